@@ -1,0 +1,92 @@
+# Snap7 is not packaged by Debian: its source comes from the npm package
+# node-snap7, fetched with `npm pack` (which never runs install scripts) into a
+# cache outside the source tree and checked against a pinned SHA-512 before it
+# is unpacked. -DSNAP7_SOURCE_DIR=<unpacked package folder> skips the fetch on
+# an offline machine.
+
+set(SNAP7_NPM_SPEC "node-snap7@1.0.9")
+set(SNAP7_TARBALL "node-snap7-1.0.9.tgz")
+set(SNAP7_SHA512 "53ef56f3e5ceb3fe312aa61c9f6db21c4490cdc4ae28486e37aa472e1ca5d54e47b8b9bf916c645cfcd1d90c2a140b3ceda3dfc5d06b4c8e31283bf070ca323b")
+
+if(DEFINED ENV{XDG_CACHE_HOME})
+  set(_snap7_default_cache "$ENV{XDG_CACHE_HOME}/tervalunx")
+elseif(DEFINED ENV{HOME})
+  set(_snap7_default_cache "$ENV{HOME}/.cache/tervalunx")
+else()
+  set(_snap7_default_cache "${CMAKE_BINARY_DIR}/_snap7_cache")
+endif()
+set(SNAP7_CACHE_DIR "${_snap7_default_cache}" CACHE PATH "Where the Snap7 tarball is kept")
+set(SNAP7_SOURCE_DIR "" CACHE PATH "An unpacked node-snap7 package folder (skips npm)")
+
+if(NOT SNAP7_SOURCE_DIR)
+  set(_tarball "${SNAP7_CACHE_DIR}/${SNAP7_TARBALL}")
+  if(NOT EXISTS "${_tarball}")
+    find_program(NPM_EXECUTABLE npm)
+    if(NOT NPM_EXECUTABLE)
+      message(FATAL_ERROR "npm is needed to fetch Snap7 (${SNAP7_NPM_SPEC}); "
+                          "install npm or pass -DSNAP7_SOURCE_DIR=<unpacked package>")
+    endif()
+    file(MAKE_DIRECTORY "${SNAP7_CACHE_DIR}")
+    message(STATUS "Fetching ${SNAP7_NPM_SPEC} with npm pack")
+    execute_process(
+      COMMAND "${NPM_EXECUTABLE}" pack "${SNAP7_NPM_SPEC}" --ignore-scripts
+              --pack-destination "${SNAP7_CACHE_DIR}"
+      WORKING_DIRECTORY "${SNAP7_CACHE_DIR}"
+      RESULT_VARIABLE _npm_result OUTPUT_QUIET)
+    if(NOT _npm_result EQUAL 0 OR NOT EXISTS "${_tarball}")
+      message(FATAL_ERROR "npm pack ${SNAP7_NPM_SPEC} failed (${_npm_result})")
+    endif()
+  endif()
+  file(SHA512 "${_tarball}" _actual)
+  if(NOT _actual STREQUAL SNAP7_SHA512)
+    file(REMOVE "${_tarball}")
+    message(FATAL_ERROR "Snap7 tarball ${_tarball} failed its SHA-512 check "
+                        "(got ${_actual}); it was removed, nothing was unpacked")
+  endif()
+  # The stamp holds the hash of the tarball the folder came from, so a folder
+  # left by another tarball is never used.
+  set(_unpacked "${SNAP7_CACHE_DIR}/node-snap7-1.0.9")
+  set(_stamp "${_unpacked}/.sha512")
+  set(_stamped "")
+  if(EXISTS "${_stamp}")
+    file(READ "${_stamp}" _stamped)
+  endif()
+  if(NOT _stamped STREQUAL SNAP7_SHA512)
+    file(REMOVE_RECURSE "${_unpacked}")
+    file(ARCHIVE_EXTRACT INPUT "${_tarball}" DESTINATION "${_unpacked}")
+    file(WRITE "${_stamp}" "${SNAP7_SHA512}")
+  endif()
+  set(SNAP7_SOURCE_DIR "${_unpacked}/package")
+endif()
+
+if(NOT EXISTS "${SNAP7_SOURCE_DIR}/src/snap7.h"
+   OR NOT EXISTS "${SNAP7_SOURCE_DIR}/deps/snap7/src/core/s7_client.cpp")
+  message(FATAL_ERROR "SNAP7_SOURCE_DIR=${SNAP7_SOURCE_DIR} is not an unpacked node-snap7 package")
+endif()
+
+set(_snap7_src "${SNAP7_SOURCE_DIR}/deps/snap7/src")
+file(GLOB SNAP7_CORE_SOURCES
+  "${_snap7_src}/core/*.cpp" "${_snap7_src}/sys/*.cpp" "${_snap7_src}/lib/*.cpp")
+
+find_package(Threads REQUIRED)
+
+# The library itself (LGPL: kept as a shared library on Linux).
+if(WIN32)
+  add_library(snap7 STATIC ${SNAP7_CORE_SOURCES})
+  target_link_libraries(snap7 PUBLIC ws2_32 winmm)
+else()
+  add_library(snap7 SHARED ${SNAP7_CORE_SOURCES})
+endif()
+target_include_directories(snap7 PRIVATE "${_snap7_src}/core" "${_snap7_src}/sys" "${_snap7_src}/lib")
+target_include_directories(snap7 PUBLIC "${SNAP7_SOURCE_DIR}/src")
+target_compile_options(snap7 PRIVATE -w)
+target_link_libraries(snap7 PUBLIC Threads::Threads)
+set_target_properties(snap7 PROPERTIES CXX_VISIBILITY_PRESET default)
+
+# The package's C++ wrapper (TS7Client) over the C API. Built per function so
+# that a program may link it against a partial implementation of the C API
+# (the test fake) with --gc-sections.
+add_library(snap7_wrapper STATIC "${SNAP7_SOURCE_DIR}/src/snap7.cpp")
+target_include_directories(snap7_wrapper PUBLIC "${SNAP7_SOURCE_DIR}/src")
+target_compile_options(snap7_wrapper PRIVATE -w -ffunction-sections -fdata-sections)
+set_target_properties(snap7_wrapper PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,13 @@
+#include "common/run_state.h"
+
+namespace tervalunx {
+
+namespace {
+RunState g_run;
+}
+
+RunState& Run() { return g_run; }
+
+void ResetRunState() { g_run = RunState(); }
+
+}  // namespace tervalunx

@@ -1,0 +1,40 @@
+#pragma once
+// Text operations shared by every subsystem. Texts are 8-bit strings;
+// positions count from 1, as in the profile format and the parameter words.
+
+#include <cstdint>
+#include <string>
+
+namespace tervalunx {
+
+// Position (from 1) of the first occurrence of word in text; 0 when absent or
+// when either is empty (an empty word is found nowhere).
+std::size_t Pos(const std::string& word, const std::string& text);
+
+inline bool Contains(const std::string& text, const std::string& word) {
+  return Pos(word, text) != 0;
+}
+
+// Part of text from position start (from 1), at most count characters. A start
+// below 1 counts as 1; a start past the end or a negative count gives "".
+std::string Copy(const std::string& text, long long start, long long count);
+
+// Byte-wise comparison as unsigned values; a proper prefix is the smaller.
+// Gives <0, 0 or >0.
+int CompareText(const std::string& a, const std::string& b);
+
+bool StartsWith(const std::string& text, const std::string& prefix);
+
+// Drops every leading and trailing character of code 32 or less.
+std::string Trim(const std::string& text);
+
+// Whole-number conversion: leading blanks, optional sign, then decimal digits
+// or hexadecimal digits after "$", "x", "X", "0x" or "0X"; nothing may follow
+// and the value must fit 32 bits signed. False (value untouched) otherwise.
+bool ToWholeNumber(const std::string& text, std::int32_t& value);
+
+// As ToWholeNumber, but a text that is no whole number is an unhandled failure
+// (throws UnhandledFailure naming `what`).
+std::int32_t WholeNumberOrFail(const std::string& text, const std::string& what);
+
+}  // namespace tervalunx

@@ -1,0 +1,215 @@
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+#include <chrono>
+
+#include "common/failure.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace tervalunx::platform {
+
+namespace {
+
+std::string* g_console_sink = nullptr;
+void (*g_sleep_hook)(int) = nullptr;
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+struct InFile {
+  std::FILE* stream;
+  std::string path;
+};
+
+struct OutFile {
+#ifdef _WIN32
+  HANDLE handle;
+#else
+  int fd;
+#endif
+  std::string path;
+};
+
+void InitProcess() {
+#ifdef _WIN32
+  // Text mode would turn each LF of our CR LF into a second CR.
+  _setmode(_fileno(stdout), _O_BINARY);
+#else
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+std::string CurrentDirectory() {
+#ifdef _WIN32
+  char buffer[MAX_PATH + 1];
+  const DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+  return (n == 0 || n > MAX_PATH) ? std::string() : std::string(buffer, n);
+#else
+  std::string buffer(4096, '\0');
+  while (getcwd(&buffer[0], buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.c_str();
+#endif
+}
+
+std::string NativePath(const std::string& path) {
+#ifdef _WIN32
+  return path;
+#else
+  std::string result = path;
+  for (char& c : result) {
+    if (c == '\\') c = '/';
+  }
+  const bool drive = result.size() >= 2 && result[1] == ':' &&
+                     ((result[0] >= 'A' && result[0] <= 'Z') || (result[0] >= 'a' && result[0] <= 'z'));
+  if (!drive) return result;
+  const char* root = std::getenv("TERVALUNX_DRIVES");
+  std::string mapped = (root != nullptr && *root != '\0') ? root : "/mnt";
+  if (mapped.back() != '/') mapped += '/';
+  mapped += static_cast<char>(result[0] | 0x20);  // drive letter in lower case
+  std::string rest = result.substr(2);
+  if (!rest.empty() && rest[0] != '/') mapped += '/';
+  return mapped + rest;
+#endif
+}
+
+bool FileExists(const std::string& path) {
+  const std::string native = NativePath(path);
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesA(native.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+#else
+  struct stat info;
+  return stat(native.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+#endif
+}
+
+InFile* OpenForReading(const std::string& path) {
+  std::FILE* stream = std::fopen(NativePath(path).c_str(), "rb");
+  if (stream == nullptr) throw UnhandledFailure("cannot open " + path + ": " + ErrnoText());
+  return new InFile{stream, path};
+}
+
+std::size_t ReadBytes(InFile* file, char* buffer, std::size_t size) {
+  const std::size_t n = std::fread(buffer, 1, size, file->stream);
+  if (n == 0 && std::ferror(file->stream)) {
+    throw UnhandledFailure("cannot read " + file->path + ": " + ErrnoText());
+  }
+  return n;
+}
+
+void CloseFile(InFile* file) {
+  std::fclose(file->stream);
+  delete file;
+}
+
+OutFile* CreateSharedReadFile(const std::string& path) {
+  const std::string native = NativePath(path);
+#ifdef _WIN32
+  HANDLE handle = CreateFileA(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return new OutFile{handle, path};
+#else
+  // POSIX has no mandatory share modes: readers are welcome, writers are not
+  // kept out.
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  return new OutFile{fd, path};
+#endif
+}
+
+void WriteBytes(OutFile* file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+#ifdef _WIN32
+    DWORD n = 0;
+    if (!WriteFile(file->handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr)) {
+      throw UnhandledFailure("cannot write " + file->path);
+    }
+#else
+    const ssize_t n = write(file->fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw UnhandledFailure("cannot write " + file->path + ": " + ErrnoText());
+#endif
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void CloseFile(OutFile* file) {
+  const std::string path = file->path;
+#ifdef _WIN32
+  const bool closed = CloseHandle(file->handle) != 0;
+#else
+  const bool closed = close(file->fd) == 0;
+#endif
+  delete file;
+  if (!closed) throw UnhandledFailure("cannot close " + path);
+}
+
+void ConsoleWrite(const std::string& bytes) {
+  if (g_console_sink != nullptr) {
+    *g_console_sink += bytes;
+    return;
+  }
+  if (bytes.empty()) return;
+  // Unbuffered, so that a failure is seen at the line that caused it and
+  // nothing written before it is lost.
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    throw UnhandledFailure(std::string("cannot write to standard output: ") + ErrnoText());
+  }
+}
+
+void ErrorLine(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+std::string LocalTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+void SleepMilliseconds(int milliseconds) {
+  if (g_sleep_hook != nullptr) {
+    g_sleep_hook(milliseconds);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void ProcessPendingMessages() {
+  // No windows, so no message queue to serve, on either platform.
+}
+
+void CaptureConsole(std::string* sink) { g_console_sink = sink; }
+
+void SetSleepHook(void (*hook)(int)) { g_sleep_hook = hook; }
+
+}  // namespace tervalunx::platform

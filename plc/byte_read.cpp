@@ -1,0 +1,55 @@
+#include "plc/byte_read.h"
+
+#include <cstdio>
+
+#include "common/run_state.h"
+#include "common/text.h"
+#include "plc/plc_connection.h"
+#include "report/output_dialects.h"
+#include "report/trace_log.h"
+#include "snap7.h"
+
+namespace tervalunx {
+
+std::string HexDump(const unsigned char* bytes, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02X ", bytes[i]);
+    text += digits;
+  }
+  if (text.empty()) return text;
+  while (text.size() < 40) text += " ..";
+  TraceLine("DMP " + text);
+  return text;
+}
+
+void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db) {
+  RunState& run = Run();
+  TS7Client& client = *run.Client;
+  const char area = run.AreaName.empty() ? '\0' : run.AreaName[0];
+  const std::string prefix = area == 'D' ? "DBase=" + std::to_string(db) + "," : "";
+  TraceLine("Get " + prefix + run.AreaName + ": Start=" + std::to_string(start) + ", Items=" +
+            std::to_string(amount) + ", Size=" + std::to_string(size));
+  unsigned char buffer[256] = {};
+  int code;
+  switch (area) {
+    case 'E': code = client.EBRead(start, amount, buffer); break;
+    case 'A': code = client.ABRead(start, amount, buffer); break;
+    case 'M': code = client.MBRead(start, amount, buffer); break;
+    default: code = client.DBRead(db, start, amount, buffer); break;
+  }
+  if (!CheckPlcResult(code, run.AreaName + "-Read")) {
+    DropConnectionOnTransportError(code);
+    return;
+  }
+  const std::string dump = HexDump(buffer, 1);
+  const int value = HexWordValue("00" + Copy(dump, size, 2));
+  std::string name = run.CurrentEntry;
+  if (run.AreaName == "DB") name = "DB" + std::to_string(db) + ".DB" + Copy(run.CurrentEntry, 2, 1LL << 40);
+  const std::size_t semicolon = Pos(";", name);
+  if (semicolon != 0) name = Copy(name, 1, static_cast<long long>(semicolon) - 1);
+  EmitChannel(name, std::to_string(value), "/xDec");
+}
+
+}  // namespace tervalunx

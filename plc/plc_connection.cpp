@@ -1,0 +1,134 @@
+#include "plc/plc_connection.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "common/date_time.h"
+#include "common/run_state.h"
+#include "common/text.h"
+#include "platform/platform.h"
+#include "report/output_dialects.h"
+#include "report/trace_log.h"
+#include "snap7.h"
+
+namespace tervalunx {
+
+namespace {
+
+std::string ConnectionTypeName(std::int16_t type) {
+  switch (type) {
+    case 1: return "PG";
+    case 2: return "OP";
+    case 3: return "S7 Basic";
+    default: return "";
+  }
+}
+
+void TracePduLengths(TS7Client& client) {
+  // Each line asks the library again, as the two values are separate calls.
+  TraceLine("PDU Requested = " + std::to_string(client.PDURequested()));
+  TraceLine("PDU Negotiated = " + std::to_string(client.PDULength()));
+}
+
+}  // namespace
+
+std::string PlcErrorText(int code) {
+  if (code < 0) return "SPS Library Error (-1)";
+  char buffer[1025] = {};
+  std::string text = "LIB : Error getting text";
+  if (Cli_ErrorText(code, buffer, 1024) == 0) text.assign(buffer, strnlen(buffer, 1024));
+  return "SPS " + Trim(text);
+}
+
+bool CheckPlcResult(int code, const std::string& operationName) {
+  if (code == 0) return true;
+  const std::string errorText = PlcErrorText(code);
+  TraceLine("SPS " + Trim(operationName) + " --> " + errorText);
+  EmitError(Trim(operationName) + ": " + errorText);
+  Run().ErrorSeen = true;
+  return false;
+}
+
+bool ConnectPlc() {
+  RunState& run = Run();
+  TS7Client& client = *run.Client;
+  const ProfileSettings& settings = run.Settings;
+  int code;
+  if (settings.PlcType == "LOGO!") {
+    client.SetConnectionParams(settings.IpAddress.c_str(), TsapNumber(settings.LocalTsap),
+                               TsapNumber(settings.RemoteTsap));
+    code = client.Connect();
+    if (CheckPlcResult(code, "Unit Connection")) {
+      TraceLine("SPS Connected: " + settings.IpAddress + ", LTsap=" + settings.LocalTsap +
+                ", RTsap=" + settings.RemoteTsap);
+      TracePduLengths(client);
+    }
+    return code == 0;
+  }
+  client.SetConnectionType(static_cast<word>(settings.ConnectionType));
+  TraceLine("SPS Connection-Type: " + ConnectionTypeName(settings.ConnectionType));
+  code = client.ConnectTo(settings.IpAddress.c_str(), run.RackNumber, run.SlotNumber);
+  // The retry follows the connection state, not the code.
+  if (!client.Connected()) {
+    platform::SleepMilliseconds(2000);
+    platform::ProcessPendingMessages();
+    TraceLine("SPS Connection failed - Retry");
+    code = client.ConnectTo(settings.IpAddress.c_str(), run.RackNumber, run.SlotNumber);
+  }
+  if (CheckPlcResult(code, "Unit Connection")) {
+    TraceLine("SPS Connected: " + settings.IpAddress + " Rack=" + std::to_string(run.RackNumber) +
+              ", Slot=" + std::to_string(run.SlotNumber));
+    TracePduLengths(client);
+  }
+  return code == 0;
+}
+
+int ReadPlcClock() {
+  RunState& run = Run();
+  std::tm record{};
+  const int code = run.Client->GetPlcDateTime(&record);
+  if (code != 0) {
+    DropConnectionOnTransportError(code);
+    return code;
+  }
+  double value = 0;
+  if (!EncodeDateTime(record.tm_year + 1900, record.tm_mon + 1, record.tm_mday, record.tm_hour, record.tm_min,
+                      record.tm_sec, value)) {
+    value = 0;
+  }
+  run.PlcDateTime = value;
+  return code;
+}
+
+void DisconnectPlc() { Run().Client->Disconnect(); }
+
+int HexWordValue(const std::string& text) {
+  std::string digits = text;
+  if (StartsWith(digits, "$")) digits = Copy(digits, 2, 4);
+  if (digits.size() != 4) return 0;
+  static const std::string kDigits = "123456789ABCDEF";
+  int value = 0;
+  for (char c : digits) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    value = value * 16 + static_cast<int>(Pos(std::string(1, c), kDigits));
+  }
+  return value;
+}
+
+std::uint16_t TsapNumber(const std::string& text) {
+  return static_cast<std::uint16_t>(HexWordValue(Copy(text, 1, 2) + Copy(text, 4, 2)));
+}
+
+bool IsTransportError(int code) {
+  // Snap7 codes: bits 0-15 TCP, 16-19 ISO, 20-31 client/CPU answers.
+  return code > 0 && (static_cast<unsigned>(code) & 0x000FFFFFu) != 0;
+}
+
+void DropConnectionOnTransportError(int code) {
+  RunState& run = Run();
+  if (!IsTransportError(code) || run.TransportLost) return;
+  run.TransportLost = true;
+  run.Client->Disconnect();
+}
+
+}  // namespace tervalunx

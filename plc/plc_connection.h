@@ -1,0 +1,45 @@
+#pragma once
+// The run's one connection to the PLC, through the Snap7 client in
+// Run().Client: rack-and-slot mode with one retry, or LOGO! mode with a TSAP
+// pair; the judge of Snap7 results; the PLC clock.
+
+#include <cstdint>
+#include <string>
+
+namespace tervalunx {
+
+// True for code 0. Otherwise traces and reports "<operation>: <error text>"
+// and gives false.
+bool CheckPlcResult(int code, const std::string& operationName);
+
+// The error text of a non-zero Snap7 code: "SPS Library Error (-1)" for every
+// negative code, else "SPS " + Snap7's trimmed text.
+std::string PlcErrorText(int code);
+
+// Connects with the settings in Run(); true when connected. A failure has
+// been reported through CheckPlcResult.
+bool ConnectPlc();
+
+// Reads the PLC clock into Run().PlcDateTime (0 for an invalid record) and
+// gives the Snap7 code; a non-zero code leaves PlcDateTime as it was.
+int ReadPlcClock();
+
+void DisconnectPlc();
+
+// Four hexadecimal digits (after an optional "$") to 0..65535; anything else
+// counts 0, a text of the wrong length gives 0.
+int HexWordValue(const std::string& text);
+
+// "hh.hh" TSAP text to its number: characters 1-2 high byte, 4-5 low byte.
+std::uint16_t TsapNumber(const std::string& text);
+
+// A Snap7 code whose ISO/TCP part is set: the link to the PLC failed, as
+// opposed to an answer of the CPU.
+bool IsTransportError(int code);
+
+// After a failed call once connected: a transport failure disconnects the
+// client, so that later calls fail at once instead of each waiting out the
+// library's receive timeout.
+void DropConnectionOnTransportError(int code);
+
+}  // namespace tervalunx

@@ -1,0 +1,110 @@
+#include "profile/profile_file.h"
+
+#include <cstring>
+
+#include "common/run_state.h"
+#include "common/text.h"
+#include "common/text_lines.h"
+#include "platform/platform.h"
+
+namespace tervalunx {
+
+namespace {
+
+bool IsDigit(const std::string& c) { return c.size() == 1 && c[0] >= '0' && c[0] <= '9'; }
+
+std::string AreaCode(char letter) {
+  switch (letter) {
+    case 'E': return "10";
+    case 'A': return "20";
+    case 'M': return "30";
+    default: return "40";  // D; other letters never reach here
+  }
+}
+
+void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
+  const std::string key = Copy(line, 1, 13);
+  const std::string value = Copy(line, 14, 99);  // untrimmed: trailing blanks stay
+  if (key == "IP-Addr....: ") settings.IpAddress = value;
+  else if (key == "SPS-Rack...: ") settings.Rack = value;
+  else if (key == "SPS-Slot...: ") settings.Slot = value;
+  else if (key == "SPS-Type...: ") settings.PlcType = value;
+  else if (key == "SPS-Local..: ") settings.LocalTsap = value;
+  else if (key == "SPS-Remote.: ") settings.RemoteTsap = value;
+  else if (key == "SPS-ConTyp.: ") settings.ConnectionType = static_cast<std::int16_t>(Pos(Copy(line, 14, 1), "POS"));
+  else if (key == "SPS-Profile: ") settings.ProfileName = value;
+  else if (key == "Description: ") settings.Description = value;
+}
+
+class ProfileBuilder {
+ public:
+  ProfileBuilder() {
+    RunState& run = Run();
+    run.Settings = ProfileSettings();
+    run.ChannelTable.fill(kEmptySlot);
+  }
+
+  void Take(const std::string& line) {
+    RunState& run = Run();
+    TakeKeyLine(line, run.Settings);
+    // Past a full table further lines are passed over; they are still read
+    // for their key lines.
+    if (count_ >= kChannelSlots) return;
+    std::string entry = SymbolEntry(line, run.SelectionWord, run.AreaFilter);
+    if (!entry.empty()) run.ChannelTable[count_++] = std::move(entry);
+  }
+
+  static void Finish() {
+    std::string& type = Run().Settings.PlcType;
+    if (Copy(type, 1, 5) == "S7 - ") type = "S7-" + Copy(type, 6, 99);
+  }
+
+ private:
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+std::string SymbolEntry(const std::string& line, const std::string& selectionWord,
+                        const std::string& areaFilter) {
+  const std::string letter = Copy(line, 3, 1);
+  const bool dataBlock = StartsWith(line, "* DB");
+  const bool accepted = StartsWith(line, "* ") &&
+                        !IsDigit(Copy(line, 4, 1)) &&
+                        (selectionWord == "All" || Contains(line, selectionWord)) &&
+                        (areaFilter.empty() || letter == areaFilter) &&
+                        (!dataBlock || IsDigit(Copy(line, 5, 1))) &&
+                        (letter == "E" || letter == "A" || letter == "M" || letter == "D") &&
+                        (!dataBlock || Contains(line, "DBB")) &&
+                        Copy(line, 4, 1) == "B";
+  if (!accepted) return std::string();
+  // The colon is searched in characters 5 to 103 only.
+  const std::string searched = Copy(line, 5, 99);
+  const std::size_t colon = Pos(":", searched);
+  const std::string address = colon == 0 ? std::string() : Copy(searched, 1, static_cast<long long>(colon) - 1);
+  const std::string padded = "00000000" + address;
+  const std::string sortKey = AreaCode(letter[0]) + Copy(padded, static_cast<long long>(padded.size()) - 7, 8);
+  return sortKey + Copy(line, 3, 999);
+}
+
+void ReadProfile() {
+  ProfileBuilder builder;
+  ForEachFileLine(Run().ProfilePath, [&](const std::string& line) { builder.Take(line); });
+  ProfileBuilder::Finish();
+}
+
+void ReadProfileFromText(const std::string& bytes) {
+  ProfileBuilder builder;
+  std::size_t at = 0;
+  TextLineReader reader([&](char* buffer, std::size_t size) {
+    const std::size_t n = std::min(size, bytes.size() - at);
+    std::memcpy(buffer, bytes.data() + at, n);
+    at += n;
+    return n;
+  });
+  std::string line;
+  while (reader.Next(line)) builder.Take(line);
+  ProfileBuilder::Finish();
+}
+
+}  // namespace tervalunx

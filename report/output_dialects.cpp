@@ -1,0 +1,117 @@
+#include "report/output_dialects.h"
+
+#include <initializer_list>
+
+#include "common/run_state.h"
+#include "common/text.h"
+#include "platform/platform.h"
+#include "report/trace_log.h"
+
+namespace tervalunx {
+
+namespace {
+
+bool Xml() { return Run().Dialect == OutputDialect::PrtgXml; }
+
+void WriteLines(std::initializer_list<std::string> lines) {
+  // One write per line, so a failure leaves every earlier line in place.
+  for (const std::string& line : lines) platform::ConsoleWrite(line + "\r\n");
+}
+
+void WriteXmlError(const std::string& message) {
+  WriteLines({"<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", ""});
+}
+
+}  // namespace
+
+std::string EscapeMarkup(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string SanitisedName(const std::string& name) {
+  static const std::string kReplaced = " /\\[]*():";
+  std::string out = name;
+  for (char& c : out) {
+    if (kReplaced.find(c) != std::string::npos) c = '_';
+  }
+  return out;
+}
+
+void EmitStartupError(const std::string& message) {
+  if (Xml()) {
+    WriteLines({"<Prtg>", "", "<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", "",
+                "</Prtg>"});
+  } else {
+    WriteLines({message});
+  }
+}
+
+void EmitHeader() {
+  if (Xml()) WriteLines({"", "<Prtg>"});
+}
+
+void EmitChannel(const std::string& name, const std::string& value, const std::string& unit) {
+  RunState& run = Run();
+  ++run.ChannelCount;
+  const std::string shownUnit = unit.empty() ? "#" : unit;
+  switch (run.Dialect) {
+    case OutputDialect::PrtgXml:
+      WriteLines({"", "<Result><Channel>" + EscapeMarkup(name) + "</Channel>"});
+      if (!unit.empty()) WriteLines({"<Unit>Custom</Unit>", "<CustomUnit>" + EscapeMarkup(unit) + "</CustomUnit>"});
+      WriteLines({"<Value>" + EscapeMarkup(value) + "</Value></Result>"});
+      break;
+    case OutputDialect::MessageStatistic:
+      if (run.ChannelCount > 10) return;  // the format takes ten channels at most
+      WriteLines({"Message." + SanitisedName(name) + ": " + name + " (" + shownUnit + ")",
+                  "Statistic." + SanitisedName(name) + ": " + value, ""});
+      break;
+    case OutputDialect::ConText:
+      WriteLines({"ConText." + SanitisedName(name) + " " + value + ", <" + name + " (" + shownUnit + ")>"});
+      break;
+  }
+}
+
+void EmitError(const std::string& message) {
+  Run().ErrorSeen = true;
+  if (Xml()) {
+    WriteXmlError(message);
+  } else {
+    WriteLines({"# Error: " + Trim(message)});
+  }
+}
+
+void EmitFatalPlcError(const std::string& message) {
+  Run().ErrorSeen = true;
+  TraceLine("SPS " + message);
+  if (Xml()) {
+    WriteXmlError(message);
+    WriteLines({"</Prtg>"});
+  } else {
+    WriteLines({"# Error: " + Trim(message)});
+  }
+}
+
+void EmitSummary(const std::string& text) {
+  if (Xml()) {
+    WriteLines({"", "<Text>" + EscapeMarkup(Trim(text)) + "</Text>"});
+  } else {
+    WriteLines({"# " + Trim(text)});
+  }
+}
+
+void EmitFooter() {
+  if (Xml()) WriteLines({"", "</Prtg>"});
+  WriteLines({""});
+}
+
+}  // namespace tervalunx

@@ -1,0 +1,33 @@
+#include "report/trace_log.h"
+
+#include "common/run_state.h"
+#include "common/text.h"
+#include "platform/platform.h"
+
+namespace tervalunx {
+
+bool OpenTraceLog() {
+  RunState& run = Run();
+  if (!Contains(run.ParameterLine, "Profiler.Prf")) return true;
+  run.TraceFile = platform::CreateSharedReadFile(run.HomeDirectory + "\\Profiler" + ".Trc");
+  if (run.TraceFile != nullptr) return true;
+  platform::ConsoleWrite("* Trace-File failed...\r\n");
+  platform::SleepMilliseconds(1000);
+  return false;
+}
+
+void TraceLine(const std::string& text) {
+  RunState& run = Run();
+  if (run.TraceFile == nullptr) return;
+  platform::WriteBytes(run.TraceFile, platform::LocalTimeText() + " " + text + "\r\n");
+}
+
+void CloseTraceLog() {
+  RunState& run = Run();
+  if (run.TraceFile == nullptr) return;
+  platform::OutFile* file = run.TraceFile;
+  run.TraceFile = nullptr;
+  platform::CloseFile(file);
+}
+
+}  // namespace tervalunx

@@ -1,0 +1,112 @@
+#include "run/startup.h"
+
+#include "common/run_state.h"
+#include "common/text.h"
+#include "common/text_lines.h"
+#include "platform/platform.h"
+#include "report/output_dialects.h"
+#include "report/trace_log.h"
+
+namespace tervalunx {
+
+namespace {
+
+bool IsInstallationDirectory(const std::string& folder) {
+  return platform::FileExists(folder + "\\" + kDialectFileName);
+}
+
+OutputDialect DeclaredDialect(const std::string& folder) {
+  std::string first;
+  bool seen = false;
+  ForEachFileLine(folder + "\\" + kDialectFileName, [&](const std::string& line) {
+    if (!seen) first = line, seen = true;
+  });
+  const std::string word = Trim(first);
+  if (word == "MessageStatistic") return OutputDialect::MessageStatistic;
+  if (word == "ConText") return OutputDialect::ConText;
+  return OutputDialect::PrtgXml;  // also for an empty file or an unknown word
+}
+
+// Settles OutputDialect and HomeDirectory. False after a start-up error.
+bool FindHomeDirectory(RunState& run) {
+  if (IsInstallationDirectory(run.StartDirectory)) {
+    run.HomeDirectory = run.StartDirectory;
+    run.Dialect = DeclaredDialect(run.StartDirectory);
+    return true;
+  }
+  run.Dialect = OutputDialect::PrtgXml;
+  run.HomeDirectory.clear();
+  if (!platform::FileExists(kPrtgPathFile)) {
+    EmitStartupError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found");
+    return false;
+  }
+  std::string base;
+  ForEachFileLine(kPrtgPathFile, [&](const std::string& line) { base = line; });
+  if (!Contains(base, ":")) {
+    EmitStartupError("Error 1003: Invalid Path within Prtg_Path.Txt found");
+    return false;
+  }
+  if (base.back() != '\\') base += '\\';
+  static const char* const kCandidates[] = {
+      "PRTG Network Monitor\\Custom Sensors\\ExeXml",
+      "Custom Sensors\\ExeXml",
+      "Programme\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
+      "Program Files\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
+      "Program Files (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
+      "Programme (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
+  };
+  for (const char* candidate : kCandidates) {
+    if (IsInstallationDirectory(base + candidate)) {
+      run.HomeDirectory = base + candidate;
+      return true;
+    }
+  }
+  EmitStartupError("Error 1004: Invalid Starting-Path - ");
+  return false;
+}
+
+}  // namespace
+
+std::string JoinParameterLine(int argc, const char* const* argv) {
+  std::string line;
+  for (int i = 1; i <= 5 && i < argc; ++i) {
+    const std::string argument = argv[i] != nullptr ? argv[i] : "";
+    if (!argument.empty()) line = Trim(line + " " + argument);
+  }
+  return line;
+}
+
+std::string AreaFilterOf(const std::string& parameterLine) {
+  // Later tests win, so the order gives D over M over A over E.
+  std::string filter;
+  if (Contains(parameterLine, " Input,")) filter = "E";
+  if (Contains(parameterLine, " Output,")) filter = "A";
+  if (Contains(parameterLine, " Merkers,")) filter = "M";
+  if (Contains(parameterLine, " DBase,")) filter = "D";
+  return filter;
+}
+
+std::string SelectionWordOf(const std::string& parameterLine) {
+  const std::size_t at = Pos("Slct=", parameterLine);
+  if (at == 0) return std::string();
+  const std::string rest = Copy(parameterLine, static_cast<long long>(at) + 5, 99) + " ";
+  return Copy(rest, 1, static_cast<long long>(Pos(" ", rest)) - 1);
+}
+
+bool RunStartup(int argc, const char* const* argv) {
+  RunState& run = Run();
+  run.StartDirectory = platform::CurrentDirectory();
+  run.ParameterLine = JoinParameterLine(argc, argv);
+  run.ProfileArgument = (argc > 1 && argv[1] != nullptr) ? argv[1] : "";
+  if (!FindHomeDirectory(run)) return false;
+  run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
+  if (!platform::FileExists(run.ProfilePath)) {
+    EmitStartupError("Error 1006: Profile " + run.ProfilePath + " missing...");
+    return false;
+  }
+  run.AreaFilter = AreaFilterOf(run.ParameterLine);
+  run.SelectionWord = SelectionWordOf(run.ParameterLine);
+  return OpenTraceLog();
+}
+
+}  // namespace tervalunx

@@ -1,0 +1,25 @@
+#pragma once
+// Start-up: ParameterLine, OutputDialect and HomeDirectory, ProfilePath,
+// AreaFilter, SelectionWord and the trace log.
+
+#include <string>
+
+namespace tervalunx {
+
+// The file in a folder that makes the folder an installation directory; its
+// first line, trimmed, names the OutputDialect.
+constexpr const char* kDialectFileName = "Tervalunx.Dialect";
+constexpr const char* kPrtgPathFile = "C:\\Prtg_Path.Txt";
+
+// Runs start-up on the command line. True when the run goes on with the
+// profile; false when start-up has ended the run (its output is written).
+bool RunStartup(int argc, const char* const* argv);
+
+// Joins arguments 1 to 5 as the ParameterLine does.
+std::string JoinParameterLine(int argc, const char* const* argv);
+// The AreaLetter chosen by the area words of a ParameterLine, or "".
+std::string AreaFilterOf(const std::string& parameterLine);
+// The word after the first "Slct=", up to a blank, at most 99 characters.
+std::string SelectionWordOf(const std::string& parameterLine);
+
+}  // namespace tervalunx

@@ -1,0 +1,32 @@
+#pragma once
+// PLC memory for the simulator and the real-server tests: process inputs,
+// outputs, flags and data blocks, filled from lines such as
+//   EB0 = 5          AB3 = 0x81        MB12 = 129
+//   DB5.DBB20 = 42   DB5 size 64       EB size 2048
+// Blank lines and lines starting with "#" are ignored. Byte offsets are
+// 0-based; a data block grows to hold its highest byte set.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace plcsim {
+
+constexpr std::size_t kDefaultAreaSize = 1024;
+
+struct PlcMemory {
+  std::vector<std::uint8_t> inputs = std::vector<std::uint8_t>(kDefaultAreaSize);   // EB
+  std::vector<std::uint8_t> outputs = std::vector<std::uint8_t>(kDefaultAreaSize);  // AB
+  std::vector<std::uint8_t> flags = std::vector<std::uint8_t>(kDefaultAreaSize);    // MB
+  std::map<int, std::vector<std::uint8_t>> blocks;                                  // DB number -> bytes
+};
+
+// Applies one line; false with `error` set when the line is not understood.
+bool ApplyMemoryLine(const std::string& line, PlcMemory& memory, std::string& error);
+
+// Applies every line of a file; false with `error` ("file:line: ...") on the
+// first bad line or when the file cannot be read.
+bool LoadMemoryFile(const std::string& path, PlcMemory& memory, std::string& error);
+
+}  // namespace plcsim

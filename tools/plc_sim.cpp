@@ -1,0 +1,84 @@
+// plc-sim: plays an S7 PLC on loopback with Snap7's server, so that profiles
+// can be tried without hardware.
+//
+//   plc-sim [--address 127.0.0.1] [--memory FILE] [--set 'EB0 = 5']... [--seconds N]
+//
+// Prints one "ready" line when it accepts connections, then serves until
+// SIGINT or SIGTERM, or for N seconds.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <chrono>
+#include <thread>
+
+#include "tools/plc_memory.h"
+#include "tools/simulated_plc.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+int Usage(const char* problem) {
+  std::fprintf(stderr,
+               "plc-sim: %s\n"
+               "usage: plc-sim [--address A] [--memory FILE] [--set 'EB0 = 5']... [--seconds N]\n",
+               problem);
+  return 2;
+}
+
+bool IsLoopback(const std::string& address) {
+  unsigned a, b, c, d;
+  char tail;
+  return std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 &&
+         c < 256 && d < 256;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string address = "127.0.0.1";
+  long seconds = 0;
+  plcsim::PlcMemory memory;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (i + 1 >= argc) return Usage(("missing value after " + option).c_str());
+    const std::string value = argv[++i];
+    std::string error;
+    if (option == "--address") {
+      address = value;
+      if (!IsLoopback(address)) return Usage(("not a loopback IPv4 address (127.x.y.z): " + address).c_str());
+    } else if (option == "--memory") {
+      if (!plcsim::LoadMemoryFile(value, memory, error)) return Usage(error.c_str());
+    } else if (option == "--set") {
+      if (!plcsim::ApplyMemoryLine(value, memory, error)) return Usage(error.c_str());
+    } else if (option == "--seconds") {
+      char* end = nullptr;
+      seconds = std::strtol(value.c_str(), &end, 10);
+      if (*end != '\0' || seconds <= 0) return Usage(("--seconds needs a positive whole number: " + value).c_str());
+    } else {
+      return Usage(("unknown option " + option).c_str());
+    }
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  plcsim::SimulatedPlc plc(memory);
+  const int code = plc.Start(address);
+  if (code != 0) {
+    std::fprintf(stderr, "plc-sim: cannot serve on %s:102: %s\n", address.c_str(),
+                 plcsim::SimulatedPlc::ErrorText(code).c_str());
+    return 1;
+  }
+  std::printf("plc-sim: ready on %s:102\n", address.c_str());
+  std::fflush(stdout);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!g_stop && (seconds == 0 || std::chrono::steady_clock::now() < end)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  plc.Stop();
+  return 0;
+}
