@@ -6,7 +6,7 @@ namespace {
 RunState g_run;
 }
 
-RunState& Run() { return g_run; }
+RunState& CurrentRun() { return g_run; }
 
 void ResetRunState() { g_run = RunState(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The run-wide state: everything one run of the sensor holds, from start-up to
-// the exit. One process makes one run, so there is exactly one record, Run().
+// the exit. One process makes one run, so there is exactly one record, CurrentRun().
 
 #include <array>
 #include <cstdint>
@@ -59,7 +59,7 @@ struct RunState {
   platform::OutFile* TraceFile = nullptr;  // open trace log; null while closed
 };
 
-RunState& Run();
+RunState& CurrentRun();
 
 // Back to the state of a fresh process (tests run many runs in one process).
 void ResetRunState();

@@ -25,7 +25,7 @@ std::string HexDump(const unsigned char* bytes, int count) {
 }
 
 void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db) {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   TS7Client& client = *run.Client;
   const char area = run.AreaName.empty() ? '\0' : run.AreaName[0];
   const std::string prefix = area == 'D' ? "DBase=" + std::to_string(db) + "," : "";

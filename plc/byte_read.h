@@ -7,8 +7,8 @@
 namespace tervalunx {
 
 // Reads `amount` bytes (at most 256) from `start` (0-based) of the area of
-// Run().AreaName (data block `db` for "DB"), traces and emits the value of
-// the byte at dump position `size` as the channel named by Run().CurrentEntry.
+// CurrentRun().AreaName (data block `db` for "DB"), traces and emits the value of
+// the byte at dump position `size` as the channel named by CurrentRun().CurrentEntry.
 void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db);
 
 // "2A " per byte, padded with " .." to 40 characters or more; traced as

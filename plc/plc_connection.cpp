@@ -45,12 +45,12 @@ bool CheckPlcResult(int code, const std::string& operationName) {
   const std::string errorText = PlcErrorText(code);
   TraceLine("SPS " + Trim(operationName) + " --> " + errorText);
   EmitError(Trim(operationName) + ": " + errorText);
-  Run().ErrorSeen = true;
+  CurrentRun().ErrorSeen = true;
   return false;
 }
 
 bool ConnectPlc() {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   TS7Client& client = *run.Client;
   const ProfileSettings& settings = run.Settings;
   int code;
@@ -84,7 +84,7 @@ bool ConnectPlc() {
 }
 
 int ReadPlcClock() {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   std::tm record{};
   const int code = run.Client->GetPlcDateTime(&record);
   if (code != 0) {
@@ -100,7 +100,7 @@ int ReadPlcClock() {
   return code;
 }
 
-void DisconnectPlc() { Run().Client->Disconnect(); }
+void DisconnectPlc() { CurrentRun().Client->Disconnect(); }
 
 int HexWordValue(const std::string& text) {
   std::string digits = text;
@@ -125,7 +125,7 @@ bool IsTransportError(int code) {
 }
 
 void DropConnectionOnTransportError(int code) {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   if (!IsTransportError(code) || run.TransportLost) return;
   run.TransportLost = true;
   run.Client->Disconnect();

@@ -1,6 +1,6 @@
 #pragma once
 // The run's one connection to the PLC, through the Snap7 client in
-// Run().Client: rack-and-slot mode with one retry, or LOGO! mode with a TSAP
+// CurrentRun().Client: rack-and-slot mode with one retry, or LOGO! mode with a TSAP
 // pair; the judge of Snap7 results; the PLC clock.
 
 #include <cstdint>
@@ -16,11 +16,11 @@ bool CheckPlcResult(int code, const std::string& operationName);
 // negative code, else "SPS " + Snap7's trimmed text.
 std::string PlcErrorText(int code);
 
-// Connects with the settings in Run(); true when connected. A failure has
+// Connects with the settings in CurrentRun(); true when connected. A failure has
 // been reported through CheckPlcResult.
 bool ConnectPlc();
 
-// Reads the PLC clock into Run().PlcDateTime (0 for an invalid record) and
+// Reads the PLC clock into CurrentRun().PlcDateTime (0 for an invalid record) and
 // gives the Snap7 code; a non-zero code leaves PlcDateTime as it was.
 int ReadPlcClock();
 

@@ -20,7 +20,7 @@ void StripSortKeys(ChannelSlots& table) {
 }
 
 bool DecodeChannelEntry(std::string& entry) {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   const std::string third = Copy(entry, 3, 1);
   if (StartsWith(entry, "DB") && !third.empty() && third[0] >= '0' && third[0] <= '9') {
     const long long point = static_cast<long long>(Pos(".", entry));
@@ -38,7 +38,7 @@ bool DecodeChannelEntry(std::string& entry) {
 }
 
 void WalkChannelTable(const ByteReader& read) {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   run.DbNumber = 0;
   // 1025 and not 1026: the last slot stays unread.
   for (std::size_t i = 0; i < kChannelSlots - 1 && run.ChannelTable[i] != kEmptySlot; ++i) {

@@ -27,7 +27,7 @@ bool DecodeChannelEntry(std::string& entry);
 
 using ByteReader = std::function<void(std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db)>;
 
-// Reads every entry of Run().ChannelTable in order through `read`; slot 1025
+// Reads every entry of CurrentRun().ChannelTable in order through `read`; slot 1025
 // is never visited.
 void WalkChannelTable(const ByteReader& read);
 

@@ -39,13 +39,13 @@ void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
 class ProfileBuilder {
  public:
   ProfileBuilder() {
-    RunState& run = Run();
+    RunState& run = CurrentRun();
     run.Settings = ProfileSettings();
     run.ChannelTable.fill(kEmptySlot);
   }
 
   void Take(const std::string& line) {
-    RunState& run = Run();
+    RunState& run = CurrentRun();
     TakeKeyLine(line, run.Settings);
     // Past a full table further lines are passed over; they are still read
     // for their key lines.
@@ -55,7 +55,7 @@ class ProfileBuilder {
   }
 
   static void Finish() {
-    std::string& type = Run().Settings.PlcType;
+    std::string& type = CurrentRun().Settings.PlcType;
     if (Copy(type, 1, 5) == "S7 - ") type = "S7-" + Copy(type, 6, 99);
   }
 
@@ -89,7 +89,7 @@ std::string SymbolEntry(const std::string& line, const std::string& selectionWor
 
 void ReadProfile() {
   ProfileBuilder builder;
-  ForEachFileLine(Run().ProfilePath, [&](const std::string& line) { builder.Take(line); });
+  ForEachFileLine(CurrentRun().ProfilePath, [&](const std::string& line) { builder.Take(line); });
   ProfileBuilder::Finish();
 }
 

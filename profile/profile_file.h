@@ -6,7 +6,7 @@
 
 namespace tervalunx {
 
-// Reads Run().ProfilePath with Run().SelectionWord and Run().AreaFilter.
+// Reads CurrentRun().ProfilePath with CurrentRun().SelectionWord and CurrentRun().AreaFilter.
 // A file that cannot be opened or read is an UnhandledFailure.
 void ReadProfile();
 

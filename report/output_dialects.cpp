@@ -11,7 +11,7 @@ namespace tervalunx {
 
 namespace {
 
-bool Xml() { return Run().Dialect == OutputDialect::PrtgXml; }
+bool Xml() { return CurrentRun().Dialect == OutputDialect::PrtgXml; }
 
 void WriteLines(std::initializer_list<std::string> lines) {
   // One write per line, so a failure leaves every earlier line in place.
@@ -61,7 +61,7 @@ void EmitHeader() {
 }
 
 void EmitChannel(const std::string& name, const std::string& value, const std::string& unit) {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   ++run.ChannelCount;
   const std::string shownUnit = unit.empty() ? "#" : unit;
   switch (run.Dialect) {
@@ -82,7 +82,7 @@ void EmitChannel(const std::string& name, const std::string& value, const std::s
 }
 
 void EmitError(const std::string& message) {
-  Run().ErrorSeen = true;
+  CurrentRun().ErrorSeen = true;
   if (Xml()) {
     WriteXmlError(message);
   } else {
@@ -91,7 +91,7 @@ void EmitError(const std::string& message) {
 }
 
 void EmitFatalPlcError(const std::string& message) {
-  Run().ErrorSeen = true;
+  CurrentRun().ErrorSeen = true;
   TraceLine("SPS " + message);
   if (Xml()) {
     WriteXmlError(message);

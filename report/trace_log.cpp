@@ -7,7 +7,7 @@
 namespace tervalunx {
 
 bool OpenTraceLog() {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   if (!Contains(run.ParameterLine, "Profiler.Prf")) return true;
   run.TraceFile = platform::CreateSharedReadFile(run.HomeDirectory + "\\Profiler" + ".Trc");
   if (run.TraceFile != nullptr) return true;
@@ -17,13 +17,13 @@ bool OpenTraceLog() {
 }
 
 void TraceLine(const std::string& text) {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   if (run.TraceFile == nullptr) return;
   platform::WriteBytes(run.TraceFile, platform::LocalTimeText() + " " + text + "\r\n");
 }
 
 void CloseTraceLog() {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   if (run.TraceFile == nullptr) return;
   platform::OutFile* file = run.TraceFile;
   run.TraceFile = nullptr;

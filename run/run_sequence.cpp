@@ -24,7 +24,7 @@ namespace {
 // Releases the client at the run end; the client is never copied, as each
 // copy would destroy the same handle.
 void ReleaseClient() {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   delete run.Client;
   run.Client = nullptr;
 }
@@ -52,7 +52,7 @@ bool ReadClockGuarded() {
     CloseTraceLog();
     return false;
   }
-  const RunState& run = Run();
+  const RunState& run = CurrentRun();
   TraceLine("PDU Date/Time: " + DateText(run.PlcDateTime) + " " + Copy(TimeText(run.PlcDateTime), 1, 5));
   return true;
 }
@@ -77,7 +77,7 @@ std::string SummaryWordOf(const std::string& parameterLine) {
 }
 
 void RunSequence() {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   ReadProfile();
   SortChannelTable(run.ChannelTable, kChannelSlots - 1);
   StripSortKeys(run.ChannelTable);

@@ -94,7 +94,7 @@ std::string SelectionWordOf(const std::string& parameterLine) {
 }
 
 bool RunStartup(int argc, const char* const* argv) {
-  RunState& run = Run();
+  RunState& run = CurrentRun();
   run.StartDirectory = platform::CurrentDirectory();
   run.ParameterLine = JoinParameterLine(argc, argv);
   run.ProfileArgument = (argc > 1 && argv[1] != nullptr) ? argv[1] : "";

@@ -1,0 +1,349 @@
+// The built sensor and simulator as programs: start-up in temporary folders,
+// and whole runs against a Snap7 server on loopback.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/plc_fixture.h"
+#include "tests/process.h"
+#include "tests/test_support.h"
+#include "tools/simulated_plc.h"
+
+using testing_support::CrLfLines;
+using testing_support::ProcessOptions;
+using testing_support::ProcessResult;
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+using testing_support::TraceTexts;
+using testing_support::WriteFile;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// Addresses of this program; other test programs use others.
+constexpr const char* kPlcAddress = "127.0.0.3";
+constexpr const char* kSilentAddress = "127.0.0.4";  // nobody listens here
+constexpr const char* kLateAddress = "127.0.0.5";    // a server comes up during the retry pause
+constexpr const char* kSimAddress = "127.0.0.6";     // plc-sim
+
+std::string Profile(const std::string& address, const std::string& symbols,
+                    const std::string& type = "S7 - 300") {
+  return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " + type +
+         "\r\nSPS-Profile: Plant\r\nDescription: Boiler house\r\n" + symbols;
+}
+
+const std::string kSymbols = "* MB12: Pump state\r\n* EB0: Limit switches\r\n* AB3: Lamps;comment\r\n";
+
+// An installation directory with its dialect file, and the sensor run in it.
+class Sensor : public ::testing::Test {
+ protected:
+  void Install(const std::string& dialect) { WriteFile(home_ / "Tervalunx.Dialect", dialect + "\r\n"); }
+  ProcessResult RunSensor(const std::vector<std::string>& args, ProcessOptions options = {}) {
+    std::vector<std::string> argv = {TERVALUNX_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (options.cwd.empty()) options.cwd = home_.path();
+    options.env.push_back("TERVALUNX_DRIVES=" + drives_.path());
+    return RunProcess(argv, options);
+  }
+  std::string Trace() { return ReadFile(home_ / "Profiler.Trc"); }
+  TempDir home_;
+  TempDir drives_;  // C:\ is drives_/c
+};
+
+// A sensor with a Snap7 server serving the fixture memory.
+class SensorWithPlc : public Sensor {
+ protected:
+  void SetUp() override {
+    const int code = plc_.Start(kPlcAddress);
+    if (code != 0) GTEST_SKIP() << "no S7 server on " << kPlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
+  }
+  plcsim::PlcMemory memory_ = fixture::Memory();
+  plcsim::SimulatedPlc plc_{memory_};
+};
+
+}  // namespace
+
+TEST_F(Sensor, StartupErrorInEachDialect) {
+  const std::string message = "Error 1006: Profile " + home_.path() + "\\Plant.Prf missing...";
+  struct Case { const char* dialect; std::string out; } cases[] = {
+      {"PrtgXml", "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + message + "</Text>\r\n\r\n</Prtg>\r\n"},
+      {"", "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + message + "</Text>\r\n\r\n</Prtg>\r\n"},
+      {"MessageStatistic", message + "\r\n"},
+      {"  ConText  ", message + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialect);
+    Install(c.dialect);
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  // Without arguments the profile path ends in the backslash.
+  Install("ConText");
+  EXPECT_EQ(RunSensor({}).out, "Error 1006: Profile " + home_.path() + "\\ missing...\r\n");
+  // A folder of the profile's name is no profile.
+  ASSERT_EQ(mkdir((home_ / "Dir.Prf").c_str(), 0755), 0);
+  EXPECT_EQ(RunSensor({"Dir.Prf"}).out, "Error 1006: Profile " + home_.path() + "\\Dir.Prf missing...\r\n");
+}
+
+TEST_F(Sensor, PrtgSearchThroughTheDrives) {
+  TempDir start;  // not an installation directory
+  ProcessOptions in_start;
+  in_start.cwd = start.path();
+  auto xmlError = [](const std::string& text) {
+    return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
+  };
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, xmlError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
+
+  ASSERT_EQ(mkdir((drives_ / "c").c_str(), 0755), 0);
+  for (const char* content : {"", "C:\\Old\r\nProgram Files\r\n", "D:\r\n\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(content));
+    WriteFile(drives_ / "c/Prtg_Path.Txt", content);
+    EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, xmlError("Error 1003: Invalid Path within Prtg_Path.Txt found"));
+  }
+  WriteFile(drives_ / "c/Prtg_Path.Txt", "C:\\Old\r\nD:");
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, xmlError("Error 1004: Invalid Starting-Path -"));
+
+  // Candidates 5 and 6 exist (6 declares ConText, which the search ignores);
+  // the first in order wins.
+  const std::string fifth = "Program Files (x86)/PRTG Network Monitor/Custom Sensors/ExeXml";
+  const std::string sixth = "Programme (x86)/PRTG Network Monitor/Custom Sensors/ExeXml";
+  ASSERT_EQ(std::system(("mkdir -p '" + drives_.path() + "/d/" + fifth + "' '" + drives_.path() + "/d/" + sixth + "'").c_str()), 0);
+  WriteFile(drives_.path() + "/d/" + fifth + "/Tervalunx.Dialect", "ConText\n");
+  WriteFile(drives_.path() + "/d/" + sixth + "/Tervalunx.Dialect", "ConText\n");
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out,
+            xmlError("Error 1006: Profile D:\\Program Files (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml\\Plant.Prf missing..."));
+  // With the last line ending in "\" no second one is added; a profile there is read.
+  WriteFile(drives_ / "c/Prtg_Path.Txt", "D:\\");
+  WriteFile(drives_.path() + "/d/" + fifth + "/Plant.Prf", "SPS-Rack...: 0\r\n");
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, xmlError("Error 1007: Profile Parameters invalid..."));
+}
+
+TEST_F(Sensor, UnreadableFilesEndTheRunWithStatusOne) {
+  TempDir start;
+  ProcessOptions in_start;
+  in_start.cwd = start.path();
+  ASSERT_EQ(mkdir((drives_ / "c").c_str(), 0755), 0);
+  // /proc/self/mem exists as a file and fails every read at offset 0, even for root.
+  ASSERT_EQ(symlink("/proc/self/mem", (drives_ / "c/Prtg_Path.Txt").c_str()), 0);
+  ProcessResult r = RunSensor({"Plant.Prf"}, in_start);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("Prtg_Path.Txt"), std::string::npos) << r.err;
+
+  Install("PrtgXml");
+  ASSERT_EQ(symlink("/proc/self/mem", (home_ / "Plant.Prf").c_str()), 0);
+  r = RunSensor({"Plant.Prf", "Profiler.Prf"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Trace(), "");
+  EXPECT_NE(r.err.find("Plant.Prf"), std::string::npos) << r.err;
+}
+
+TEST_F(Sensor, TraceFileThatCannotBeCreated) {
+  Install("PrtgXml");
+  WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
+  ASSERT_EQ(mkdir((home_ / "Profiler.Trc").c_str(), 0755), 0);
+  const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, "* Trace-File failed...\r\n");
+  EXPECT_GE(r.seconds, 0.9);
+  EXPECT_LT(r.seconds, 1.9);  // no connection attempted (that would take 2 s more)
+}
+
+TEST_F(Sensor, BrokenStandardOutputAndFullTraceDisk) {
+  Install("ConText");
+  ProcessOptions closed;
+  closed.closeStdout = true;
+  ProcessResult r = RunSensor({"Missing.Prf"}, closed);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+  ProcessOptions brokenPipe;
+  brokenPipe.stdoutToClosedPipe = true;
+  r = RunSensor({"Missing.Prf"}, brokenPipe);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+
+  WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
+  ASSERT_EQ(symlink("/dev/full", (home_ / "Profiler.Trc").c_str()), 0);
+  r = RunSensor({"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_LT(r.seconds, 1.5);
+}
+
+TEST_F(SensorWithPlc, CompleteRunInEachDialect) {
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, "* MB12: Pump state\r\n* EB0: Limit switches\r\n"));
+  struct Case { const char* dialect; Lines out; } cases[] = {
+      {"PrtgXml",
+       {"", "<Prtg>", "", "<Result><Channel>EB0: Limit switches</Channel>", "<Unit>Custom</Unit>",
+        "<CustomUnit>/xDec</CustomUnit>", "<Value>5</Value></Result>", "", "<Result><Channel>MB12: Pump state</Channel>",
+        "<Unit>Custom</Unit>", "<CustomUnit>/xDec</CustomUnit>", "<Value>255</Value></Result>", "",
+        "<Text>(SPS) Boiler house: State-Values of Slct=All</Text>", "", "</Prtg>", ""}},
+      {"MessageStatistic",
+       {"Message.EB0__Limit_switches: EB0: Limit switches (/xDec)", "Statistic.EB0__Limit_switches: 5", "",
+        "Message.MB12__Pump_state: MB12: Pump state (/xDec)", "Statistic.MB12__Pump_state: 255", "",
+        "# (SPS) Boiler house: State-Values of Slct=All", ""}},
+      {"ConText",
+       {"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
+        "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>", "# (SPS) Boiler house: State-Values of Slct=All",
+        ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialect);
+    Install(c.dialect);
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(CrLfLines(r.out), c.out);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_FALSE(std::ifstream(home_ / "Profiler.Trc").good());
+}
+
+TEST_F(SensorWithPlc, TracedRunLineByLine) {
+  Install("PrtgXml");
+  WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, kSymbols + "* EB10: Keys\r\n* DB5.DBB20: Level\r\n"));
+  WriteFile(home_ / "Profiler.Trc", "an earlier run\r\n");
+  const ProcessResult r = RunSensor({"Profiler.Prf", "", "Input,", "Slct=All", "# from the server"});
+  EXPECT_EQ(r.exitStatus, 0);
+  const Lines trace = TraceTexts(Trace());
+  ASSERT_EQ(trace.size(), 14u) << Trace();
+  EXPECT_EQ(Lines(trace.begin(), trace.begin() + 8),
+            (Lines{"SNS Tervalunx Ver 3.2 / 18.01.22", "SNS Params: Plant Input, Slct=All",
+                   "SNS IP=127.0.0.3,SPS=S7-300", "SPS Starting Connection...", "SPS Connection-Type: PG",
+                   "SPS Connected: 127.0.0.3 Rack=0, Slot=2", "PDU Requested = 480", "PDU Negotiated = 480"}));
+  EXPECT_TRUE(std::regex_match(trace[8], std::regex("PDU Date/Time: [0-3][0-9]\\.[01][0-9]\\.[0-9][0-9] [0-2][0-9]:[0-5][0-9]")))
+      << trace[8];
+  EXPECT_EQ(Lines(trace.begin() + 9, trace.end()),
+            (Lines{"Get EB: Start=0, Items=1, Size=1", "DMP 05  .. .. .. .. .. .. .. .. .. .. .. .. ..",
+                   "Get EB: Start=10, Items=1, Size=1", "DMP 2A  .. .. .. .. .. .. .. .. .. .. .. .. ..",
+                   "SPS Ending Connection..."}))
+      << "the AreaFilter E keeps the inputs alone";
+}
+
+TEST_F(SensorWithPlc, FailedReadBetweenTwoGoodOnes) {
+  Install("PrtgXml");
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, "* DB5.DBB20: Level\r\n* DB12.DBB3: Pump\r\n* DB13.DBB1: Gone\r\n"));
+  const ProcessResult r = RunSensor({"Plant.Prf", "DBase,", "Slct=DB"});
+  EXPECT_EQ(CrLfLines(r.out),
+            (Lines{"", "<Prtg>", "", "<Result><Channel>DB12.DBB3: Pump</Channel>", "<Unit>Custom</Unit>",
+                   "<CustomUnit>/xDec</CustomUnit>", "<Value>7</Value></Result>", "<Error>1</Error>",
+                   "<Text>DB-Read: SPS CPU : Item not available</Text>", "", "",
+                   "<Result><Channel>DB5.DBB20: Level</Channel>", "<Unit>Custom</Unit>",
+                   "<CustomUnit>/xDec</CustomUnit>", "<Value>42</Value></Result>", "", "</Prtg>", ""}));
+}
+
+TEST_F(SensorWithPlc, EmptyTableAnd1007AndRackFailure) {
+  Install("ConText");
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, kSymbols));
+  ProcessResult r = RunSensor({"Plant.Prf", "Input,"});  // no Slct= word: nothing selected
+  EXPECT_EQ(CrLfLines(r.out), (Lines{"# (SPS) Boiler house: State-Values of Input,", ""}));
+
+  WriteFile(home_ / "Profiler.Prf", "SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n" + kSymbols);
+  r = RunSensor({"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(r.out, "Error 1007: Profile Parameters invalid...\r\n");
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(Trace(), "");
+
+  std::string profile = Profile(kPlcAddress, kSymbols);
+  profile.replace(profile.find("SPS-Rack...: 0"), 14, "SPS-Rack...: 0 ");
+  WriteFile(home_ / "Profiler.Prf", profile);
+  r = RunSensor({"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Trace(), "");
+  EXPECT_NE(r.err.find("Rack"), std::string::npos) << r.err;
+}
+
+TEST_F(SensorWithPlc, LogoMode) {
+  Install("ConText");
+  WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, "* MB12: Pump state\r\n", "LOGO!") +
+                                        "SPS-Local..: 02.00\r\nSPS-Remote.: 03.00\r\n");
+  const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>",
+                                     "# (SPS) Boiler house: State-Values of Slct=All", ""}));
+  const Lines trace = TraceTexts(Trace());
+  EXPECT_EQ(trace, (Lines{"SNS Tervalunx Ver 3.2 / 18.01.22", "SNS Params: Plant Slct=All", "SNS IP=127.0.0.3,SPS=LOGO!",
+                          "SPS Starting Connection...", "SPS Connected: 127.0.0.3, LTsap=02.00, RTsap=03.00",
+                          "PDU Requested = 480", "PDU Negotiated = 480", "Get MB: Start=12, Items=1, Size=1",
+                          "DMP FF  .. .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
+}
+
+TEST_F(Sensor, FailedConnectionAfterOneRetry) {
+  Install("PrtgXml");
+  WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
+  const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 0);
+  const Lines lines = CrLfLines(r.out);
+  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_EQ(lines[3].rfind("<Text>Unit Connection: SPS ", 0), 0u) << lines[3];
+  EXPECT_GE(r.seconds, 1.9);
+  EXPECT_LT(r.seconds, 4.0);
+  const Lines trace = TraceTexts(Trace());
+  ASSERT_EQ(trace.size(), 8u);
+  EXPECT_EQ(trace[5], "SPS Connection failed - Retry");
+  EXPECT_EQ(trace[6].rfind("SPS Unit Connection --> SPS ", 0), 0u) << trace[6];
+  EXPECT_EQ(trace[7], "SPS Ending Connection...");
+}
+
+TEST_F(Sensor, RetryReachesAServerThatCameUpDuringThePause) {
+  Install("ConText");
+  WriteFile(home_ / "Plant.Prf", Profile(kLateAddress, "* EB0: Limit switches\r\n"));
+  plcsim::PlcMemory memory = fixture::Memory();
+  plcsim::SimulatedPlc plc(memory);
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    plc.Start(kLateAddress);
+  });
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  late.join();
+  EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
+                                     "# (SPS) Boiler house: State-Values of Slct=All", ""}));
+  EXPECT_GE(r.seconds, 1.9);
+}
+
+TEST_F(Sensor, PlcSimServesAMemoryFileAndRefusesBadInput) {
+  TempDir dir;
+  WriteFile(dir / "plant.mem", fixture::MemoryFileText());
+  testing_support::BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress, "--memory", dir / "plant.mem"},
+                                         "ready");
+  if (!sim.ready()) GTEST_SKIP() << "plc-sim did not come up on " << kSimAddress << ": " << sim.output();
+  Install("ConText");
+  WriteFile(home_ / "Plant.Prf", Profile(kSimAddress, "* DB5.DBB20: Level\r\n* AB3: Lamps\r\n"));
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.AB3__Lamps 129, <AB3: Lamps (/xDec)>",
+                                     "ConText.DB5.DBB20__Level 42, <DB5.DBB20: Level (/xDec)>",
+                                     "# (SPS) Boiler house: State-Values of Slct=All", ""}));
+  EXPECT_EQ(sim.Stop(SIGTERM), 0);
+
+  struct Bad { std::vector<std::string> args; const char* says; } bad[] = {
+      {{"--set", "EB0 = 256"}, "value must be 0 to 255"},
+      {{"--set", "XB0 = 1"}, "expected EB<n>"},
+      {{"--set", "EB5000 = 1"}, "offset beyond"},
+      {{"--memory", "/nonexistent/plant.mem"}, "/nonexistent/plant.mem"},
+      {{"--address", "10.0.0.1"}, "loopback"},
+      {{"--seconds"}, "missing value"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.says);
+    std::vector<std::string> argv = {PLC_SIM_BINARY};
+    argv.insert(argv.end(), b.args.begin(), b.args.end());
+    const ProcessResult result = RunProcess(argv);
+    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_NE(result.err.find(b.says), std::string::npos) << result.err;
+  }
+}

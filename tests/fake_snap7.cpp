@@ -1,0 +1,131 @@
+#include "tests/fake_snap7.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "snap7.h"
+
+FakeSnap7& Fake() {
+  static FakeSnap7 fake;
+  return fake;
+}
+
+int FakeSnap7::Count(const std::string& prefix) const {
+  int n = 0;
+  for (const std::string& call : calls) n += call.compare(0, prefix.size(), prefix) == 0;
+  return n;
+}
+
+namespace {
+
+int NextConnect() {
+  FakeSnap7& f = Fake();
+  int code = 0;
+  if (!f.connectResults.empty()) {
+    code = f.connectResults.front();
+    f.connectResults.pop_front();
+  }
+  f.connected = code == 0;
+  return code;
+}
+
+int Read(char area, int start, int size, void* data) {
+  FakeSnap7& f = Fake();
+  f.calls.push_back(std::string(1, area) + "BRead " + std::to_string(start) + " " + std::to_string(size));
+  auto scripted = f.readResults[area].find(start);
+  if (scripted != f.readResults[area].end() && scripted->second != 0) return scripted->second;
+  std::vector<unsigned char>& bytes = f.memory[area];
+  for (int i = 0; i < size; ++i) {
+    static_cast<unsigned char*>(data)[i] = static_cast<std::size_t>(start + i) < bytes.size() ? bytes[start + i] : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+S7Object S7API Cli_Create() {
+  Fake().calls.push_back("Create");
+  return 42;
+}
+
+void S7API Cli_Destroy(S7Object* client) {
+  Fake().calls.push_back("Destroy");
+  *client = 0;
+}
+
+int S7API Cli_SetConnectionType(S7Object, word type) {
+  Fake().calls.push_back("SetConnectionType " + std::to_string(type));
+  return 0;
+}
+
+int S7API Cli_ConnectTo(S7Object, const char* address, int rack, int slot) {
+  Fake().calls.push_back(std::string("ConnectTo ") + address + " " + std::to_string(rack) + " " + std::to_string(slot));
+  return NextConnect();
+}
+
+int S7API Cli_SetConnectionParams(S7Object, const char* address, word local, word remote) {
+  Fake().calls.push_back(std::string("SetConnectionParams ") + address + " " + std::to_string(local) + " " +
+                         std::to_string(remote));
+  return 0;
+}
+
+int S7API Cli_Connect(S7Object) {
+  Fake().calls.push_back("Connect");
+  return NextConnect();
+}
+
+int S7API Cli_GetConnected(S7Object, int* connected) {
+  FakeSnap7& f = Fake();
+  f.calls.push_back("GetConnected");
+  if (!f.connectedFlags.empty()) {
+    *connected = f.connectedFlags.front();
+    f.connectedFlags.pop_front();
+  } else {
+    *connected = f.connected;
+  }
+  return 0;
+}
+
+int S7API Cli_GetPduLength(S7Object, int* requested, int* negotiated) {
+  Fake().calls.push_back("GetPduLength");
+  *requested = Fake().requestedPdu;
+  *negotiated = Fake().negotiatedPdu;
+  return 0;
+}
+
+int S7API Cli_GetPlcDateTime(S7Object, tm* record) {
+  FakeSnap7& f = Fake();
+  f.calls.push_back("GetPlcDateTime");
+  if (f.clockThrows) throw std::runtime_error("fault inside the client library");
+  if (f.clockResult == 0) *record = f.clock;
+  return f.clockResult;
+}
+
+int S7API Cli_Disconnect(S7Object) {
+  Fake().calls.push_back("Disconnect");
+  Fake().connected = false;
+  return 0;
+}
+
+int S7API Cli_ErrorText(int code, char* text, int length) {
+  auto found = Fake().errorTexts.find(code);
+  if (found == Fake().errorTexts.end()) return 1;
+  std::strncpy(text, found->second.c_str(), static_cast<std::size_t>(length));
+  return 0;
+}
+
+int S7API Cli_EBRead(S7Object, int start, int size, void* data) { return Read('E', start, size, data); }
+int S7API Cli_ABRead(S7Object, int start, int size, void* data) { return Read('A', start, size, data); }
+int S7API Cli_MBRead(S7Object, int start, int size, void* data) { return Read('M', start, size, data); }
+
+int S7API Cli_DBRead(S7Object, int db, int start, int size, void* data) {
+  FakeSnap7& f = Fake();
+  f.calls.push_back("DBRead " + std::to_string(db) + " " + std::to_string(start) + " " + std::to_string(size));
+  auto scripted = f.readResults['D'].find(start);
+  if (scripted != f.readResults['D'].end() && scripted->second != 0) return scripted->second;
+  std::vector<unsigned char>& bytes = f.blocks[db];
+  for (int i = 0; i < size; ++i) {
+    static_cast<unsigned char*>(data)[i] = static_cast<std::size_t>(start + i) < bytes.size() ? bytes[start + i] : 0;
+  }
+  return 0;
+}

@@ -1,0 +1,182 @@
+// Standard output in the three dialects, and the trace log.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+#include "common/run_state.h"
+#include "report/output_dialects.h"
+#include "report/trace_log.h"
+#include "tests/test_support.h"
+
+using namespace tervalunx;
+using testing_support::CrLfLines;
+using testing_support::TempDir;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class Output : public testing_support::SensorTest {
+ protected:
+  void TwoChannelRun(OutputDialect dialect) {
+    CurrentRun().Dialect = dialect;
+    EmitHeader();
+    EmitChannel("EB0: Limit switches", "5", "/xDec");
+    EmitChannel("MB10: Pump state", "129", "/xDec");
+    EmitSummary("(SPS) Boiler house: State-Values of Slct=All");
+    EmitFooter();
+  }
+};
+
+}  // namespace
+
+TEST_F(Output, WorkedDocumentsOfEachDialect) {
+  TwoChannelRun(OutputDialect::PrtgXml);
+  EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "", "<Result><Channel>EB0: Limit switches</Channel>",
+                               "<Unit>Custom</Unit>", "<CustomUnit>/xDec</CustomUnit>", "<Value>5</Value></Result>", "",
+                               "<Result><Channel>MB10: Pump state</Channel>", "<Unit>Custom</Unit>",
+                               "<CustomUnit>/xDec</CustomUnit>", "<Value>129</Value></Result>", "",
+                               "<Text>(SPS) Boiler house: State-Values of Slct=All</Text>", "", "</Prtg>", ""}));
+  out.clear();
+  TwoChannelRun(OutputDialect::MessageStatistic);
+  EXPECT_EQ(OutLines(), (Lines{"Message.EB0__Limit_switches: EB0: Limit switches (/xDec)",
+                               "Statistic.EB0__Limit_switches: 5", "", "Message.MB10__Pump_state: MB10: Pump state (/xDec)",
+                               "Statistic.MB10__Pump_state: 129", "", "# (SPS) Boiler house: State-Values of Slct=All",
+                               ""}));
+  out.clear();
+  TwoChannelRun(OutputDialect::ConText);
+  EXPECT_EQ(OutLines(), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
+                               "ConText.MB10__Pump_state 129, <MB10: Pump state (/xDec)>",
+                               "# (SPS) Boiler house: State-Values of Slct=All", ""}));
+  EXPECT_FALSE(CurrentRun().ErrorSeen);
+}
+
+TEST_F(Output, StartupErrorIsAWholeDocumentOrTheBareMessage) {
+  const std::string message = "  Error 1006: Profile C:\\Sensors\\Plant.Prf missing...  ";
+  CurrentRun().Dialect = OutputDialect::PrtgXml;
+  EmitStartupError(message);
+  EXPECT_EQ(OutLines(), (Lines{"<Prtg>", "", "<Error>1</Error>",
+                               "<Text>Error 1006: Profile C:\\Sensors\\Plant.Prf missing...</Text>", "", "</Prtg>"}));
+  for (OutputDialect dialect : {OutputDialect::MessageStatistic, OutputDialect::ConText}) {
+    out.clear();
+    CurrentRun().Dialect = dialect;
+    EmitStartupError(message);
+    EXPECT_EQ(out, message + "\r\n");  // untrimmed
+  }
+  EXPECT_FALSE(CurrentRun().ErrorSeen);
+}
+
+TEST_F(Output, ErrorsAndFatalErrorSetErrorSeenAndTrim) {
+  CurrentRun().Dialect = OutputDialect::PrtgXml;
+  EmitHeader();
+  EmitError(" Unit Connection: SPS Library Error (-1) ");
+  EXPECT_TRUE(CurrentRun().ErrorSeen);
+  EmitFooter();
+  EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "<Error>1</Error>", "<Text>Unit Connection: SPS Library Error (-1)</Text>",
+                               "", "", "</Prtg>", ""}));
+  for (OutputDialect dialect : {OutputDialect::MessageStatistic, OutputDialect::ConText}) {
+    SCOPED_TRACE(static_cast<int>(dialect));
+    ResetRunState();
+    CurrentRun().Dialect = dialect;
+    out.clear();
+    EmitHeader();
+    EmitError("Unit Connection: SPS Library Error (-1)  ");
+    EmitFatalPlcError(" Error 1008: SPS Date/Time failed...");
+    EmitFooter();
+    EXPECT_EQ(OutLines(), (Lines{"# Error: Unit Connection: SPS Library Error (-1)",
+                                 "# Error: Error 1008: SPS Date/Time failed...", ""}));
+  }
+  ResetRunState();
+  out.clear();
+  EmitHeader();
+  EmitFatalPlcError("Error 1008: SPS Date/Time failed...");
+  EXPECT_TRUE(CurrentRun().ErrorSeen);
+  EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "<Error>1</Error>", "<Text>Error 1008: SPS Date/Time failed...</Text>", "",
+                               "</Prtg>"}));
+}
+
+TEST_F(Output, ChannelWithEmptyUnitAndSanitisedName) {
+  const std::string name = "a b/c\\d[e]f*g(h)i:j";
+  CurrentRun().Dialect = OutputDialect::PrtgXml;
+  EmitChannel(name, "7", "");
+  EXPECT_EQ(OutLines(), (Lines{"", "<Result><Channel>" + name + "</Channel>", "<Value>7</Value></Result>"}));
+  out.clear();
+  CurrentRun().Dialect = OutputDialect::MessageStatistic;
+  EmitChannel(name, "7", "");
+  EXPECT_EQ(OutLines(), (Lines{"Message.a_b_c_d_e_f_g_h_i_j: " + name + " (#)", "Statistic.a_b_c_d_e_f_g_h_i_j: 7", ""}));
+  out.clear();
+  CurrentRun().Dialect = OutputDialect::ConText;
+  EmitChannel(name, "7", "");
+  EXPECT_EQ(OutLines(), (Lines{"ConText.a_b_c_d_e_f_g_h_i_j 7, <" + name + " (#)>"}));
+  EXPECT_EQ(CurrentRun().ChannelCount, 3);
+}
+
+TEST_F(Output, MessageStatisticWritesTenChannelsAtMost) {
+  for (OutputDialect dialect : {OutputDialect::MessageStatistic, OutputDialect::PrtgXml, OutputDialect::ConText}) {
+    SCOPED_TRACE(static_cast<int>(dialect));
+    ResetRunState();
+    out.clear();
+    CurrentRun().Dialect = dialect;
+    for (int i = 1; i <= 12; ++i) EmitChannel("MB" + std::to_string(i), std::to_string(i), "/xDec");
+    EXPECT_EQ(CurrentRun().ChannelCount, 12);
+    const Lines lines = OutLines();
+    const std::size_t expected = dialect == OutputDialect::MessageStatistic ? 30 : dialect == OutputDialect::PrtgXml ? 60 : 12;
+    EXPECT_EQ(lines.size(), expected);
+    EXPECT_EQ(out.find("MB11") == std::string::npos, dialect == OutputDialect::MessageStatistic);
+  }
+}
+
+TEST_F(Output, PrtgMarkupIsEscapedAndParsesAsXml) {
+  CurrentRun().Dialect = OutputDialect::PrtgXml;
+  EmitHeader();
+  EmitChannel("EB1: Pumps & Valves <A>", "3", "/x&Dec");
+  EmitError("EB-Read: SPS <odd> & text");
+  EmitSummary("(SPS) R&D <hall>: State-Values of Slct=All");
+  EmitFooter();
+  EXPECT_NE(out.find("<Channel>EB1: Pumps &amp; Valves &lt;A&gt;</Channel>"), std::string::npos);
+  EXPECT_NE(out.find("<CustomUnit>/x&amp;Dec</CustomUnit>"), std::string::npos);
+  EXPECT_NE(out.find("<Text>EB-Read: SPS &lt;odd&gt; &amp; text</Text>"), std::string::npos);
+  EXPECT_NE(out.find("<Text>(SPS) R&amp;D &lt;hall&gt;: State-Values of Slct=All</Text>"), std::string::npos);
+  TempDir dir;
+  testing_support::WriteFile(dir / "out.xml", out);
+  EXPECT_EQ(std::system(("xmllint --noout " + (dir / "out.xml") + " 2>&1").c_str()), 0);
+  // The line dialects stay unescaped.
+  out.clear();
+  CurrentRun().Dialect = OutputDialect::ConText;
+  EmitChannel("EB1: Pumps & Valves", "3", "/xDec");
+  EXPECT_EQ(out, "ConText.EB1__Pumps_&_Valves 3, <EB1: Pumps & Valves (/xDec)>\r\n");
+}
+
+TEST_F(Output, TraceLogOnlyWhenAskedForInTheExactCase) {
+  TempDir dir;
+  CurrentRun().HomeDirectory = dir.path();
+  testing_support::WriteFile(dir / "Profiler.Trc", "earlier run\r\n");
+  CurrentRun().ParameterLine = "Plant.Prf profiler.prf Slct=All";
+  EXPECT_TRUE(OpenTraceLog());
+  TraceLine("not written");
+  CloseTraceLog();
+  EXPECT_EQ(testing_support::ReadFile(dir / "Profiler.Trc"), "earlier run\r\n");
+
+  CurrentRun().ParameterLine = "Plant.Prf xProfiler.Prfx";
+  ASSERT_TRUE(OpenTraceLog());
+  TraceLine("SPS Starting Connection...");
+  TraceLine("  leading blanks kept");
+  CloseTraceLog();
+  TraceLine("after close");
+  EXPECT_EQ(testing_support::TraceTexts(testing_support::ReadFile(dir / "Profiler.Trc")),
+            (Lines{"SPS Starting Connection...", "  leading blanks kept"}));
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(Output, TraceFileThatCannotBeCreated) {
+  TempDir dir;
+  CurrentRun().HomeDirectory = dir.path();
+  CurrentRun().ParameterLine = "Profiler.Prf";
+  testing_support::WriteFile(dir / "keep", "");
+  ASSERT_EQ(::mkdir((dir / "Profiler.Trc").c_str(), 0755), 0);
+  EXPECT_FALSE(OpenTraceLog());
+  EXPECT_EQ(out, "* Trace-File failed...\r\n");
+  EXPECT_EQ(sleeps, std::vector<int>{1000});
+}

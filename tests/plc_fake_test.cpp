@@ -1,0 +1,226 @@
+// PLC access against the scripted Snap7 fake: what a real server cannot show.
+
+#include <gtest/gtest.h>
+
+#include "common/run_state.h"
+#include "plc/byte_read.h"
+#include "plc/plc_connection.h"
+#include "report/trace_log.h"
+#include "snap7.h"
+#include "tests/fake_snap7.h"
+#include "tests/test_support.h"
+
+using namespace tervalunx;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class PlcFake : public testing_support::SensorTest {
+ protected:
+  void SetUp() override {
+    SensorTest::SetUp();
+    Fake().Reset();
+    Fake().errorTexts[0x00010000] = " ISO : Connection error  ";
+    Fake().errorTexts[0x00A00000] = "CPU : Item not available";
+    Fake().errorTexts[0x000A0000 | 110] = "ISO : An error occurred during recv TCP : Connection timed out";
+    RunState& run = CurrentRun();
+    run.HomeDirectory = home_.path();
+    run.ParameterLine = "Profiler.Prf";
+    ASSERT_TRUE(OpenTraceLog());
+    run.Settings.IpAddress = "10.0.0.1";
+    run.RackNumber = 0;
+    run.SlotNumber = 2;
+    run.Client = new TS7Client();
+    Fake().calls.clear();
+  }
+  Lines Trace() {
+    CloseTraceLog();
+    return testing_support::TraceTexts(testing_support::ReadFile(home_ / "Profiler.Trc"));
+  }
+  testing_support::TempDir home_;
+};
+
+}  // namespace
+
+TEST_F(PlcFake, CheckPlcResultTexts) {
+  struct Case { int code; const char* operation; const char* report; } cases[] = {
+      {-1, "Unit Connection", "Unit Connection: SPS Library Error (-1)"},
+      {-12345, "EB-Read", "EB-Read: SPS Library Error (-1)"},
+      {0x00010000, "  Unit Connection ", "Unit Connection: SPS ISO : Connection error"},
+      {0x00777777, "MB-Read", "MB-Read: SPS LIB : Error getting text"},
+  };
+  Lines trace;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    CurrentRun().ErrorSeen = false;
+    out.clear();
+    EXPECT_FALSE(CheckPlcResult(c.code, c.operation));
+    EXPECT_TRUE(CurrentRun().ErrorSeen);
+    EXPECT_EQ(OutLines(), (Lines{"<Error>1</Error>", std::string("<Text>") + c.report + "</Text>", ""}));
+    std::string traced = c.report;
+    trace.push_back("SPS " + traced.replace(traced.find(": "), 2, " --> "));
+  }
+  out.clear();
+  CurrentRun().ErrorSeen = false;
+  EXPECT_TRUE(CheckPlcResult(0, "Unit Connection"));
+  EXPECT_FALSE(CurrentRun().ErrorSeen);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(Trace(), trace);
+}
+
+TEST_F(PlcFake, RackAndSlotConnectionWithOneRetry) {
+  struct Case {
+    const char* name;
+    std::deque<int> results;
+    std::deque<int> connectedFlags;
+    bool connected;
+    int attempts;
+    Lines trace;
+    const char* error;
+  } cases[] = {
+      {"first attempt", {0}, {}, true, 1,
+       {"SPS Connection-Type: PG", "SPS Connected: 10.0.0.1 Rack=0, Slot=2", "PDU Requested = 480",
+        "PDU Negotiated = 240"}, nullptr},
+      {"retry accepted", {-1, 0}, {}, true, 2,
+       {"SPS Connection-Type: PG", "SPS Connection failed - Retry", "SPS Connected: 10.0.0.1 Rack=0, Slot=2",
+        "PDU Requested = 480", "PDU Negotiated = 240"}, nullptr},
+      {"both refused", {-1, 0x00010000}, {}, false, 2,
+       {"SPS Connection-Type: PG", "SPS Connection failed - Retry",
+        "SPS Unit Connection --> SPS ISO : Connection error"}, "Unit Connection: SPS ISO : Connection error"},
+      {"connected despite a code", {0x00010000}, {1}, false, 1,
+       {"SPS Connection-Type: PG", "SPS Unit Connection --> SPS ISO : Connection error"},
+       "Unit Connection: SPS ISO : Connection error"},
+      {"code 0 but not connected", {0, -1}, {0}, false, 2,
+       {"SPS Connection-Type: PG", "SPS Connection failed - Retry", "SPS Unit Connection --> SPS Library Error (-1)"},
+       "Unit Connection: SPS Library Error (-1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Fake().connectResults = c.results;
+    Fake().connectedFlags = c.connectedFlags;
+    EXPECT_EQ(ConnectPlc(), c.connected);
+    EXPECT_EQ(Fake().Count("ConnectTo 10.0.0.1 0 2"), c.attempts);
+    EXPECT_EQ(Fake().Count("SetConnectionType 1"), 1);
+    EXPECT_EQ(sleeps, c.attempts == 2 ? std::vector<int>{2000} : std::vector<int>{});
+    EXPECT_EQ(Trace(), c.trace);
+    EXPECT_EQ(out.empty(), c.error == nullptr);
+    if (c.error != nullptr) {
+      EXPECT_NE(out.find(c.error), std::string::npos) << out;
+    }
+  }
+}
+
+TEST_F(PlcFake, ConnectionTypeZeroIsSentAndTracedEmpty) {
+  CurrentRun().Settings.ConnectionType = 0;
+  EXPECT_TRUE(ConnectPlc());
+  EXPECT_EQ(Fake().Count("SetConnectionType 0"), 1);
+  EXPECT_EQ(Trace().front(), "SPS Connection-Type: ");
+}
+
+TEST_F(PlcFake, LogoModeUsesTsapsAndNeverRetries) {
+  CurrentRun().Settings.PlcType = "LOGO!";
+  CurrentRun().Settings.LocalTsap = "4d.57";
+  CurrentRun().Settings.RemoteTsap = "4D.57";
+  EXPECT_TRUE(ConnectPlc());
+  EXPECT_EQ(Fake().calls, (Lines{"SetConnectionParams 10.0.0.1 19799 19799", "Connect", "GetPduLength", "GetPduLength"}));
+  EXPECT_EQ(Trace(), (Lines{"SPS Connected: 10.0.0.1, LTsap=4d.57, RTsap=4D.57", "PDU Requested = 480",
+                            "PDU Negotiated = 240"}));
+  TearDown();
+  SetUp();
+  CurrentRun().Settings.PlcType = "LOGO!";
+  CurrentRun().Settings.LocalTsap = "01.0";
+  Fake().connectResults = {-1};
+  EXPECT_FALSE(ConnectPlc());
+  EXPECT_EQ(Fake().calls, (Lines{"SetConnectionParams 10.0.0.1 0 0", "Connect"}));
+  EXPECT_TRUE(sleeps.empty());
+  EXPECT_EQ(Trace(), (Lines{"SPS Unit Connection --> SPS Library Error (-1)"}));
+}
+
+TEST(HexWord, Values) {
+  struct Case { const char* text; int value; } cases[] = {
+      {"002A", 42},  {"FFFF", 65535}, {"ffff", 65535}, {"$12345", 0x1234}, {"$1", 0},   {"123", 0},
+      {"12345", 0},  {"00G1", 1},     {"0 1F", 31},    {"", 0},             {"$00ff", 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(HexWordValue(c.text), c.value);
+  }
+  EXPECT_EQ(TsapNumber("01.02"), 0x0102);
+  EXPECT_EQ(TsapNumber("10x20"), 0x1020);
+  EXPECT_EQ(TsapNumber("01.0"), 0);
+}
+
+TEST_F(PlcFake, ClockRecordValidation) {
+  struct Case { int year, mon, day, hour, min, sec; bool valid; } cases[] = {
+      {126, 11, 17, 14, 3, 27, true},  {124, 1, 29, 0, 0, 0, true}, {126, 1, 30, 0, 0, 0, false},
+      {126, 0, 1, 0, 0, 60, false},    {100, 1, 29, 0, 0, 0, true}, {0, 1, 29, 0, 0, 0, false},
+      {126, 12, 1, 0, 0, 0, false},    {126, 0, 0, 0, 0, 0, false}, {126, 0, 1, 24, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "/" + std::to_string(c.mon) + "/" + std::to_string(c.day));
+    CurrentRun().PlcDateTime = 1234;
+    Fake().clock = std::tm{};
+    Fake().clock.tm_year = c.year, Fake().clock.tm_mon = c.mon, Fake().clock.tm_mday = c.day;
+    Fake().clock.tm_hour = c.hour, Fake().clock.tm_min = c.min, Fake().clock.tm_sec = c.sec;
+    EXPECT_EQ(ReadPlcClock(), 0);
+    EXPECT_EQ(CurrentRun().PlcDateTime != 0, c.valid);
+  }
+  CurrentRun().PlcDateTime = 0;
+  Fake().clockResult = 0x00A00000;
+  EXPECT_EQ(ReadPlcClock(), 0x00A00000);
+  EXPECT_EQ(CurrentRun().PlcDateTime, 0);
+  EXPECT_TRUE(out.empty());  // a failed clock read is not reported
+}
+
+TEST_F(PlcFake, ReadAreaByteTracesDumpsAndEmits) {
+  Fake().memory['E'] = std::vector<unsigned char>(11);
+  Fake().memory['E'][10] = 0x2A;
+  Fake().blocks[5] = std::vector<unsigned char>(13);
+  Fake().blocks[5][12] = 0xFF;
+  CurrentRun().AreaName = "EB";
+  CurrentRun().CurrentEntry = "EB10:Door open;spare";
+  ReadAreaByte(10, 1, 1, 7);
+  CurrentRun().AreaName = "DB";
+  CurrentRun().CurrentEntry = "DB12:Level;a;b";
+  ReadAreaByte(12, 1, 1, 5);
+  CurrentRun().AreaName = "MB";
+  CurrentRun().CurrentEntry = "MB0:zero";
+  ReadAreaByte(0, 1, 1, 0);
+  EXPECT_EQ(Fake().calls, (Lines{"EBRead 10 1", "DBRead 5 12 1", "MBRead 0 1"}));
+  EXPECT_EQ(Trace(), (Lines{"Get EB: Start=10, Items=1, Size=1", "DMP 2A  .. .. .. .. .. .. .. .. .. .. .. .. ..",
+                            "Get DBase=5,DB: Start=12, Items=1, Size=1", "DMP FF  .. .. .. .. .. .. .. .. .. .. .. .. ..",
+                            "Get MB: Start=0, Items=1, Size=1", "DMP 00  .. .. .. .. .. .. .. .. .. .. .. .. .."}));
+  EXPECT_NE(out.find("<Channel>EB10:Door open</Channel>"), std::string::npos);
+  EXPECT_NE(out.find("<Value>42</Value>"), std::string::npos);
+  EXPECT_NE(out.find("<Channel>DB5.DBB12:Level</Channel>"), std::string::npos);
+  EXPECT_NE(out.find("<Value>255</Value>"), std::string::npos);
+  EXPECT_NE(out.find("<Channel>MB0:zero</Channel>"), std::string::npos);
+  EXPECT_EQ(CurrentRun().ChannelCount, 3);
+  const unsigned char bytes[20] = {0xAB};
+  EXPECT_EQ(HexDump(bytes, 1).size(), 42u);
+  EXPECT_EQ(HexDump(bytes, 20).substr(0, 3), "AB ");
+  EXPECT_EQ(HexDump(bytes, 0), "");
+}
+
+TEST_F(PlcFake, FailedReadsAndTheTransportRule) {
+  CurrentRun().AreaName = "MB";
+  CurrentRun().CurrentEntry = "MB1: x";
+  Fake().readResults['M'][1] = 0x00A00000;  // the CPU answers: the link stays
+  ReadAreaByte(1, 1, 1, 0);
+  EXPECT_EQ(Fake().Count("Disconnect"), 0);
+  Fake().readResults['M'][2] = 0x000A0000 | 110;  // receive timed out: drop the link
+  ReadAreaByte(2, 1, 1, 0);
+  ReadAreaByte(2, 1, 1, 0);
+  EXPECT_EQ(Fake().Count("Disconnect"), 1);
+  EXPECT_TRUE(CurrentRun().TransportLost);
+  EXPECT_EQ(CurrentRun().ChannelCount, 0);
+  const Lines trace = Trace();
+  EXPECT_EQ(trace[1], "SPS MB-Read --> SPS CPU : Item not available");
+  EXPECT_EQ(trace[3], "SPS MB-Read --> SPS ISO : An error occurred during recv TCP : Connection timed out");
+  EXPECT_EQ(trace.size(), 6u);
+  EXPECT_FALSE(IsTransportError(-1));
+  EXPECT_FALSE(IsTransportError(0x00500000));
+  EXPECT_TRUE(IsTransportError(0x00000068));
+}

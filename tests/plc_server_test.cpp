@@ -1,0 +1,99 @@
+// The PLC layer against Snap7's own S7 server, in-process on loopback.
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "common/run_state.h"
+#include "plc/byte_read.h"
+#include "plc/plc_connection.h"
+#include "snap7.h"
+#include "tests/plc_fixture.h"
+#include "tests/test_support.h"
+#include "tools/simulated_plc.h"
+
+using namespace tervalunx;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class RealServer : public testing_support::SensorTest {
+ protected:
+  void SetUp() override {
+    SensorTest::SetUp();
+    const int code = plc_.Start(fixture::kServerTestAddress);
+    if (code != 0) {
+      GTEST_SKIP() << "no S7 server on " << fixture::kServerTestAddress
+                   << ":102 (needs root or CAP_NET_BIND_SERVICE): " << plcsim::SimulatedPlc::ErrorText(code);
+    }
+    CurrentRun().Settings.IpAddress = fixture::kServerTestAddress;
+    CurrentRun().RackNumber = 0;
+    CurrentRun().SlotNumber = 2;
+    CurrentRun().Client = new TS7Client();
+  }
+  void TearDown() override {
+    if (CurrentRun().Client != nullptr) DisconnectPlc();
+    SensorTest::TearDown();
+    plc_.Stop();
+  }
+  void Read(const char* area, int offset, int db) {
+    CurrentRun().AreaName = area;
+    CurrentRun().CurrentEntry = std::string(area) + std::to_string(offset) + ": x";
+    ReadAreaByte(offset, 1, 1, db);
+  }
+  plcsim::PlcMemory memory_ = fixture::Memory();
+  plcsim::SimulatedPlc plc_{memory_};
+};
+
+}  // namespace
+
+TEST_F(RealServer, ConnectsByRackAndSlotAndReadsEveryArea) {
+  ASSERT_TRUE(ConnectPlc());
+  EXPECT_TRUE(out.empty());
+  for (const fixture::Byte& b : fixture::kBytes) {
+    SCOPED_TRACE(b.line);
+    out.clear();
+    Read(b.area, b.offset, b.db);
+    EXPECT_NE(out.find("<Value>" + std::to_string(b.value) + "</Value>"), std::string::npos) << out;
+  }
+  EXPECT_FALSE(CurrentRun().ErrorSeen);
+}
+
+TEST_F(RealServer, ConnectsWithTsapsInLogoMode) {
+  CurrentRun().Settings.PlcType = "LOGO!";
+  CurrentRun().Settings.LocalTsap = "01.00";
+  CurrentRun().Settings.RemoteTsap = "02.00";
+  ASSERT_TRUE(ConnectPlc());
+  Read("MB", 12, 0);
+  EXPECT_NE(out.find("<Value>255</Value>"), std::string::npos) << out;
+}
+
+TEST_F(RealServer, ReadsTheClock) {
+  ASSERT_TRUE(ConnectPlc());
+  EXPECT_EQ(ReadPlcClock(), 0);
+  // The server answers with the host's clock.
+  const double now = 25569.0 + static_cast<double>(std::time(nullptr)) / 86400.0;  // 25569: 1970-01-01
+  EXPECT_NEAR(CurrentRun().PlcDateTime, now, 1.0);
+}
+
+TEST_F(RealServer, CpuErrorsCarryTheLibraryTextAndKeepTheLink) {
+  ASSERT_TRUE(ConnectPlc());
+  Read("DB", 0, fixture::kMissingDb);
+  Read("DB", 64, 5);
+  Read("MB", 5000, 0);
+  EXPECT_EQ(OutLines(), (Lines{"<Error>1</Error>", "<Text>DB-Read: SPS CPU : Item not available</Text>", "",
+                               "<Error>1</Error>", "<Text>DB-Read: SPS CPU : Address out of range</Text>", "",
+                               "<Error>1</Error>", "<Text>MB-Read: SPS CPU : Address out of range</Text>", ""}));
+  EXPECT_FALSE(CurrentRun().TransportLost);
+  out.clear();
+  Read("EB", 0, 0);
+  EXPECT_NE(out.find("<Value>5</Value>"), std::string::npos) << out;
+}
+
+TEST_F(RealServer, RefusedConnectionIsRetriedOnceAndReported) {
+  plc_.Stop();
+  EXPECT_FALSE(ConnectPlc());
+  EXPECT_EQ(sleeps, std::vector<int>{2000});
+  EXPECT_NE(out.find("<Text>Unit Connection: SPS "), std::string::npos) << out;
+  EXPECT_TRUE(CurrentRun().ErrorSeen);
+}

@@ -1,0 +1,124 @@
+#include "tests/process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testing_support {
+
+namespace {
+
+double Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options, int outFd, int errFd) {
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) envStrings.push_back(*e);
+  for (const std::string& extra : options.env) envStrings.push_back(extra);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // Child: only async-signal-safe work from here.
+  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+  if (options.closeStdout) {
+    close(1);
+  } else if (outFd >= 0) {
+    dup2(outFd, 1);
+  }
+  if (errFd >= 0) dup2(errFd, 2);
+  signal(SIGPIPE, SIG_DFL);
+  std::vector<char*> args, env;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : envStrings) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+  execve(args[0], args.data(), env.data());
+  _exit(127);
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Spawn(argv, options, out[1], err[1]);
+  close(out[1]);
+  close(err[1]);
+  if (options.stdoutToClosedPipe) close(out[0]), out[0] = -1;
+  ProcessResult result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = out[0] >= 0 ? 2 : 1;
+  if (out[0] < 0) fds[0].fd = -1;
+  bool killed = false;
+  while (open > 0) {
+    const int remaining = static_cast<int>((options.timeoutSeconds - Since(start)) * 1000);
+    if (remaining <= 0 && !killed) kill(pid, SIGKILL), killed = true;
+    if (poll(fds, 2, remaining > 0 ? remaining : 100) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[65536];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.seconds = Since(start);
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+BackgroundProcess::BackgroundProcess(const std::vector<std::string>& argv, const std::string& readyText,
+                                     double timeoutSeconds) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_ = Spawn(argv, ProcessOptions{}, out[1], -1);
+  close(out[1]);
+  outFd_ = out[0];
+  const auto start = std::chrono::steady_clock::now();
+  while (Since(start) < timeoutSeconds && output_.find(readyText) == std::string::npos) {
+    pollfd fd = {outFd_, POLLIN, 0};
+    if (poll(&fd, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(outFd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output_.append(buffer, static_cast<std::size_t>(n));
+  }
+  ready_ = output_.find(readyText) != std::string::npos;
+}
+
+int BackgroundProcess::Stop(int signal) {
+  if (pid_ <= 0) return 0;
+  kill(pid_, signal);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  close(outFd_);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+BackgroundProcess::~BackgroundProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGCONT);  // a stopped process cannot end otherwise
+    Stop(SIGKILL);
+  }
+}
+
+}  // namespace testing_support

@@ -1,0 +1,228 @@
+// The profile reader, the channel table's order and the per-entry decoding.
+
+#include <gtest/gtest.h>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "profile/channel_table.h"
+#include "profile/profile_file.h"
+#include "tests/test_support.h"
+
+using namespace tervalunx;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class Profile : public testing_support::SensorTest {
+ protected:
+  Lines Read(const std::string& bytes, const std::string& selection = "All", const std::string& filter = "") {
+    CurrentRun().SelectionWord = selection;
+    CurrentRun().AreaFilter = filter;
+    ReadProfileFromText(bytes);
+    return Entries();
+  }
+  static Lines Entries() {
+    Lines entries;
+    for (const std::string& slot : CurrentRun().ChannelTable) {
+      if (slot != kEmptySlot) entries.push_back(slot);
+    }
+    return entries;
+  }
+};
+
+}  // namespace
+
+TEST(SymbolLine, WorkedExamples) {
+  struct Case { const char* line; const char* entry; } cases[] = {
+      {"* EB0: Start buttons", "1000000000EB0: Start buttons"},
+      {"* AB3: Lamps", "2000000003AB3: Lamps"},
+      {"* MB12: Mode;set by panel", "3000000012MB12: Mode;set by panel"},
+      {"* DB5.DBB20: Level", "4005.DBB20DB5.DBB20: Level"},
+      {"* EB123456789: Long", "1023456789EB123456789: Long"},
+      {"* EB5 Start", "1000000000EB5 Start"},
+      {"* E0.3: Limit switch", ""},     // bit address
+      {"* MW10: Counter", ""},          // word address
+      {"* DB5.DBX2.1: Valve", ""},      // no DBB
+      {"* DBB7: Spare", ""},            // no data block number
+      {"* db5.DBB1: x", ""},            // lower-case area letter
+      {"*  B1: blank letter", ""},
+      {"* E", ""},
+      {"*EB1: no blank", ""},
+      {" * EB1: leading blank", ""},
+      {"* DB5.DBW4: DBB word", "40005.DBW4DB5.DBW4: DBB word"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(SymbolEntry(c.line, "All", ""), c.entry);
+  }
+}
+
+TEST(SymbolLine, SelectionAndAreaFilter) {
+  struct Case { const char* line; const char* selection; const char* filter; bool accepted; } cases[] = {
+      {"* EB1: Pump", "Pump", "", true},    {"* EB1: Valve", "Pump", "", false},
+      {"* EB1: Pump", "", "", false},       {"* EB1: all", "all", "", true},
+      {"* EB1: x", "all", "", false},       {"* EB1: x", "EB1", "", true},
+      {"* MB1: x", "All", "M", true},       {"* EB1: x", "All", "M", false},
+      {"* DB1.DBB2: x", "All", "D", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " / " + c.selection + " / " + c.filter);
+    EXPECT_EQ(!SymbolEntry(c.line, c.selection, c.filter).empty(), c.accepted);
+  }
+  // The colon is looked for in characters 5 to 103 only.
+  const std::string far = "* EB" + std::string(99, '1') + ":x";
+  EXPECT_EQ(SymbolEntry(far, "All", "").substr(0, 10), "1000000000");
+}
+
+TEST_F(Profile, KeyLines) {
+  Read("IP-Addr....: 10.0.0.1\n"
+       "SPS-Rack...: 0\n"
+       "SPS-Slot...: 2  \n"
+       "SPS-Type...: S7 - 1200\n"
+       "SPS-Local..: 01.00\n"
+       "SPS-Remote.: 02.00\n"
+       "SPS-Profile: Plant\n"
+       "Description: Boiler house\n"
+       "SPS-ConTyp.: OP\n"
+       " IP-Addr....: 9.9.9.9\n"
+       "IP-Addr....: 10.0.0.2\n"
+       "SPS-Profile: \n");
+  const ProfileSettings& s = CurrentRun().Settings;
+  EXPECT_EQ(s.IpAddress, "10.0.0.2");  // the last one counts; a leading blank hides a key
+  EXPECT_EQ(s.Rack, "0");
+  EXPECT_EQ(s.Slot, "2  ");
+  EXPECT_EQ(s.PlcType, "S7-1200");
+  EXPECT_EQ(s.LocalTsap, "01.00");
+  EXPECT_EQ(s.RemoteTsap, "02.00");
+  EXPECT_EQ(s.ProfileName, "");
+  EXPECT_EQ(s.Description, "Boiler house");
+  EXPECT_EQ(s.ConnectionType, 2);
+  EXPECT_TRUE(CurrentRun().ChannelTable[0] == kEmptySlot);
+
+  Read("Description: " + std::string(150, 'd'));
+  EXPECT_EQ(CurrentRun().Settings.Description, std::string(99, 'd'));
+}
+
+TEST_F(Profile, ConnectionTypeAndPlcTypeForms) {
+  struct Case { const char* line; int type; } types[] = {
+      {"SPS-ConTyp.: P", 1}, {"SPS-ConTyp.: S7", 3}, {"SPS-ConTyp.: pg", 0}, {"SPS-ConTyp.: ", 0},
+      {"SPS-ConTyp.:", 1} /* not the key: 12 characters */, {"", 1},
+  };
+  for (const auto& c : types) {
+    SCOPED_TRACE(c.line);
+    Read(c.line);
+    EXPECT_EQ(CurrentRun().Settings.ConnectionType, c.type);
+  }
+  struct TypeCase { const char* written; const char* normalised; } plcTypes[] = {
+      {"S7 - 300", "S7-300"}, {"S7-300", "S7-300"}, {"LOGO!", "LOGO!"}, {" S7 - 300", " S7 - 300"}, {"S7 - ", "S7-"},
+  };
+  for (const auto& c : plcTypes) {
+    SCOPED_TRACE(c.written);
+    Read(std::string("SPS-Type...: ") + c.written);
+    EXPECT_EQ(CurrentRun().Settings.PlcType, c.normalised);
+  }
+}
+
+TEST_F(Profile, FileLevelRules) {
+  EXPECT_EQ(Read("* EB1: a\r\n* EB2: b\r* EB3: c\n* EB4: d"),
+            (Lines{"1000000001EB1: a", "1000000002EB2: b* EB3: c", "1000000004EB4: d"}));
+  EXPECT_EQ(Read("* EB1: a\n\x1A* EB2: b\nIP-Addr....: x\n"), (Lines{"1000000001EB1: a"}));
+  EXPECT_EQ(CurrentRun().Settings.IpAddress, "");
+  EXPECT_EQ(Read("* EB1: a\x1A tail\n* EB2: b\r"), (Lines{"1000000001EB1: a", "1000000002EB2: b"}));
+  EXPECT_EQ(Read("\x1A* EB1: a\n"), Lines{});
+  EXPECT_EQ(Read("* EB1: same\n* EB1: same\n"), (Lines{"1000000001EB1: same", "1000000001EB1: same"}));
+  EXPECT_EQ(Read("* EB1: x\n", ""), Lines{});  // no Slct= word selects nothing
+}
+
+TEST_F(Profile, KeepsTheFirst1026SymbolLines) {
+  std::string bytes;
+  for (int i = 0; i < 1100; ++i) bytes += "* MB" + std::to_string(i) + ": m\n";
+  bytes += "IP-Addr....: 10.0.0.9\n";
+  const Lines entries = Read(bytes);
+  ASSERT_EQ(entries.size(), 1026u);
+  EXPECT_EQ(entries.back(), "3000001025MB1025: m");
+  EXPECT_EQ(CurrentRun().Settings.IpAddress, "10.0.0.9");  // key lines after a full table still count
+}
+
+TEST_F(Profile, ReadsAFileAndFailsOnOneThatCannotBeRead) {
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir / "Plant.Prf", "IP-Addr....: 10.0.0.1\r\n* EB0: a\r\n");
+  CurrentRun().ProfilePath = dir.path() + "\\Plant.Prf";
+  CurrentRun().SelectionWord = "All";
+  ReadProfile();
+  EXPECT_EQ(CurrentRun().Settings.IpAddress, "10.0.0.1");
+  EXPECT_EQ(Entries(), Lines{"1000000000EB0: a"});
+  CurrentRun().ProfilePath = dir.path() + "\\Missing.Prf";
+  EXPECT_THROW(ReadProfile(), UnhandledFailure);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(Profile, TenLineExampleThroughSortStripAndDecoding) {
+  Read("* MB12: Mode;set by panel\n* EB0: Start buttons\n* DB5.DBB20: Level\n* AB3: Lamps\n"
+       "* DB12.DBB3: Pump state\n* DB3.DBB10: Fill state\n* DB3.DBB2: Door state\n* EB10: Keys\n"
+       "* EB9: Keys 2\n* DB100.DBB10: Far\n");
+  SortChannelTable(CurrentRun().ChannelTable, kChannelSlots - 1);
+  EXPECT_EQ(Entries(), (Lines{"1000000000EB0: Start buttons", "1000000009EB9: Keys 2", "1000000010EB10: Keys",
+                              "2000000003AB3: Lamps", "3000000012MB12: Mode;set by panel", "4000.DBB10DB100.DBB10: Far",
+                              "40003.DBB2DB3.DBB2: Door state", "40012.DBB3DB12.DBB3: Pump state",
+                              "4003.DBB10DB3.DBB10: Fill state", "4005.DBB20DB5.DBB20: Level"}));
+  StripSortKeys(CurrentRun().ChannelTable);
+  EXPECT_EQ(CurrentRun().ChannelTable[5], "DB100.DBB10: Far");
+  EXPECT_EQ(CurrentRun().ChannelTable[10], kEmptySlot);
+
+  struct Walked { const char* entry; const char* area; int db, offset; };
+  const Walked expected[] = {
+      {"EB0: Start buttons", "EB", 0, 0}, {"EB9: Keys 2", "EB", 0, 9},     {"EB10: Keys", "EB", 0, 10},
+      {"AB3: Lamps", "AB", 0, 3},         {"MB12: Mode;set by panel", "MB", 0, 12},
+      {"DB10: Far", "DB", 100, 10},       {"DB2: Door state", "DB", 3, 2}, {"DB3: Pump state", "DB", 12, 3},
+      {"DB10: Fill state", "DB", 3, 10},  {"DB20: Level", "DB", 5, 20},
+  };
+  std::vector<std::string> reads;
+  std::size_t i = 0;
+  WalkChannelTable([&](std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db) {
+    ASSERT_LT(i, std::size(expected));
+    SCOPED_TRACE(expected[i].entry);
+    EXPECT_EQ(CurrentRun().CurrentEntry, expected[i].entry);
+    EXPECT_EQ(CurrentRun().ChannelTable[i], expected[i].entry);
+    EXPECT_EQ(CurrentRun().AreaName, expected[i].area);
+    EXPECT_EQ(db, expected[i].db);
+    EXPECT_EQ(start, expected[i].offset);
+    EXPECT_EQ(amount, 1);
+    EXPECT_EQ(size, 1);
+    ++i;
+  });
+  EXPECT_EQ(i, std::size(expected));
+}
+
+TEST_F(Profile, DecodingOfSingleEntries) {
+  struct Case { const char* entry; bool read; const char* area; int db, offset; const char* rewritten; } cases[] = {
+      {"EB10.5: x", true, "EB", 0, 10, "EB10.5: x"},
+      {"DB5.DBW4: DBB word", false, "DW", 5, 4, "DW4: DBB word"},
+      {"MB$10: hex", true, "MB", 5, 16, "MB$10: hex"},  // DbNumber kept from the entry before
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    std::string entry = c.entry;
+    EXPECT_EQ(DecodeChannelEntry(entry), c.read);
+    EXPECT_EQ(entry, c.rewritten);
+    EXPECT_EQ(CurrentRun().AreaName, c.area);
+    EXPECT_EQ(CurrentRun().DbNumber, c.db);
+    EXPECT_EQ(CurrentRun().ByteOffset, c.offset);
+  }
+  for (const char* bad : {"EB5 Start", "EB5 : x", "DB5DBB1: x", "DBx: x", "MB1a: x"}) {
+    SCOPED_TRACE(bad);
+    std::string entry = bad;
+    EXPECT_THROW(DecodeChannelEntry(entry), UnhandledFailure);
+  }
+}
+
+TEST_F(Profile, WalkReads1025EntriesAtMost) {
+  for (std::size_t count : {std::size_t(1025), std::size_t(1026)}) {
+    SCOPED_TRACE(count);
+    CurrentRun().ChannelTable.fill(kEmptySlot);
+    for (std::size_t i = 0; i < count; ++i) CurrentRun().ChannelTable[i] = "MB" + std::to_string(i) + ": m";
+    std::size_t reads = 0;
+    WalkChannelTable([&](std::int32_t, std::int32_t, std::int32_t, std::int32_t) { ++reads; });
+    EXPECT_EQ(reads, 1025u);
+  }
+}

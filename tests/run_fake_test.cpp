@@ -1,0 +1,190 @@
+// The run sequence in-process against the Snap7 fake: every path of a run,
+// including error 1008, which only a failing client library can provoke.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/failure.h"
+#include "common/run_state.h"
+#include "report/trace_log.h"
+#include "run/run_sequence.h"
+#include "tests/fake_snap7.h"
+#include "tests/test_support.h"
+
+using namespace tervalunx;
+using Lines = std::vector<std::string>;
+
+TEST(RunWords, ParamsTextAndSummaryWord) {
+  struct Case { const char* line; const char* params; const char* summary; } cases[] = {
+      {"Line3.Prf Input, Slct=All", "Line3.Prf Input, Slct=All", "Input,"},
+      {"Line3.Prf Input, # polled by server 2", "Line3.Prf Input,", "Input,"},
+      {"Line3.Prf Output, (Test)", "Line3.Prf Output,", "Output,"},
+      {"(Parameters)", "", "(Parameters)"},
+      {"Profiler.Prf Merkers, Slct=All", "Plant Merkers, Slct=All", "Merkers,"},
+      {"Line3.Prf", "Line3.Prf", "Line3.Prf"},
+      {"", "", ""},
+      {"a  b", "a  b", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(ParamsTextOf(c.line, "Plant"), c.params);
+    EXPECT_EQ(SummaryWordOf(c.line), c.summary);
+  }
+}
+
+namespace {
+
+const char* const kProfile =
+    "IP-Addr....: 10.0.0.1\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: S7 - 300\r\n"
+    "SPS-Profile: Plant\r\nDescription: Boiler house\r\n* MB10: Pump state\r\n* EB0: Limit switches\r\n";
+
+const Lines kBanner = {"SNS Tervalunx Ver 3.2 / 18.01.22", "SNS Params: Plant Slct=All", "SNS IP=10.0.0.1,SPS=S7-300",
+                       "SPS Starting Connection..."};
+
+class RunFake : public testing_support::SensorTest {
+ protected:
+  void SetUp() override {
+    SensorTest::SetUp();
+    Fake().Reset();
+    Fake().memory['E'] = {5};
+    Fake().memory['M'] = std::vector<unsigned char>(11);
+    Fake().memory['M'][10] = 129;
+    Fake().clock.tm_year = 126, Fake().clock.tm_mon = 11, Fake().clock.tm_mday = 17;
+    Fake().clock.tm_hour = 14, Fake().clock.tm_min = 3;
+  }
+  // Runs the sequence on `profile` with tracing on.
+  void RunWith(const std::string& profile, OutputDialect dialect = OutputDialect::PrtgXml) {
+    testing_support::WriteFile(home_ / "Profiler.Prf", profile);
+    RunState& run = CurrentRun();
+    run.Dialect = dialect;
+    run.HomeDirectory = home_.path();
+    run.ProfilePath = home_.path() + "\\Profiler.Prf";
+    run.ParameterLine = "Profiler.Prf Slct=All";
+    run.SelectionWord = "All";
+    ASSERT_TRUE(OpenTraceLog());
+    RunSequence();
+  }
+  Lines Trace() { return testing_support::TraceTexts(testing_support::ReadFile(home_ / "Profiler.Trc")); }
+  static Lines Join(Lines a, const Lines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+  testing_support::TempDir home_;
+};
+
+}  // namespace
+
+TEST_F(RunFake, CompleteTracedRun) {
+  RunWith(kProfile);
+  EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "", "<Result><Channel>EB0: Limit switches</Channel>", "<Unit>Custom</Unit>",
+                               "<CustomUnit>/xDec</CustomUnit>", "<Value>5</Value></Result>", "",
+                               "<Result><Channel>MB10: Pump state</Channel>", "<Unit>Custom</Unit>",
+                               "<CustomUnit>/xDec</CustomUnit>", "<Value>129</Value></Result>", "",
+                               "<Text>(SPS) Boiler house: State-Values of Slct=All</Text>", "", "</Prtg>", ""}));
+  EXPECT_EQ(Trace(), Join(kBanner, {"SPS Connection-Type: PG", "SPS Connected: 10.0.0.1 Rack=0, Slot=2",
+                                    "PDU Requested = 480", "PDU Negotiated = 240", "PDU Date/Time: 17.12.26 14:03",
+                                    "Get EB: Start=0, Items=1, Size=1", "DMP 05  .. .. .. .. .. .. .. .. .. .. .. .. ..",
+                                    "Get MB: Start=10, Items=1, Size=1", "DMP 81  .. .. .. .. .. .. .. .. .. .. .. .. ..",
+                                    "SPS Ending Connection..."}));
+  EXPECT_EQ(Fake().calls.front(), "Create");
+  EXPECT_EQ(Fake().calls.back(), "Destroy");
+  EXPECT_EQ(Fake().Count("Disconnect"), 1);
+  EXPECT_EQ(CurrentRun().TraceFile, nullptr);
+}
+
+TEST_F(RunFake, ClockFailureInsideTheLibraryIsError1008) {
+  Fake().clockThrows = true;
+  RunWith(kProfile);
+  EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "<Error>1</Error>", "<Text>Error 1008: SPS Date/Time failed...</Text>", "",
+                               "</Prtg>"}));
+  EXPECT_EQ(Trace(), Join(kBanner, {"SPS Connection-Type: PG", "SPS Connected: 10.0.0.1 Rack=0, Slot=2",
+                                    "PDU Requested = 480", "PDU Negotiated = 240",
+                                    "SPS Error 1008: SPS Date/Time failed...", "SPS Ending Connection..."}));
+  EXPECT_EQ(Fake().Count("EBRead"), 0);
+  EXPECT_EQ(Fake().Count("Disconnect"), 1);
+  EXPECT_EQ(Fake().calls.back(), "Destroy");
+}
+
+TEST_F(RunFake, ClockCodeIsNotAnErrorAndLeavesTheZeroDate) {
+  Fake().clockResult = 0x00A00000;
+  RunWith(kProfile, OutputDialect::ConText);
+  EXPECT_EQ(Trace()[8], "PDU Date/Time: 30.12.99 00:00");
+  EXPECT_EQ(OutLines().size(), 4u);
+  EXPECT_FALSE(CurrentRun().ErrorSeen);
+}
+
+TEST_F(RunFake, ConnectionFailureGoesStraightToTheEnd) {
+  Fake().connectResults = {-1, -1};
+  RunWith(kProfile, OutputDialect::MessageStatistic);
+  EXPECT_EQ(OutLines(), (Lines{"# Error: Unit Connection: SPS Library Error (-1)", ""}));
+  EXPECT_EQ(Trace(), Join(kBanner, {"SPS Connection-Type: PG", "SPS Connection failed - Retry",
+                                    "SPS Unit Connection --> SPS Library Error (-1)", "SPS Ending Connection..."}));
+  EXPECT_EQ(Fake().Count("Disconnect"), 0);
+  EXPECT_EQ(Fake().Count("GetPlcDateTime"), 0);
+  EXPECT_EQ(Fake().calls.back(), "Destroy");
+}
+
+TEST_F(RunFake, LogoRunReadsNoClock) {
+  std::string profile = kProfile;
+  profile.replace(profile.find("S7 - 300"), 8, "LOGO!");
+  RunWith(profile + "SPS-Local..: 01.00\r\nSPS-Remote.: 02.00\r\n");
+  EXPECT_EQ(Fake().Count("GetPlcDateTime"), 0);
+  EXPECT_EQ(Fake().Count("SetConnectionType"), 0);
+  const Lines trace = Trace();
+  EXPECT_EQ(trace[4], "SPS Connected: 10.0.0.1, LTsap=01.00, RTsap=02.00");
+  EXPECT_EQ(trace[7], "Get EB: Start=0, Items=1, Size=1");
+  EXPECT_EQ(trace.size(), 12u);
+}
+
+TEST_F(RunFake, PlcTypeLikeLogoReadsTheClock) {
+  for (const char* type : {"logo!", "LOGO! 8", " LOGO!"}) {
+    SCOPED_TRACE(type);
+    TearDown();
+    SetUp();
+    std::string profile = kProfile;
+    profile.replace(profile.find("S7 - 300"), 8, type);
+    RunWith(profile);
+    EXPECT_EQ(Fake().Count("GetPlcDateTime"), 1);
+  }
+}
+
+TEST_F(RunFake, MissingSettingIsError1007WithAnEmptyTrace) {
+  RunWith("SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n* EB0: x\r\n", OutputDialect::ConText);
+  EXPECT_EQ(out, "Error 1007: Profile Parameters invalid...\r\n");
+  EXPECT_EQ(testing_support::ReadFile(home_ / "Profiler.Trc"), "");
+  EXPECT_TRUE(Fake().calls.empty());
+}
+
+TEST_F(RunFake, RackThatIsNoNumberEndsTheRunBeforeAnyOutput) {
+  for (const char* rack : {"0 ", "0a", "   "}) {
+    SCOPED_TRACE(rack);
+    TearDown();
+    SetUp();
+    EXPECT_THROW(RunWith(std::string("IP-Addr....: 1.2.3.4\nSPS-Rack...: ") + rack + "\nSPS-Slot...: x\n"),
+                 UnhandledFailure);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(testing_support::ReadFile(home_ / "Profiler.Trc"), "");
+    EXPECT_TRUE(Fake().calls.empty());
+  }
+}
+
+TEST_F(RunFake, FailedReadBetweenTwoGoodOnesSuppressesTheSummary) {
+  Fake().readResults['E'][1] = 0x00A00000;
+  Fake().errorTexts[0x00A00000] = "CPU : Item not available";
+  Fake().memory['E'] = {5, 0, 7};
+  RunWith(std::string(kProfile) + "* EB1: bad\r\n* EB2: good\r\n");
+  const Lines lines = OutLines();
+  const Lines expectedMiddle = {"<Value>5</Value></Result>", "<Error>1</Error>",
+                                "<Text>EB-Read: SPS CPU : Item not available</Text>", "", "",
+                                "<Result><Channel>EB2: good</Channel>"};
+  EXPECT_NE(std::search(lines.begin(), lines.end(), expectedMiddle.begin(), expectedMiddle.end()), lines.end());
+  EXPECT_EQ(out.find("State-Values"), std::string::npos);
+  EXPECT_EQ(CurrentRun().ChannelCount, 3);
+}
+
+TEST_F(RunFake, UnreadableEntryEndsTheRunWithTheOutputSoFar) {
+  EXPECT_THROW(RunWith(std::string(kProfile) + "* DB9.DBB1 Pump\r\n"), UnhandledFailure);
+  EXPECT_NE(out.find("<Value>129</Value>"), std::string::npos);
+  EXPECT_EQ(out.find("</Prtg>"), std::string::npos);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Helpers shared by the tests: temporary folders, files, CR LF lines, and a
+// fixture that runs the sensor's procedures in-process with captured output.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/run_state.h"
+
+namespace testing_support {
+
+// A fresh folder under /tmp, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+
+// Splits CR LF lines; fails the test on a line end that is not CR LF or on
+// bytes after the last line end.
+std::vector<std::string> CrLfLines(const std::string& bytes);
+
+// "hh:mm:ss " dropped from each trace line; fails the test when a line does
+// not begin with such a time stamp.
+std::vector<std::string> TraceTexts(const std::string& bytes);
+
+// The run-wide state reset, the Snap7 fake reset (when linked), standard
+// output captured into out, sleeps recorded instead of taken.
+class SensorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  std::vector<std::string> OutLines() const { return CrLfLines(out); }
+  std::string out;
+  static std::vector<int> sleeps;
+};
+
+}  // namespace testing_support
