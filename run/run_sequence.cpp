@@ -107,14 +107,31 @@ void RunSequence() {
   EndRun();
 }
 
+namespace {
+
+// After a failure that ends the process: frees what the run holds without
+// writing anything more (the trace file is closed as it stands).
+void AbandonRun() {
+  ReleaseClient();
+  try {
+    CloseTraceLog();
+  } catch (...) {
+    // The failure being reported matters more than this one.
+  }
+}
+
+}  // namespace
+
 int RunSensor(int argc, const char* const* argv) {
   try {
     platform::InitProcess();
     if (RunStartup(argc, argv)) RunSequence();
     return 0;
   } catch (const std::exception& failure) {
+    AbandonRun();
     platform::ErrorLine(std::string(kProgramName) + ": " + failure.what());
   } catch (...) {
+    AbandonRun();
     platform::ErrorLine(std::string(kProgramName) + ": unexpected failure");
   }
   return 1;
