@@ -14,63 +14,13 @@
 
 #include "tests/plc_fixture.h"
 #include "tests/process.h"
+#include "tests/sensor_fixture.h"
 #include "tests/test_support.h"
 #include "tools/simulated_plc.h"
 
-using testing_support::CrLfLines;
-using testing_support::ProcessOptions;
-using testing_support::ProcessResult;
-using testing_support::ReadFile;
-using testing_support::RunProcess;
-using testing_support::TempDir;
-using testing_support::TraceTexts;
-using testing_support::WriteFile;
+using namespace testing_support;
 using Lines = std::vector<std::string>;
 
-namespace {
-
-// Addresses of this program; other test programs use others.
-constexpr const char* kPlcAddress = "127.0.0.3";
-constexpr const char* kSilentAddress = "127.0.0.4";  // nobody listens here
-constexpr const char* kLateAddress = "127.0.0.5";    // a server comes up during the retry pause
-constexpr const char* kSimAddress = "127.0.0.6";     // plc-sim
-
-std::string Profile(const std::string& address, const std::string& symbols,
-                    const std::string& type = "S7 - 300") {
-  return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " + type +
-         "\r\nSPS-Profile: Plant\r\nDescription: Boiler house\r\n" + symbols;
-}
-
-const std::string kSymbols = "* MB12: Pump state\r\n* EB0: Limit switches\r\n* AB3: Lamps;comment\r\n";
-
-// An installation directory with its dialect file, and the sensor run in it.
-class Sensor : public ::testing::Test {
- protected:
-  void Install(const std::string& dialect) { WriteFile(home_ / "Tervalunx.Dialect", dialect + "\r\n"); }
-  ProcessResult RunSensor(const std::vector<std::string>& args, ProcessOptions options = {}) {
-    std::vector<std::string> argv = {TERVALUNX_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    if (options.cwd.empty()) options.cwd = home_.path();
-    options.env.push_back("TERVALUNX_DRIVES=" + drives_.path());
-    return RunProcess(argv, options);
-  }
-  std::string Trace() { return ReadFile(home_ / "Profiler.Trc"); }
-  TempDir home_;
-  TempDir drives_;  // C:\ is drives_/c
-};
-
-// A sensor with a Snap7 server serving the fixture memory.
-class SensorWithPlc : public Sensor {
- protected:
-  void SetUp() override {
-    const int code = plc_.Start(kPlcAddress);
-    if (code != 0) GTEST_SKIP() << "no S7 server on " << kPlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
-  }
-  plcsim::PlcMemory memory_ = fixture::Memory();
-  plcsim::SimulatedPlc plc_{memory_};
-};
-
-}  // namespace
 
 TEST_F(Sensor, StartupErrorInEachDialect) {
   const std::string message = "Error 1006: Profile " + home_.path() + "\\Plant.Prf missing...";

@@ -21,6 +21,7 @@ struct ProcessResult {
   int signal = 0;
   std::string out, err;
   double seconds = 0;
+  long peakKiB = 0;     // maximum resident set of the child
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

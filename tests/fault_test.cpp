@@ -1,0 +1,115 @@
+// A PLC that stops answering or goes away, and hostile profiles: the run
+// still ends with a complete document, within bounded time and memory.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/faulty_link.h"
+#include "tests/sensor_fixture.h"
+
+using namespace testing_support;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr int kChannels = 50;
+
+std::string FlagSymbols(int count) {
+  std::string symbols;
+  for (int i = 0; i < count; ++i) symbols += "* MB" + std::to_string(i) + ": Flag\r\n";
+  return symbols;
+}
+
+int Count(const Lines& lines, const std::string& prefix) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+class BrokenLink : public SensorWithPlc {
+ protected:
+  void SetUp() override {
+    SensorWithPlc::SetUp();
+    if (IsSkipped()) return;
+    Install("ConText");
+    WriteFile(home_ / "Profiler.Prf", Profile(kFaultyAddress, FlagSymbols(kChannels)));
+  }
+  // The link passes the connection request, the PDU negotiation, the clock
+  // read and the first byte read, then breaks.
+  static constexpr int kRequestsBeforeTheFault = 4;
+};
+
+}  // namespace
+
+TEST_F(Sensor, ListenerThatNeverAnswers) {
+  FaultyLink link(kFaultyAddress, "", 0, FaultyLink::Fault::Silence);
+  if (!link.listening()) GTEST_SKIP() << "cannot listen on " << kFaultyAddress << ":102: " << link.error();
+  Install("PrtgXml");
+  WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, kSymbols));
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  // Two attempts, each waiting out the library's 3 s receive timeout, and the 2 s pause.
+  EXPECT_GT(r.seconds, 7.0);
+  EXPECT_LT(r.seconds, 10.0);
+  EXPECT_EQ(r.exitStatus, 0);
+  const Lines lines = CrLfLines(r.out);
+  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_EQ(lines[3].rfind("<Text>Unit Connection: SPS ", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[6], "</Prtg>");
+}
+
+TEST_F(BrokenLink, PlcStopsAnsweringAfterTheFirstRead) {
+  FaultyLink link(kFaultyAddress, kPlcAddress, kRequestsBeforeTheFault, FaultyLink::Fault::Silence);
+  ASSERT_TRUE(link.listening()) << link.error();
+  const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 0);
+  // One receive timeout (3 s), not one per channel (150 s).
+  EXPECT_GT(r.seconds, 2.5);
+  EXPECT_LT(r.seconds, 5.0);
+  const Lines lines = CrLfLines(r.out);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.out;
+  EXPECT_EQ(lines[0], "ConText.MB0__Flag 0, <MB0: Flag (/xDec)>");
+  EXPECT_EQ(lines[1], "# Error: MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out");
+  EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS "), kChannels - 1);
+  EXPECT_EQ(lines.back(), "");
+  const Lines trace = TraceTexts(Trace());
+  EXPECT_EQ(Count(trace, "Get MB: Start="), kChannels);
+  EXPECT_EQ(Count(trace, "SPS MB-Read --> "), kChannels - 1);
+  EXPECT_EQ(trace.back(), "SPS Ending Connection...");
+}
+
+TEST_F(BrokenLink, PlcGoesAwayInTheMiddleOfTheWalk) {
+  FaultyLink link(kFaultyAddress, kPlcAddress, kRequestsBeforeTheFault, FaultyLink::Fault::Close);
+  ASSERT_TRUE(link.listening()) << link.error();
+  const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 0);
+  // Snap7 looks for a closed peer only before it starts waiting, so a link
+  // closed during the wait still costs one receive timeout; the rest is quick.
+  EXPECT_LT(r.seconds, 5.0);
+  const Lines lines = CrLfLines(r.out);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.out;
+  EXPECT_EQ(lines[0], "ConText.MB0__Flag 0, <MB0: Flag (/xDec)>");
+  EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS "), kChannels - 1);
+}
+
+TEST_F(SensorWithPlc, HostileProfiles) {
+  Install("ConText");
+  const std::string keys = Profile(kPlcAddress, "");
+  struct Case { const char* name; std::string body; std::size_t channels; } cases[] = {
+      {"a 10 MB line", "* EB0: " + std::string(10 << 20, 'x') + "\r\n* EB10: after\r\n", 2},
+      {"100 000 symbol lines", FlagSymbols(100000), 1025},
+      {"NUL and binary bytes", std::string("* EB0: a\0b\r\n\xff\xfe\x01\x1b[2J\r\n* AB3: \x80\x90\r\n", 33), 2},
+      {"ends inside a CR LF pair", "* EB0: last\r", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(home_ / "Plant.Prf", keys + c.body);
+    // Default flag area of the fixture server is 1024 bytes: MB1024 fails.
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.signal, 0);
+    const Lines lines = CrLfLines(r.out);
+    EXPECT_EQ(static_cast<std::size_t>(Count(lines, "ConText.") + Count(lines, "# Error: ")), c.channels);
+    // One line held at a time plus the table: the 10 MB line costs about 10 MB once.
+    EXPECT_LT(r.peakKiB, 40 * 1024) << "peak memory";
+  }
+}
