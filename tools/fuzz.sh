@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a bounded time
+# (default 30 s) on a copy of its seed corpus plus the examples. A crash fails
+# the script and leaves the input in build-fuzz/crashes/: fix it and keep the
+# input in tests/fuzz/<target>_corpus/ as a regression case.
+#   tools/fuzz.sh [seconds per target]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-30}
+
+need=()
+command -v clang++ >/dev/null || need+=(clang)
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing: ${need[*]}; install them or run this as root" >&2
+    exit 1
+  fi
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+build=build-fuzz
+CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz
+mkdir -p "$build/crashes"
+
+run() {
+  local target=$1 corpus
+  corpus=$(mktemp -d)
+  cp tests/fuzz/"$target"_corpus/* "$corpus"/
+  [ "$target" = profile_fuzz ] && cp examples/*.Prf "$corpus"/
+  echo "fuzzing $target for $seconds s"
+  local status=0
+  "$build/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$build/crashes/$target-" "$corpus" >"$build/$target.log" 2>&1 || status=$?
+  rm -rf "$corpus"
+  grep -E '^(stat::number_of_executed_units|Done)' "$build/$target.log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$build/$target.log" >&2
+    echo "$target found a crash: see $build/crashes/" >&2
+    return 1
+  fi
+}
+run profile_fuzz
+run params_fuzz
