@@ -94,22 +94,33 @@ TEST_F(BrokenLink, PlcGoesAwayInTheMiddleOfTheWalk) {
 TEST_F(SensorWithPlc, HostileProfiles) {
   Install("ConText");
   const std::string keys = Profile(kPlcAddress, "");
-  struct Case { const char* name; std::string body; std::size_t channels; } cases[] = {
-      {"a 10 MB line", "* EB0: " + std::string(10 << 20, 'x') + "\r\n* EB10: after\r\n", 2},
-      {"100 000 symbol lines", FlagSymbols(100000), 1025},
-      {"NUL and binary bytes", std::string("* EB0: a\0b\r\n\xff\xfe\x01\x1b[2J\r\n* AB3: \x80\x90\r\n", 33), 2},
-      {"ends inside a CR LF pair", "* EB0: last\r", 1},
+  const std::string padding(200, 'p');
+  std::string manyLines;  // about 21 MB in 100 000 lines
+  for (int i = 0; i < 100000; ++i) manyLines += "* MB" + std::to_string(i) + ": Flag " + padding + "\r\n";
+  // The allowance is memory above a run on a tiny profile: one line held at a
+  // time plus the table, so the 10 MB line may cost it about twice (growth),
+  // and the 21 MB file must not be held whole.
+  struct Case { const char* name; std::string body; std::size_t channels; long allowanceKiB; } cases[] = {
+      {"ends inside a CR LF pair", "* EB0: last\r", 1, 0},
+      {"a 10 MB line", "* EB0: " + std::string(10 << 20, 'x') + "\r\n* EB10: after\r\n", 2, 32 * 1024},
+      {"100 000 symbol lines", manyLines, 1025, 12 * 1024},
+      {"NUL and binary bytes", std::string("* EB0: a\0b\r\n\xff\xfe\x01\x1b[2J\r\n* AB3: \x80\x90\r\n", 33), 2, 4 * 1024},
   };
+  long baselineKiB = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteFile(home_ / "Plant.Prf", keys + c.body);
-    // Default flag area of the fixture server is 1024 bytes: MB1024 fails.
-    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    // The fixture server's flag area is 1024 bytes, so MB1024 is reported as an error.
+    ProcessOptions measured;
+    measured.measurePeak = true;
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"}, measured);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.signal, 0);
+    ASSERT_GT(r.peakKiB, 0) << "no peak from /usr/bin/time";
     const Lines lines = CrLfLines(r.out);
     EXPECT_EQ(static_cast<std::size_t>(Count(lines, "ConText.") + Count(lines, "# Error: ")), c.channels);
-    // One line held at a time plus the table: the 10 MB line costs about 10 MB once.
-    EXPECT_LT(r.peakKiB, 40 * 1024) << "peak memory";
+    if (baselineKiB == 0) baselineKiB = r.peakKiB;
+#ifndef __SANITIZE_ADDRESS__  // ASan's quarantine keeps freed memory: the bound holds for the plain build
+    EXPECT_LT(r.peakKiB, baselineKiB + c.allowanceKiB + 2048) << "peak memory, baseline " << baselineKiB << " KiB";
+#endif
   }
 }

@@ -2,12 +2,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +48,26 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  if (options.measurePeak) {
+    // The peak of a child forked from this (large) test process would include
+    // this process's memory; /usr/bin/time forks the program from a small one.
+    char path[] = "/tmp/tervalunx-peak-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", path};
+    timed.insert(timed.end(), argv.begin(), argv.end());
+    ProcessOptions plain = options;
+    plain.measurePeak = false;
+    ProcessResult result = RunProcess(timed, plain);
+    std::FILE* file = std::fopen(path, "r");
+    if (file != nullptr) {
+      if (std::fscanf(file, "%ld", &result.peakKiB) != 1) result.peakKiB = 0;
+      std::fclose(file);
+    }
+    unlink(path);
+    return result;
+  }
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const auto start = std::chrono::steady_clock::now();
@@ -79,10 +99,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     }
   }
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  waitpid(pid, &status, 0);
   result.seconds = Since(start);
-  result.peakKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

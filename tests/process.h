@@ -14,6 +14,7 @@ struct ProcessOptions {
   bool closeStdout = false;              // start with standard output closed
   bool stdoutToClosedPipe = false;       // standard output is a pipe nobody reads
   double timeoutSeconds = 60;            // killed after this
+  bool measurePeak = false;              // fill ProcessResult::peakKiB (through /usr/bin/time)
 };
 
 struct ProcessResult {
@@ -21,7 +22,7 @@ struct ProcessResult {
   int signal = 0;
   std::string out, err;
   double seconds = 0;
-  long peakKiB = 0;     // maximum resident set of the child
+  long peakKiB = 0;     // maximum resident set, with measurePeak
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

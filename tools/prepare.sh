@@ -12,6 +12,7 @@ command -v make >/dev/null || need+=(make)
 command -v npm >/dev/null || need+=(npm)
 command -v xmllint >/dev/null || need+=(libxml2-utils)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing: ${need[*]}; install them (apt-get install ${need[*]}) or run this as root" >&2
