@@ -35,6 +35,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
     dup2(outFd, 1);
   }
   if (errFd >= 0) dup2(errFd, 2);
+  // Snap7's sockets are not close-on-exec; a child (or Wine's services that
+  // outlive it) must not keep a test server's listening socket.
+  close_range(3, ~0U, 0);
   signal(SIGPIPE, SIG_DFL);
   std::vector<char*> args, env;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -78,13 +81,20 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   ProcessResult result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
-  int open = out[0] >= 0 ? 2 : 1;
-  if (out[0] < 0) fds[0].fd = -1;
+  int status = 0;
+  bool exited = false;
   bool killed = false;
-  while (open > 0) {
-    const int remaining = static_cast<int>((options.timeoutSeconds - Since(start)) * 1000);
-    if (remaining <= 0 && !killed) kill(pid, SIGKILL), killed = true;
-    if (poll(fds, 2, remaining > 0 ? remaining : 100) < 0) break;
+  // Until the child has ended and its pipes are drained. Not until EOF: a
+  // grandchild (Wine's services, for one) may hold the pipes open for long.
+  while (true) {
+    if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    if (!exited && !killed && Since(start) > options.timeoutSeconds) kill(pid, SIGKILL), killed = true;
+    const int ready = poll(fds, 2, exited ? 0 : 20);
+    if (ready < 0) break;
+    if (ready == 0) {
+      if (exited) break;
+      continue;
+    }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[65536];
@@ -94,12 +104,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
       } else {
         close(fds[i].fd);
         fds[i].fd = -1;
-        --open;
       }
     }
+    if (fds[0].fd < 0 && fds[1].fd < 0 && exited) break;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);
+  }
+  if (!exited) waitpid(pid, &status, 0);
   result.seconds = Since(start);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

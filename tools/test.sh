@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite. Extra arguments go to CMake.
+# Builds everything and runs the whole test suite, the Windows build under
+# Wine included. Extra arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/prepare.sh "$@"
 ctest --test-dir "${BUILD_DIR:-build}" -j "$(nproc)" --output-on-failure
+# The Windows build under Wine; TERVALUNX_WINE=0 leaves it out.
+if [ "${TERVALUNX_WINE:-1}" != 0 ]; then
+  tools/wine-test.sh
+fi

@@ -1,0 +1,139 @@
+// The Windows sensor (tervalunx.exe) under Wine on its real Windows paths,
+// against a Snap7 server on loopback, compared with the Linux build.
+// Needs TERVALUNX_EXE (the exe) and WINEPREFIX (a throw-away prefix); run by
+// tools/wine-test.sh.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <sys/stat.h>
+
+#include "tests/sensor_fixture.h"
+
+using namespace testing_support;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+constexpr const char* kWinePlcAddress = "127.0.0.9";
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+class WineSensor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = Env("TERVALUNX_EXE");
+    prefix_ = Env("WINEPREFIX");
+    if (exe_.empty() || prefix_.empty()) GTEST_SKIP() << "TERVALUNX_EXE and WINEPREFIX are not set";
+    driveC_ = prefix_ + "/drive_c";
+    std::remove((driveC_ + "/Prtg_Path.Txt").c_str());
+    const int code = plc_.Start(kWinePlcAddress);
+    if (code != 0) GTEST_SKIP() << "no S7 server on " << kWinePlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
+  }
+  void TearDown() override { std::remove((driveC_ + "/Prtg_Path.Txt").c_str()); }
+
+  ProcessResult RunWindows(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv = {"/usr/bin/wine", exe_};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.cwd = cwd;
+    options.env = {"WINEDEBUG=-all"};
+    return RunProcess(argv, options);
+  }
+  ProcessResult RunLinux(const std::vector<std::string>& args, const std::string& cwd) {
+    std::vector<std::string> argv = {TERVALUNX_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.cwd = cwd;
+    return RunProcess(argv, options);
+  }
+  // Windows shows the folder Linux calls /tmp/x as Z:\tmp\x.
+  static std::string WindowsPath(std::string path) {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return "Z:" + path;
+  }
+
+  std::string exe_, prefix_, driveC_;
+  TempDir home_;
+  plcsim::PlcMemory memory_ = fixture::Memory();
+  plcsim::SimulatedPlc plc_{memory_};
+};
+
+}  // namespace
+
+TEST_F(WineSensor, CompleteRunsMatchTheLinuxBuildByteForByte) {
+  WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress, kSymbols + "* DB5.DBB20: Level\r\n* DB99.DBB1: Gone\r\n"));
+  for (const char* dialect : {"PrtgXml", "MessageStatistic", "ConText"}) {
+    SCOPED_TRACE(dialect);
+    WriteFile(home_ / "Tervalunx.Dialect", std::string(dialect) + "\r\n");
+    const ProcessResult windows = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
+    const ProcessResult linux = RunLinux({"Plant.Prf", "Slct=All"}, home_.path());
+    EXPECT_EQ(windows.exitStatus, 0) << windows.err;
+    EXPECT_NE(windows.out.find("Item not available"), std::string::npos) << windows.out;
+    EXPECT_EQ(windows.out, linux.out);
+    CrLfLines(windows.out);  // CR LF exactly once per line
+  }
+}
+
+TEST_F(WineSensor, TracedRunIsReadBack) {
+  WriteFile(home_ / "Tervalunx.Dialect", "ConText\r\n");
+  WriteFile(home_ / "Profiler.Prf", Profile(kWinePlcAddress, kSymbols));
+  const ProcessResult windows = RunWindows({"Profiler.Prf", "Slct=All"}, home_.path());
+  ASSERT_EQ(windows.exitStatus, 0) << windows.err;
+  const Lines windowsTrace = TraceTexts(ReadFile(home_ / "Profiler.Trc"));
+  const ProcessResult linux = RunLinux({"Profiler.Prf", "Slct=All"}, home_.path());
+  const Lines linuxTrace = TraceTexts(ReadFile(home_ / "Profiler.Trc"));
+  EXPECT_EQ(windows.out, linux.out);
+  ASSERT_EQ(windowsTrace.size(), 16u);
+  ASSERT_EQ(linuxTrace.size(), windowsTrace.size());
+  // Equal apart from the minute of the PLC clock line, which may tick between the runs.
+  for (std::size_t i = 0; i < windowsTrace.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (windowsTrace[i].rfind("PDU Date/Time: ", 0) == 0) continue;
+    EXPECT_EQ(windowsTrace[i], linuxTrace[i]);
+  }
+}
+
+TEST_F(WineSensor, FailedConnection) {
+  plc_.Stop();
+  WriteFile(home_ / "Tervalunx.Dialect", "PrtgXml\r\n");
+  WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress, kSymbols));
+  const ProcessResult r = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_GE(r.seconds, 1.9);
+  const Lines lines = CrLfLines(r.out);
+  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_EQ(lines[3].rfind("<Text>Unit Connection: SPS ", 0), 0u) << lines[3];
+}
+
+TEST_F(WineSensor, PrtgSearchOnRealDrivePaths) {
+  auto xmlError = [](const std::string& text) {
+    return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
+  };
+  TempDir start;  // not an installation directory
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, xmlError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
+  WriteFile(driveC_ + "/Prtg_Path.Txt", "Program Files\r\n");
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, xmlError("Error 1003: Invalid Path within Prtg_Path.Txt found"));
+  WriteFile(driveC_ + "/Prtg_Path.Txt", "D:\\Old\r\nC:\r\n");
+  const std::string folder = "Program Files (x86)/PRTG Network Monitor/Custom Sensors/ExeXml";
+  std::system(("rm -rf '" + driveC_ + "/Program Files (x86)/PRTG Network Monitor'").c_str());
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, xmlError("Error 1004: Invalid Starting-Path -"));
+  ASSERT_EQ(std::system(("mkdir -p '" + driveC_ + "/" + folder + "'").c_str()), 0);
+  WriteFile(driveC_ + "/" + folder + "/Tervalunx.Dialect", "ConText\r\n");  // the search always writes PrtgXml
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
+            xmlError("Error 1006: Profile C:\\Program Files (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml\\Plant.Prf missing..."));
+  WriteFile(driveC_ + "/" + folder + "/Profiler.Prf", Profile(kWinePlcAddress, "* EB0: Limit switches\r\n"));
+  const ProcessResult r = RunWindows({"Profiler.Prf", "Slct=All"}, start.path());
+  EXPECT_NE(r.out.find("<Value>5</Value>"), std::string::npos) << r.out;
+  EXPECT_EQ(TraceTexts(ReadFile(driveC_ + "/" + folder + "/Profiler.Trc")).back(), "SPS Ending Connection...");
+  std::system(("rm -rf '" + driveC_ + "/Program Files (x86)/PRTG Network Monitor'").c_str());
+  // An installation directory as the current folder needs no Prtg_Path.Txt.
+  std::remove((driveC_ + "/Prtg_Path.Txt").c_str());
+  WriteFile(home_ / "Tervalunx.Dialect", "MessageStatistic\r\n");
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, home_.path()).out,
+            "Error 1006: Profile " + WindowsPath(home_.path()) + "\\Plant.Prf missing...\r\n");
+}

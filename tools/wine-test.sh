@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Cross-compiles tervalunx.exe (MinGW-w64, static) and runs the Windows tests
+# under Wine in a throw-away prefix, against a Snap7 server on loopback.
+# Expects the Linux build in build/ (or $BUILD_DIR); tools/test.sh runs this.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+
+# The compiler and Wine take about 2 GB once installed.
+free_kib=$(df --output=avail -k / | tail -n 1)
+if [ "$free_kib" -lt $((2 * 1024 * 1024)) ]; then
+  echo "SKIPPED: Windows build and Wine tests: only $((free_kib / 1024)) MB free on /, they need about 2 GB"
+  exit 0
+fi
+
+need=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+command -v wine >/dev/null || need+=(wine wine64)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing: ${need[*]}; install them (apt-get install --no-install-recommends ${need[*]}) or run this as root" >&2
+    exit 1
+  fi
+  echo "installing: ${need[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTERVALUNX_WERROR=ON \
+  -DTERVALUNX_TESTS=OFF >/dev/null
+cmake --build build-win -j "$(nproc)" --target tervalunx
+cmake --build "$build" -j "$(nproc)" --target wine_tests
+
+prefix=$(mktemp -d /tmp/tervalunx-wine-XXXXXX)
+export WINEPREFIX=$prefix WINEDEBUG=-all
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+echo "preparing the Wine prefix $prefix"
+wineboot -i >/dev/null 2>&1 </dev/null
+# Kept up until the end, so that runs do not each start one (already up after
+# wineboot: then this changes nothing).
+wineserver -p >/dev/null 2>&1 </dev/null || true
+
+TERVALUNX_EXE=$(pwd)/build-win/tervalunx.exe "$build/tests/wine_tests"
