@@ -13,15 +13,7 @@ command -v npm >/dev/null || need+=(npm)
 command -v xmllint >/dev/null || need+=(libxml2-utils)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing: ${need[*]}; install them (apt-get install ${need[*]}) or run this as root" >&2
-    exit 1
-  fi
-  echo "installing: ${need[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+tools/install-missing.sh "${need[@]}"
 
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DTERVALUNX_WERROR=ON "$@" >/dev/null
