@@ -1,10 +1,8 @@
 #include "run/run_sequence.h"
 
 #include <exception>
-#include <memory>
 
 #include "common/date_time.h"
-#include "common/failure.h"
 #include "common/run_state.h"
 #include "common/text.h"
 #include "platform/platform.h"
