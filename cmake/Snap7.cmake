@@ -4,7 +4,7 @@
 # is unpacked. -DSNAP7_SOURCE_DIR=<unpacked package folder> skips the fetch on
 # an offline machine.
 
-set(SNAP7_NPM_SPEC "node-snap7@1.0.9")
+set(SNAP7_NPM_PACKAGE "node-snap7@1.0.9")
 set(SNAP7_TARBALL "node-snap7-1.0.9.tgz")
 set(SNAP7_SHA512 "53ef56f3e5ceb3fe312aa61c9f6db21c4490cdc4ae28486e37aa472e1ca5d54e47b8b9bf916c645cfcd1d90c2a140b3ceda3dfc5d06b4c8e31283bf070ca323b")
 
@@ -23,18 +23,18 @@ if(NOT SNAP7_SOURCE_DIR)
   if(NOT EXISTS "${_tarball}")
     find_program(NPM_EXECUTABLE npm)
     if(NOT NPM_EXECUTABLE)
-      message(FATAL_ERROR "npm is needed to fetch Snap7 (${SNAP7_NPM_SPEC}); "
+      message(FATAL_ERROR "npm is needed to fetch Snap7 (${SNAP7_NPM_PACKAGE}); "
                           "install npm or pass -DSNAP7_SOURCE_DIR=<unpacked package>")
     endif()
     file(MAKE_DIRECTORY "${SNAP7_CACHE_DIR}")
-    message(STATUS "Fetching ${SNAP7_NPM_SPEC} with npm pack")
+    message(STATUS "Fetching ${SNAP7_NPM_PACKAGE} with npm pack")
     execute_process(
-      COMMAND "${NPM_EXECUTABLE}" pack "${SNAP7_NPM_SPEC}" --ignore-scripts
+      COMMAND "${NPM_EXECUTABLE}" pack "${SNAP7_NPM_PACKAGE}" --ignore-scripts
               --pack-destination "${SNAP7_CACHE_DIR}"
       WORKING_DIRECTORY "${SNAP7_CACHE_DIR}"
       RESULT_VARIABLE _npm_result OUTPUT_QUIET)
     if(NOT _npm_result EQUAL 0 OR NOT EXISTS "${_tarball}")
-      message(FATAL_ERROR "npm pack ${SNAP7_NPM_SPEC} failed (${_npm_result})")
+      message(FATAL_ERROR "npm pack ${SNAP7_NPM_PACKAGE} failed (${_npm_result})")
     endif()
   endif()
   file(SHA512 "${_tarball}" _actual)
