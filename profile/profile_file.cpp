@@ -1,11 +1,11 @@
 #include "profile/profile_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/run_state.h"
 #include "common/text.h"
 #include "common/text_lines.h"
-#include "platform/platform.h"
 
 namespace tervalunx {
 

@@ -29,16 +29,20 @@ int NextConnect() {
   return code;
 }
 
-int Read(char area, int start, int size, void* data) {
-  FakeSnap7& f = Fake();
-  f.calls.push_back(std::string(1, area) + "BRead " + std::to_string(start) + " " + std::to_string(size));
-  auto scripted = f.readResults[area].find(start);
-  if (scripted != f.readResults[area].end() && scripted->second != 0) return scripted->second;
-  std::vector<unsigned char>& bytes = f.memory[area];
+// The scripted code for a read at start, else the bytes (0 past the end).
+int Answer(char area, int start, int size, const std::vector<unsigned char>& bytes, void* data) {
+  auto scripted = Fake().readResults[area].find(start);
+  if (scripted != Fake().readResults[area].end() && scripted->second != 0) return scripted->second;
   for (int i = 0; i < size; ++i) {
     static_cast<unsigned char*>(data)[i] = static_cast<std::size_t>(start + i) < bytes.size() ? bytes[start + i] : 0;
   }
   return 0;
+}
+
+int Read(char area, int start, int size, void* data) {
+  FakeSnap7& f = Fake();
+  f.calls.push_back(std::string(1, area) + "BRead " + std::to_string(start) + " " + std::to_string(size));
+  return Answer(area, start, size, f.memory[area], data);
 }
 
 }  // namespace
@@ -121,11 +125,5 @@ int S7API Cli_MBRead(S7Object, int start, int size, void* data) { return Read('M
 int S7API Cli_DBRead(S7Object, int db, int start, int size, void* data) {
   FakeSnap7& f = Fake();
   f.calls.push_back("DBRead " + std::to_string(db) + " " + std::to_string(start) + " " + std::to_string(size));
-  auto scripted = f.readResults['D'].find(start);
-  if (scripted != f.readResults['D'].end() && scripted->second != 0) return scripted->second;
-  std::vector<unsigned char>& bytes = f.blocks[db];
-  for (int i = 0; i < size; ++i) {
-    static_cast<unsigned char*>(data)[i] = static_cast<std::size_t>(start + i) < bytes.size() ? bytes[start + i] : 0;
-  }
-  return 0;
+  return Answer('D', start, size, f.blocks[db], data);
 }
