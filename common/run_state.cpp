@@ -6,8 +6,12 @@ namespace {
 RunState g_run;
 }
 
-RunState& CurrentRun() { return g_run; }
+RunState& CurrentRun() {
+  return g_run;
+}
 
-void ResetRunState() { g_run = RunState(); }
+void ResetRunState() {
+  g_run = RunState();
+}
 
 }  // namespace tervalunx

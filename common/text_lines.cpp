@@ -56,9 +56,7 @@ bool TextLineReader::Next(std::string& line) {
 void ForEachFileLine(const std::string& path, const std::function<void(const std::string&)>& each) {
   platform::InFile* file = platform::OpenForReading(path);
   try {
-    TextLineReader reader([file](char* buffer, std::size_t size) {
-      return platform::ReadBytes(file, buffer, size);
-    });
+    TextLineReader reader([file](char* buffer, std::size_t size) { return platform::ReadBytes(file, buffer, size); });
     std::string line;
     while (reader.Next(line)) each(line);
   } catch (...) {

@@ -1,12 +1,12 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
-#include <chrono>
 
 #include "common/failure.h"
 
@@ -15,10 +15,11 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace tervalunx::platform {
@@ -28,7 +29,9 @@ namespace {
 std::string* g_console_sink = nullptr;
 void (*g_sleep_hook)(int) = nullptr;
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -208,8 +211,12 @@ void ProcessPendingMessages() {
   // No windows, so no message queue to serve, on either platform.
 }
 
-void CaptureConsole(std::string* sink) { g_console_sink = sink; }
+void CaptureConsole(std::string* sink) {
+  g_console_sink = sink;
+}
 
-void SetSleepHook(void (*hook)(int)) { g_sleep_hook = hook; }
+void SetSleepHook(void (*hook)(int)) {
+  g_sleep_hook = hook;
+}
 
 }  // namespace tervalunx::platform

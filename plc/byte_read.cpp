@@ -29,15 +29,23 @@ void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, st
   TS7Client& client = *run.Client;
   const char area = run.AreaName.empty() ? '\0' : run.AreaName[0];
   const std::string prefix = area == 'D' ? "DBase=" + std::to_string(db) + "," : "";
-  TraceLine("Get " + prefix + run.AreaName + ": Start=" + std::to_string(start) + ", Items=" +
-            std::to_string(amount) + ", Size=" + std::to_string(size));
+  TraceLine("Get " + prefix + run.AreaName + ": Start=" + std::to_string(start) + ", Items=" + std::to_string(amount) +
+            ", Size=" + std::to_string(size));
   unsigned char buffer[256] = {};
   int code;
   switch (area) {
-    case 'E': code = client.EBRead(start, amount, buffer); break;
-    case 'A': code = client.ABRead(start, amount, buffer); break;
-    case 'M': code = client.MBRead(start, amount, buffer); break;
-    default: code = client.DBRead(db, start, amount, buffer); break;
+    case 'E':
+      code = client.EBRead(start, amount, buffer);
+      break;
+    case 'A':
+      code = client.ABRead(start, amount, buffer);
+      break;
+    case 'M':
+      code = client.MBRead(start, amount, buffer);
+      break;
+    default:
+      code = client.DBRead(db, start, amount, buffer);
+      break;
   }
   if (!CheckPlcResult(code, run.AreaName + "-Read")) {
     DropConnectionOnTransportError(code);

@@ -17,10 +17,14 @@ namespace {
 
 std::string ConnectionTypeName(std::int16_t type) {
   switch (type) {
-    case 1: return "PG";
-    case 2: return "OP";
-    case 3: return "S7 Basic";
-    default: return "";
+    case 1:
+      return "PG";
+    case 2:
+      return "OP";
+    case 3:
+      return "S7 Basic";
+    default:
+      return "";
   }
 }
 
@@ -100,7 +104,9 @@ int ReadPlcClock() {
   return code;
 }
 
-void DisconnectPlc() { CurrentRun().Client->Disconnect(); }
+void DisconnectPlc() {
+  CurrentRun().Client->Disconnect();
+}
 
 int HexWordValue(const std::string& text) {
   std::string digits = text;

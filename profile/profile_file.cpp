@@ -11,29 +11,44 @@ namespace tervalunx {
 
 namespace {
 
-bool IsDigit(const std::string& c) { return c.size() == 1 && c[0] >= '0' && c[0] <= '9'; }
+bool IsDigit(const std::string& c) {
+  return c.size() == 1 && c[0] >= '0' && c[0] <= '9';
+}
 
 std::string AreaCode(char letter) {
   switch (letter) {
-    case 'E': return "10";
-    case 'A': return "20";
-    case 'M': return "30";
-    default: return "40";  // D; other letters never reach here
+    case 'E':
+      return "10";
+    case 'A':
+      return "20";
+    case 'M':
+      return "30";
+    default:
+      return "40";  // D; other letters never reach here
   }
 }
 
 void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
   const std::string key = Copy(line, 1, 13);
   const std::string value = Copy(line, 14, 99);  // untrimmed: trailing blanks stay
-  if (key == "IP-Addr....: ") settings.IpAddress = value;
-  else if (key == "SPS-Rack...: ") settings.Rack = value;
-  else if (key == "SPS-Slot...: ") settings.Slot = value;
-  else if (key == "SPS-Type...: ") settings.PlcType = value;
-  else if (key == "SPS-Local..: ") settings.LocalTsap = value;
-  else if (key == "SPS-Remote.: ") settings.RemoteTsap = value;
-  else if (key == "SPS-ConTyp.: ") settings.ConnectionType = static_cast<std::int16_t>(Pos(Copy(line, 14, 1), "POS"));
-  else if (key == "SPS-Profile: ") settings.ProfileName = value;
-  else if (key == "Description: ") settings.Description = value;
+  if (key == "IP-Addr....: ")
+    settings.IpAddress = value;
+  else if (key == "SPS-Rack...: ")
+    settings.Rack = value;
+  else if (key == "SPS-Slot...: ")
+    settings.Slot = value;
+  else if (key == "SPS-Type...: ")
+    settings.PlcType = value;
+  else if (key == "SPS-Local..: ")
+    settings.LocalTsap = value;
+  else if (key == "SPS-Remote.: ")
+    settings.RemoteTsap = value;
+  else if (key == "SPS-ConTyp.: ")
+    settings.ConnectionType = static_cast<std::int16_t>(Pos(Copy(line, 14, 1), "POS"));
+  else if (key == "SPS-Profile: ")
+    settings.ProfileName = value;
+  else if (key == "Description: ")
+    settings.Description = value;
 }
 
 class ProfileBuilder {
@@ -65,18 +80,14 @@ class ProfileBuilder {
 
 }  // namespace
 
-std::string SymbolEntry(const std::string& line, const std::string& selectionWord,
-                        const std::string& areaFilter) {
+std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter) {
   const std::string letter = Copy(line, 3, 1);
   const bool dataBlock = StartsWith(line, "* DB");
-  const bool accepted = StartsWith(line, "* ") &&
-                        !IsDigit(Copy(line, 4, 1)) &&
+  const bool accepted = StartsWith(line, "* ") && !IsDigit(Copy(line, 4, 1)) &&
                         (selectionWord == "All" || Contains(line, selectionWord)) &&
-                        (areaFilter.empty() || letter == areaFilter) &&
-                        (!dataBlock || IsDigit(Copy(line, 5, 1))) &&
+                        (areaFilter.empty() || letter == areaFilter) && (!dataBlock || IsDigit(Copy(line, 5, 1))) &&
                         (letter == "E" || letter == "A" || letter == "M" || letter == "D") &&
-                        (!dataBlock || Contains(line, "DBB")) &&
-                        Copy(line, 4, 1) == "B";
+                        (!dataBlock || Contains(line, "DBB")) && Copy(line, 4, 1) == "B";
   if (!accepted) return std::string();
   // The colon is searched in characters 5 to 103 only.
   const std::string searched = Copy(line, 5, 99);

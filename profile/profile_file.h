@@ -14,7 +14,6 @@ void ReadProfile();
 void ReadProfileFromText(const std::string& bytes);
 
 // The table entry for one symbol line, or "" when the line is rejected.
-std::string SymbolEntry(const std::string& line, const std::string& selectionWord,
-                        const std::string& areaFilter);
+std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter);
 
 }  // namespace tervalunx

@@ -11,7 +11,9 @@ namespace tervalunx {
 
 namespace {
 
-bool Xml() { return CurrentRun().Dialect == OutputDialect::PrtgXml; }
+bool Xml() {
+  return CurrentRun().Dialect == OutputDialect::PrtgXml;
+}
 
 void WriteLines(std::initializer_list<std::string> lines) {
   // One write per line, so a failure leaves every earlier line in place.
@@ -29,10 +31,17 @@ std::string EscapeMarkup(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -49,8 +58,7 @@ std::string SanitisedName(const std::string& name) {
 
 void EmitStartupError(const std::string& message) {
   if (Xml()) {
-    WriteLines({"<Prtg>", "", "<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", "",
-                "</Prtg>"});
+    WriteLines({"<Prtg>", "", "<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", "", "</Prtg>"});
   } else {
     WriteLines({message});
   }

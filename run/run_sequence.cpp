@@ -100,7 +100,8 @@ void RunSequence() {
   }
   if (settings.PlcType != "LOGO!" && !ReadClockGuarded()) return;
   WalkChannelTable(ReadAreaByte);
-  if (!run.ErrorSeen) EmitSummary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(run.ParameterLine));
+  if (!run.ErrorSeen)
+    EmitSummary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(run.ParameterLine));
   DisconnectPlc();
   EndRun();
 }

@@ -2,15 +2,14 @@
 // and whole runs against a Snap7 server on loopback.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <regex>
 #include <thread>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "tests/plc_fixture.h"
 #include "tests/process.h"
@@ -21,10 +20,12 @@
 using namespace testing_support;
 using Lines = std::vector<std::string>;
 
-
 TEST_F(Sensor, StartupErrorInEachDialect) {
   const std::string message = "Error 1006: Profile " + home_.path() + "\\Plant.Prf missing...";
-  struct Case { const char* dialect; std::string out; } cases[] = {
+  struct Case {
+    const char* dialect;
+    std::string out;
+  } cases[] = {
       {"PrtgXml", "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + message + "</Text>\r\n\r\n</Prtg>\r\n"},
       {"", "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + message + "</Text>\r\n\r\n</Prtg>\r\n"},
       {"MessageStatistic", message + "\r\n"},
@@ -68,11 +69,14 @@ TEST_F(Sensor, PrtgSearchThroughTheDrives) {
   // the first in order wins.
   const std::string fifth = "Program Files (x86)/PRTG Network Monitor/Custom Sensors/ExeXml";
   const std::string sixth = "Programme (x86)/PRTG Network Monitor/Custom Sensors/ExeXml";
-  ASSERT_EQ(std::system(("mkdir -p '" + drives_.path() + "/d/" + fifth + "' '" + drives_.path() + "/d/" + sixth + "'").c_str()), 0);
+  ASSERT_EQ(std::system(
+                ("mkdir -p '" + drives_.path() + "/d/" + fifth + "' '" + drives_.path() + "/d/" + sixth + "'").c_str()),
+            0);
   WriteFile(drives_.path() + "/d/" + fifth + "/Tervalunx.Dialect", "ConText\n");
   WriteFile(drives_.path() + "/d/" + sixth + "/Tervalunx.Dialect", "ConText\n");
   EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out,
-            xmlError("Error 1006: Profile D:\\Program Files (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml\\Plant.Prf missing..."));
+            xmlError("Error 1006: Profile D:\\Program Files (x86)\\PRTG Network Monitor\\Custom "
+                     "Sensors\\ExeXml\\Plant.Prf missing..."));
   // With the last line ending in "\" no second one is added; a profile there is read.
   WriteFile(drives_ / "c/Prtg_Path.Txt", "D:\\");
   WriteFile(drives_.path() + "/d/" + fifth + "/Plant.Prf", "SPS-Rack...: 0\r\n");
@@ -138,12 +142,16 @@ TEST_F(Sensor, BrokenStandardOutputAndFullTraceDisk) {
 
 TEST_F(SensorWithPlc, CompleteRunInEachDialect) {
   WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, "* MB12: Pump state\r\n* EB0: Limit switches\r\n"));
-  struct Case { const char* dialect; Lines out; } cases[] = {
+  struct Case {
+    const char* dialect;
+    Lines out;
+  } cases[] = {
       {"PrtgXml",
        {"", "<Prtg>", "", "<Result><Channel>EB0: Limit switches</Channel>", "<Unit>Custom</Unit>",
-        "<CustomUnit>/xDec</CustomUnit>", "<Value>5</Value></Result>", "", "<Result><Channel>MB12: Pump state</Channel>",
-        "<Unit>Custom</Unit>", "<CustomUnit>/xDec</CustomUnit>", "<Value>255</Value></Result>", "",
-        "<Text>(SPS) Boiler house: State-Values of Slct=All</Text>", "", "</Prtg>", ""}},
+        "<CustomUnit>/xDec</CustomUnit>", "<Value>5</Value></Result>", "",
+        "<Result><Channel>MB12: Pump state</Channel>", "<Unit>Custom</Unit>", "<CustomUnit>/xDec</CustomUnit>",
+        "<Value>255</Value></Result>", "", "<Text>(SPS) Boiler house: State-Values of Slct=All</Text>", "", "</Prtg>",
+        ""}},
       {"MessageStatistic",
        {"Message.EB0__Limit_switches: EB0: Limit switches (/xDec)", "Statistic.EB0__Limit_switches: 5", "",
         "Message.MB12__Pump_state: MB12: Pump state (/xDec)", "Statistic.MB12__Pump_state: 255", "",
@@ -176,7 +184,8 @@ TEST_F(SensorWithPlc, TracedRunLineByLine) {
             (Lines{"SNS Tervalunx Ver 3.2 / 18.01.22", "SNS Params: Plant Input, Slct=All",
                    "SNS IP=127.0.0.3,SPS=S7-300", "SPS Starting Connection...", "SPS Connection-Type: PG",
                    "SPS Connected: 127.0.0.3 Rack=0, Slot=2", "PDU Requested = 480", "PDU Negotiated = 480"}));
-  EXPECT_TRUE(std::regex_match(trace[8], std::regex("PDU Date/Time: [0-3][0-9]\\.[01][0-9]\\.[0-9][0-9] [0-2][0-9]:[0-5][0-9]")))
+  EXPECT_TRUE(std::regex_match(trace[8],
+                               std::regex("PDU Date/Time: [0-3][0-9]\\.[01][0-9]\\.[0-9][0-9] [0-2][0-9]:[0-5][0-9]")))
       << trace[8];
   EXPECT_EQ(Lines(trace.begin() + 9, trace.end()),
             (Lines{"Get EB: Start=0, Items=1, Size=1", "DMP 05  .. .. .. .. .. .. .. .. .. .. .. .. ..",
@@ -187,7 +196,8 @@ TEST_F(SensorWithPlc, TracedRunLineByLine) {
 
 TEST_F(SensorWithPlc, FailedReadBetweenTwoGoodOnes) {
   Install("PrtgXml");
-  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, "* DB5.DBB20: Level\r\n* DB12.DBB3: Pump\r\n* DB13.DBB1: Gone\r\n"));
+  WriteFile(home_ / "Plant.Prf",
+            Profile(kPlcAddress, "* DB5.DBB20: Level\r\n* DB12.DBB3: Pump\r\n* DB13.DBB1: Gone\r\n"));
   const ProcessResult r = RunSensor({"Plant.Prf", "DBase,", "Slct=DB"});
   EXPECT_EQ(CrLfLines(r.out),
             (Lines{"", "<Prtg>", "", "<Result><Channel>DB12.DBB3: Pump</Channel>", "<Unit>Custom</Unit>",
@@ -221,16 +231,17 @@ TEST_F(SensorWithPlc, EmptyTableAnd1007AndRackFailure) {
 
 TEST_F(SensorWithPlc, LogoMode) {
   Install("ConText");
-  WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, "* MB12: Pump state\r\n", "LOGO!") +
-                                        "SPS-Local..: 02.00\r\nSPS-Remote.: 03.00\r\n");
+  WriteFile(home_ / "Profiler.Prf",
+            Profile(kPlcAddress, "* MB12: Pump state\r\n", "LOGO!") + "SPS-Local..: 02.00\r\nSPS-Remote.: 03.00\r\n");
   const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
   EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>",
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}));
   const Lines trace = TraceTexts(Trace());
-  EXPECT_EQ(trace, (Lines{"SNS Tervalunx Ver 3.2 / 18.01.22", "SNS Params: Plant Slct=All", "SNS IP=127.0.0.3,SPS=LOGO!",
-                          "SPS Starting Connection...", "SPS Connected: 127.0.0.3, LTsap=02.00, RTsap=03.00",
-                          "PDU Requested = 480", "PDU Negotiated = 480", "Get MB: Start=12, Items=1, Size=1",
-                          "DMP FF  .. .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
+  EXPECT_EQ(trace,
+            (Lines{"SNS Tervalunx Ver 3.2 / 18.01.22", "SNS Params: Plant Slct=All", "SNS IP=127.0.0.3,SPS=LOGO!",
+                   "SPS Starting Connection...", "SPS Connected: 127.0.0.3, LTsap=02.00, RTsap=03.00",
+                   "PDU Requested = 480", "PDU Negotiated = 480", "Get MB: Start=12, Items=1, Size=1",
+                   "DMP FF  .. .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
 }
 
 TEST_F(Sensor, FailedConnectionAfterOneRetry) {
@@ -280,7 +291,10 @@ TEST_F(Sensor, PlcSimServesAMemoryFileAndRefusesBadInput) {
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}));
   EXPECT_EQ(sim.Stop(SIGTERM), 0);
 
-  struct Bad { std::vector<std::string> args; const char* says; } bad[] = {
+  struct Bad {
+    std::vector<std::string> args;
+    const char* says;
+  } bad[] = {
       {{"--set", "EB0 = 256"}, "value must be 0 to 255"},
       {{"--set", "XB0 = 1"}, "expected EB<n>"},
       {{"--set", "EB5000 = 1"}, "offset beyond"},

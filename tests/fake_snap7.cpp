@@ -118,9 +118,15 @@ int S7API Cli_ErrorText(int code, char* text, int length) {
   return 0;
 }
 
-int S7API Cli_EBRead(S7Object, int start, int size, void* data) { return Read('E', start, size, data); }
-int S7API Cli_ABRead(S7Object, int start, int size, void* data) { return Read('A', start, size, data); }
-int S7API Cli_MBRead(S7Object, int start, int size, void* data) { return Read('M', start, size, data); }
+int S7API Cli_EBRead(S7Object, int start, int size, void* data) {
+  return Read('E', start, size, data);
+}
+int S7API Cli_ABRead(S7Object, int start, int size, void* data) {
+  return Read('A', start, size, data);
+}
+int S7API Cli_MBRead(S7Object, int start, int size, void* data) {
+  return Read('M', start, size, data);
+}
 
 int S7API Cli_DBRead(S7Object, int db, int start, int size, void* data) {
   FakeSnap7& f = Fake();

@@ -9,18 +9,18 @@
 #include <vector>
 
 struct FakeSnap7 {
-  std::deque<int> connectResults;    // one per Cli_ConnectTo / Cli_Connect; 0 when empty
-  std::deque<int> connectedFlags;    // one per Cli_GetConnected; follows the last connect when empty
+  std::deque<int> connectResults;         // one per Cli_ConnectTo / Cli_Connect; 0 when empty
+  std::deque<int> connectedFlags;         // one per Cli_GetConnected; follows the last connect when empty
   std::map<int, std::string> errorTexts;  // Cli_ErrorText; codes missing here make it fail
   int clockResult = 0;
-  bool clockThrows = false;          // Cli_GetPlcDateTime raises instead of answering
-  std::tm clock{};                   // the record Cli_GetPlcDateTime fills
-  std::map<char, std::map<int, int>> readResults;  // area letter -> start -> code
+  bool clockThrows = false;                           // Cli_GetPlcDateTime raises instead of answering
+  std::tm clock{};                                    // the record Cli_GetPlcDateTime fills
+  std::map<char, std::map<int, int>> readResults;     // area letter -> start -> code
   std::map<char, std::vector<unsigned char>> memory;  // 'E', 'A', 'M'
   std::map<int, std::vector<unsigned char>> blocks;   // DB number -> bytes
   int requestedPdu = 480, negotiatedPdu = 240;
   bool connected = false;
-  std::vector<std::string> calls;    // "ConnectTo 10.0.0.1 0 2", "EBRead 4 1", ...
+  std::vector<std::string> calls;  // "ConnectTo 10.0.0.1 0 2", "EBRead 4 1", ...
 
   void Reset() { *this = FakeSnap7(); }
   int Count(const std::string& prefix) const;

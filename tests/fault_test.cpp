@@ -22,8 +22,8 @@ std::string FlagSymbols(int count) {
 }
 
 int Count(const Lines& lines, const std::string& prefix) {
-  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+  return static_cast<int>(
+      std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 class BrokenLink : public SensorWithPlc {
@@ -100,11 +100,17 @@ TEST_F(SensorWithPlc, HostileProfiles) {
   // The allowance is memory above a run on a tiny profile: one line held at a
   // time plus the table, so the 10 MB line may cost it about twice (growth),
   // and the 21 MB file must not be held whole.
-  struct Case { const char* name; std::string body; std::size_t channels; long allowanceKiB; } cases[] = {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::size_t channels;
+    long allowanceKiB;
+  } cases[] = {
       {"ends inside a CR LF pair", "* EB0: last\r", 1, 0},
       {"a 10 MB line", "* EB0: " + std::string(10 << 20, 'x') + "\r\n* EB10: after\r\n", 2, 32 * 1024},
       {"100 000 symbol lines", manyLines, 1025, 12 * 1024},
-      {"NUL and binary bytes", std::string("* EB0: a\0b\r\n\xff\xfe\x01\x1b[2J\r\n* AB3: \x80\x90\r\n", 33), 2, 4 * 1024},
+      {"NUL and binary bytes", std::string("* EB0: a\0b\r\n\xff\xfe\x01\x1b[2J\r\n* AB3: \x80\x90\r\n", 33), 2,
+       4 * 1024},
   };
   long baselineKiB = 0;
   for (const auto& c : cases) {

@@ -1,14 +1,14 @@
 #include "tests/faulty_link.h"
 
-#include <cerrno>
-#include <cstring>
-#include <vector>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace testing_support {
 

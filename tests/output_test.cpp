@@ -1,10 +1,9 @@
 // Standard output in the three dialects, and the trace log.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
-
-#include <sys/stat.h>
 
 #include "common/run_state.h"
 #include "report/output_dialects.h"
@@ -41,10 +40,10 @@ TEST_F(Output, WorkedDocumentsOfEachDialect) {
                                "<Text>(SPS) Boiler house: State-Values of Slct=All</Text>", "", "</Prtg>", ""}));
   out.clear();
   TwoChannelRun(OutputDialect::MessageStatistic);
-  EXPECT_EQ(OutLines(), (Lines{"Message.EB0__Limit_switches: EB0: Limit switches (/xDec)",
-                               "Statistic.EB0__Limit_switches: 5", "", "Message.MB10__Pump_state: MB10: Pump state (/xDec)",
-                               "Statistic.MB10__Pump_state: 129", "", "# (SPS) Boiler house: State-Values of Slct=All",
-                               ""}));
+  EXPECT_EQ(OutLines(),
+            (Lines{"Message.EB0__Limit_switches: EB0: Limit switches (/xDec)", "Statistic.EB0__Limit_switches: 5", "",
+                   "Message.MB10__Pump_state: MB10: Pump state (/xDec)", "Statistic.MB10__Pump_state: 129", "",
+                   "# (SPS) Boiler house: State-Values of Slct=All", ""}));
   out.clear();
   TwoChannelRun(OutputDialect::ConText);
   EXPECT_EQ(OutLines(), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
@@ -105,7 +104,8 @@ TEST_F(Output, ChannelWithEmptyUnitAndSanitisedName) {
   out.clear();
   CurrentRun().Dialect = OutputDialect::MessageStatistic;
   EmitChannel(name, "7", "");
-  EXPECT_EQ(OutLines(), (Lines{"Message.a_b_c_d_e_f_g_h_i_j: " + name + " (#)", "Statistic.a_b_c_d_e_f_g_h_i_j: 7", ""}));
+  EXPECT_EQ(OutLines(),
+            (Lines{"Message.a_b_c_d_e_f_g_h_i_j: " + name + " (#)", "Statistic.a_b_c_d_e_f_g_h_i_j: 7", ""}));
   out.clear();
   CurrentRun().Dialect = OutputDialect::ConText;
   EmitChannel(name, "7", "");
@@ -122,7 +122,9 @@ TEST_F(Output, MessageStatisticWritesTenChannelsAtMost) {
     for (int i = 1; i <= 12; ++i) EmitChannel("MB" + std::to_string(i), std::to_string(i), "/xDec");
     EXPECT_EQ(CurrentRun().ChannelCount, 12);
     const Lines lines = OutLines();
-    const std::size_t expected = dialect == OutputDialect::MessageStatistic ? 30 : dialect == OutputDialect::PrtgXml ? 60 : 12;
+    const std::size_t expected = dialect == OutputDialect::MessageStatistic ? 30
+                                 : dialect == OutputDialect::PrtgXml        ? 60
+                                                                            : 12;
     EXPECT_EQ(lines.size(), expected);
     EXPECT_EQ(out.find("MB11") == std::string::npos, dialect == OutputDialect::MessageStatistic);
   }

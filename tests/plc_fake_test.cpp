@@ -43,7 +43,11 @@ class PlcFake : public testing_support::SensorTest {
 }  // namespace
 
 TEST_F(PlcFake, CheckPlcResultTexts) {
-  struct Case { int code; const char* operation; const char* report; } cases[] = {
+  struct Case {
+    int code;
+    const char* operation;
+    const char* report;
+  } cases[] = {
       {-1, "Unit Connection", "Unit Connection: SPS Library Error (-1)"},
       {-12345, "EB-Read", "EB-Read: SPS Library Error (-1)"},
       {0x00010000, "  Unit Connection ", "Unit Connection: SPS ISO : Connection error"},
@@ -78,19 +82,42 @@ TEST_F(PlcFake, RackAndSlotConnectionWithOneRetry) {
     Lines trace;
     const char* error;
   } cases[] = {
-      {"first attempt", {0}, {}, true, 1,
+      {"first attempt",
+       {0},
+       {},
+       true,
+       1,
        {"SPS Connection-Type: PG", "SPS Connected: 10.0.0.1 Rack=0, Slot=2", "PDU Requested = 480",
-        "PDU Negotiated = 240"}, nullptr},
-      {"retry accepted", {-1, 0}, {}, true, 2,
+        "PDU Negotiated = 240"},
+       nullptr},
+      {"retry accepted",
+       {-1, 0},
+       {},
+       true,
+       2,
        {"SPS Connection-Type: PG", "SPS Connection failed - Retry", "SPS Connected: 10.0.0.1 Rack=0, Slot=2",
-        "PDU Requested = 480", "PDU Negotiated = 240"}, nullptr},
-      {"both refused", {-1, 0x00010000}, {}, false, 2,
+        "PDU Requested = 480", "PDU Negotiated = 240"},
+       nullptr},
+      {"both refused",
+       {-1, 0x00010000},
+       {},
+       false,
+       2,
        {"SPS Connection-Type: PG", "SPS Connection failed - Retry",
-        "SPS Unit Connection --> SPS ISO : Connection error"}, "Unit Connection: SPS ISO : Connection error"},
-      {"connected despite a code", {0x00010000}, {1}, false, 1,
+        "SPS Unit Connection --> SPS ISO : Connection error"},
+       "Unit Connection: SPS ISO : Connection error"},
+      {"connected despite a code",
+       {0x00010000},
+       {1},
+       false,
+       1,
        {"SPS Connection-Type: PG", "SPS Unit Connection --> SPS ISO : Connection error"},
        "Unit Connection: SPS ISO : Connection error"},
-      {"code 0 but not connected", {0, -1}, {0}, false, 2,
+      {"code 0 but not connected",
+       {0, -1},
+       {0},
+       false,
+       2,
        {"SPS Connection-Type: PG", "SPS Connection failed - Retry", "SPS Unit Connection --> SPS Library Error (-1)"},
        "Unit Connection: SPS Library Error (-1)"},
   };
@@ -124,7 +151,8 @@ TEST_F(PlcFake, LogoModeUsesTsapsAndNeverRetries) {
   CurrentRun().Settings.LocalTsap = "4d.57";
   CurrentRun().Settings.RemoteTsap = "4D.57";
   EXPECT_TRUE(ConnectPlc());
-  EXPECT_EQ(Fake().calls, (Lines{"SetConnectionParams 10.0.0.1 19799 19799", "Connect", "GetPduLength", "GetPduLength"}));
+  EXPECT_EQ(Fake().calls,
+            (Lines{"SetConnectionParams 10.0.0.1 19799 19799", "Connect", "GetPduLength", "GetPduLength"}));
   EXPECT_EQ(Trace(), (Lines{"SPS Connected: 10.0.0.1, LTsap=4d.57, RTsap=4D.57", "PDU Requested = 480",
                             "PDU Negotiated = 240"}));
   TearDown();
@@ -139,9 +167,12 @@ TEST_F(PlcFake, LogoModeUsesTsapsAndNeverRetries) {
 }
 
 TEST(HexWord, Values) {
-  struct Case { const char* text; int value; } cases[] = {
-      {"002A", 42},  {"FFFF", 65535}, {"ffff", 65535}, {"$12345", 0x1234}, {"$1", 0},   {"123", 0},
-      {"12345", 0},  {"00G1", 1},     {"0 1F", 31},    {"", 0},             {"$00ff", 255},
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"002A", 42}, {"FFFF", 65535}, {"ffff", 65535}, {"$12345", 0x1234}, {"$1", 0}, {"123", 0}, {"12345", 0},
+      {"00G1", 1},  {"0 1F", 31},    {"", 0},         {"$00ff", 255},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -153,10 +184,13 @@ TEST(HexWord, Values) {
 }
 
 TEST_F(PlcFake, ClockRecordValidation) {
-  struct Case { int year, mon, day, hour, min, sec; bool valid; } cases[] = {
-      {126, 11, 17, 14, 3, 27, true},  {124, 1, 29, 0, 0, 0, true}, {126, 1, 30, 0, 0, 0, false},
-      {126, 0, 1, 0, 0, 60, false},    {100, 1, 29, 0, 0, 0, true}, {0, 1, 29, 0, 0, 0, false},
-      {126, 12, 1, 0, 0, 0, false},    {126, 0, 0, 0, 0, 0, false}, {126, 0, 1, 24, 0, 0, false},
+  struct Case {
+    int year, mon, day, hour, min, sec;
+    bool valid;
+  } cases[] = {
+      {126, 11, 17, 14, 3, 27, true}, {124, 1, 29, 0, 0, 0, true}, {126, 1, 30, 0, 0, 0, false},
+      {126, 0, 1, 0, 0, 60, false},   {100, 1, 29, 0, 0, 0, true}, {0, 1, 29, 0, 0, 0, false},
+      {126, 12, 1, 0, 0, 0, false},   {126, 0, 0, 0, 0, 0, false}, {126, 0, 1, 24, 0, 0, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.year) + "/" + std::to_string(c.mon) + "/" + std::to_string(c.day));
@@ -189,9 +223,10 @@ TEST_F(PlcFake, ReadAreaByteTracesDumpsAndEmits) {
   CurrentRun().CurrentEntry = "MB0:zero";
   ReadAreaByte(0, 1, 1, 0);
   EXPECT_EQ(Fake().calls, (Lines{"EBRead 10 1", "DBRead 5 12 1", "MBRead 0 1"}));
-  EXPECT_EQ(Trace(), (Lines{"Get EB: Start=10, Items=1, Size=1", "DMP 2A  .. .. .. .. .. .. .. .. .. .. .. .. ..",
-                            "Get DBase=5,DB: Start=12, Items=1, Size=1", "DMP FF  .. .. .. .. .. .. .. .. .. .. .. .. ..",
-                            "Get MB: Start=0, Items=1, Size=1", "DMP 00  .. .. .. .. .. .. .. .. .. .. .. .. .."}));
+  EXPECT_EQ(Trace(),
+            (Lines{"Get EB: Start=10, Items=1, Size=1", "DMP 2A  .. .. .. .. .. .. .. .. .. .. .. .. ..",
+                   "Get DBase=5,DB: Start=12, Items=1, Size=1", "DMP FF  .. .. .. .. .. .. .. .. .. .. .. .. ..",
+                   "Get MB: Start=0, Items=1, Size=1", "DMP 00  .. .. .. .. .. .. .. .. .. .. .. .. .."}));
   EXPECT_NE(out.find("<Channel>EB10:Door open</Channel>"), std::string::npos);
   EXPECT_NE(out.find("<Value>42</Value>"), std::string::npos);
   EXPECT_NE(out.find("<Channel>DB5.DBB12:Level</Channel>"), std::string::npos);

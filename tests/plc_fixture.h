@@ -10,15 +10,17 @@ namespace fixture {
 // Each loopback address belongs to one test program, so programs run side by side.
 constexpr const char* kServerTestAddress = "127.0.0.2";
 
-struct Byte { const char* line; const char* area; int db; int offset; int value; };
+struct Byte {
+  const char* line;
+  const char* area;
+  int db;
+  int offset;
+  int value;
+};
 
 constexpr Byte kBytes[] = {
-    {"EB0 = 5", "EB", 0, 0, 5},
-    {"EB10 = 0x2A", "EB", 0, 10, 42},
-    {"AB3 = 129", "AB", 0, 3, 129},
-    {"MB12 = 255", "MB", 0, 12, 255},
-    {"DB5.DBB20 = 42", "DB", 5, 20, 42},
-    {"DB12.DBB3 = 7", "DB", 12, 3, 7},
+    {"EB0 = 5", "EB", 0, 0, 5},       {"EB10 = 0x2A", "EB", 0, 10, 42},    {"AB3 = 129", "AB", 0, 3, 129},
+    {"MB12 = 255", "MB", 0, 12, 255}, {"DB5.DBB20 = 42", "DB", 5, 20, 42}, {"DB12.DBB3 = 7", "DB", 12, 3, 7},
 };
 
 // Data block 5 is 64 bytes long; data block 99 does not exist.

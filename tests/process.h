@@ -1,20 +1,20 @@
 #pragma once
 // Runs a program as a child process (Linux test helper).
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace testing_support {
 
 struct ProcessOptions {
-  std::string cwd;                       // "" keeps the test's folder
-  std::vector<std::string> env;          // "NAME=value" added to the test's environment
-  bool closeStdout = false;              // start with standard output closed
-  bool stdoutToClosedPipe = false;       // standard output is a pipe nobody reads
-  double timeoutSeconds = 60;            // killed after this
-  bool measurePeak = false;              // fill ProcessResult::peakKiB (through /usr/bin/time)
+  std::string cwd;                  // "" keeps the test's folder
+  std::vector<std::string> env;     // "NAME=value" added to the test's environment
+  bool closeStdout = false;         // start with standard output closed
+  bool stdoutToClosedPipe = false;  // standard output is a pipe nobody reads
+  double timeoutSeconds = 60;       // killed after this
+  bool measurePeak = false;         // fill ProcessResult::peakKiB (through /usr/bin/time)
 };
 
 struct ProcessResult {
@@ -22,7 +22,7 @@ struct ProcessResult {
   int signal = 0;
   std::string out, err;
   double seconds = 0;
-  long peakKiB = 0;     // maximum resident set, with measurePeak
+  long peakKiB = 0;  // maximum resident set, with measurePeak
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

@@ -33,18 +33,21 @@ class Profile : public testing_support::SensorTest {
 }  // namespace
 
 TEST(SymbolLine, WorkedExamples) {
-  struct Case { const char* line; const char* entry; } cases[] = {
+  struct Case {
+    const char* line;
+    const char* entry;
+  } cases[] = {
       {"* EB0: Start buttons", "1000000000EB0: Start buttons"},
       {"* AB3: Lamps", "2000000003AB3: Lamps"},
       {"* MB12: Mode;set by panel", "3000000012MB12: Mode;set by panel"},
       {"* DB5.DBB20: Level", "4005.DBB20DB5.DBB20: Level"},
       {"* EB123456789: Long", "1023456789EB123456789: Long"},
       {"* EB5 Start", "1000000000EB5 Start"},
-      {"* E0.3: Limit switch", ""},     // bit address
-      {"* MW10: Counter", ""},          // word address
-      {"* DB5.DBX2.1: Valve", ""},      // no DBB
-      {"* DBB7: Spare", ""},            // no data block number
-      {"* db5.DBB1: x", ""},            // lower-case area letter
+      {"* E0.3: Limit switch", ""},  // bit address
+      {"* MW10: Counter", ""},       // word address
+      {"* DB5.DBX2.1: Valve", ""},   // no DBB
+      {"* DBB7: Spare", ""},         // no data block number
+      {"* db5.DBB1: x", ""},         // lower-case area letter
       {"*  B1: blank letter", ""},
       {"* E", ""},
       {"*EB1: no blank", ""},
@@ -58,12 +61,15 @@ TEST(SymbolLine, WorkedExamples) {
 }
 
 TEST(SymbolLine, SelectionAndAreaFilter) {
-  struct Case { const char* line; const char* selection; const char* filter; bool accepted; } cases[] = {
-      {"* EB1: Pump", "Pump", "", true},    {"* EB1: Valve", "Pump", "", false},
-      {"* EB1: Pump", "", "", false},       {"* EB1: all", "all", "", true},
-      {"* EB1: x", "all", "", false},       {"* EB1: x", "EB1", "", true},
-      {"* MB1: x", "All", "M", true},       {"* EB1: x", "All", "M", false},
-      {"* DB1.DBB2: x", "All", "D", true},
+  struct Case {
+    const char* line;
+    const char* selection;
+    const char* filter;
+    bool accepted;
+  } cases[] = {
+      {"* EB1: Pump", "Pump", "", true}, {"* EB1: Valve", "Pump", "", false}, {"* EB1: Pump", "", "", false},
+      {"* EB1: all", "all", "", true},   {"* EB1: x", "all", "", false},      {"* EB1: x", "EB1", "", true},
+      {"* MB1: x", "All", "M", true},    {"* EB1: x", "All", "M", false},     {"* DB1.DBB2: x", "All", "D", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " / " + c.selection + " / " + c.filter);
@@ -75,18 +81,19 @@ TEST(SymbolLine, SelectionAndAreaFilter) {
 }
 
 TEST_F(Profile, KeyLines) {
-  Read("IP-Addr....: 10.0.0.1\n"
-       "SPS-Rack...: 0\n"
-       "SPS-Slot...: 2  \n"
-       "SPS-Type...: S7 - 1200\n"
-       "SPS-Local..: 01.00\n"
-       "SPS-Remote.: 02.00\n"
-       "SPS-Profile: Plant\n"
-       "Description: Boiler house\n"
-       "SPS-ConTyp.: OP\n"
-       " IP-Addr....: 9.9.9.9\n"
-       "IP-Addr....: 10.0.0.2\n"
-       "SPS-Profile: \n");
+  Read(
+      "IP-Addr....: 10.0.0.1\n"
+      "SPS-Rack...: 0\n"
+      "SPS-Slot...: 2  \n"
+      "SPS-Type...: S7 - 1200\n"
+      "SPS-Local..: 01.00\n"
+      "SPS-Remote.: 02.00\n"
+      "SPS-Profile: Plant\n"
+      "Description: Boiler house\n"
+      "SPS-ConTyp.: OP\n"
+      " IP-Addr....: 9.9.9.9\n"
+      "IP-Addr....: 10.0.0.2\n"
+      "SPS-Profile: \n");
   const ProfileSettings& s = CurrentRun().Settings;
   EXPECT_EQ(s.IpAddress, "10.0.0.2");  // the last one counts; a leading blank hides a key
   EXPECT_EQ(s.Rack, "0");
@@ -104,16 +111,26 @@ TEST_F(Profile, KeyLines) {
 }
 
 TEST_F(Profile, ConnectionTypeAndPlcTypeForms) {
-  struct Case { const char* line; int type; } types[] = {
-      {"SPS-ConTyp.: P", 1}, {"SPS-ConTyp.: S7", 3}, {"SPS-ConTyp.: pg", 0}, {"SPS-ConTyp.: ", 0},
-      {"SPS-ConTyp.:", 1} /* not the key: 12 characters */, {"", 1},
+  struct Case {
+    const char* line;
+    int type;
+  } types[] = {
+      {"SPS-ConTyp.: P", 1},
+      {"SPS-ConTyp.: S7", 3},
+      {"SPS-ConTyp.: pg", 0},
+      {"SPS-ConTyp.: ", 0},
+      {"SPS-ConTyp.:", 1} /* not the key: 12 characters */,
+      {"", 1},
   };
   for (const auto& c : types) {
     SCOPED_TRACE(c.line);
     Read(c.line);
     EXPECT_EQ(CurrentRun().Settings.ConnectionType, c.type);
   }
-  struct TypeCase { const char* written; const char* normalised; } plcTypes[] = {
+  struct TypeCase {
+    const char* written;
+    const char* normalised;
+  } plcTypes[] = {
       {"S7 - 300", "S7-300"}, {"S7-300", "S7-300"}, {"LOGO!", "LOGO!"}, {" S7 - 300", " S7 - 300"}, {"S7 - ", "S7-"},
   };
   for (const auto& c : plcTypes) {
@@ -158,9 +175,10 @@ TEST_F(Profile, ReadsAFileAndFailsOnOneThatCannotBeRead) {
 }
 
 TEST_F(Profile, TenLineExampleThroughSortStripAndDecoding) {
-  Read("* MB12: Mode;set by panel\n* EB0: Start buttons\n* DB5.DBB20: Level\n* AB3: Lamps\n"
-       "* DB12.DBB3: Pump state\n* DB3.DBB10: Fill state\n* DB3.DBB2: Door state\n* EB10: Keys\n"
-       "* EB9: Keys 2\n* DB100.DBB10: Far\n");
+  Read(
+      "* MB12: Mode;set by panel\n* EB0: Start buttons\n* DB5.DBB20: Level\n* AB3: Lamps\n"
+      "* DB12.DBB3: Pump state\n* DB3.DBB10: Fill state\n* DB3.DBB2: Door state\n* EB10: Keys\n"
+      "* EB9: Keys 2\n* DB100.DBB10: Far\n");
   SortChannelTable(CurrentRun().ChannelTable, kChannelSlots - 1);
   EXPECT_EQ(Entries(), (Lines{"1000000000EB0: Start buttons", "1000000009EB9: Keys 2", "1000000010EB10: Keys",
                               "2000000003AB3: Lamps", "3000000012MB12: Mode;set by panel", "4000.DBB10DB100.DBB10: Far",
@@ -170,12 +188,22 @@ TEST_F(Profile, TenLineExampleThroughSortStripAndDecoding) {
   EXPECT_EQ(CurrentRun().ChannelTable[5], "DB100.DBB10: Far");
   EXPECT_EQ(CurrentRun().ChannelTable[10], kEmptySlot);
 
-  struct Walked { const char* entry; const char* area; int db, offset; };
+  struct Walked {
+    const char* entry;
+    const char* area;
+    int db, offset;
+  };
   const Walked expected[] = {
-      {"EB0: Start buttons", "EB", 0, 0}, {"EB9: Keys 2", "EB", 0, 9},     {"EB10: Keys", "EB", 0, 10},
-      {"AB3: Lamps", "AB", 0, 3},         {"MB12: Mode;set by panel", "MB", 0, 12},
-      {"DB10: Far", "DB", 100, 10},       {"DB2: Door state", "DB", 3, 2}, {"DB3: Pump state", "DB", 12, 3},
-      {"DB10: Fill state", "DB", 3, 10},  {"DB20: Level", "DB", 5, 20},
+      {"EB0: Start buttons", "EB", 0, 0},
+      {"EB9: Keys 2", "EB", 0, 9},
+      {"EB10: Keys", "EB", 0, 10},
+      {"AB3: Lamps", "AB", 0, 3},
+      {"MB12: Mode;set by panel", "MB", 0, 12},
+      {"DB10: Far", "DB", 100, 10},
+      {"DB2: Door state", "DB", 3, 2},
+      {"DB3: Pump state", "DB", 12, 3},
+      {"DB10: Fill state", "DB", 3, 10},
+      {"DB20: Level", "DB", 5, 20},
   };
   std::vector<std::string> reads;
   std::size_t i = 0;
@@ -195,7 +223,13 @@ TEST_F(Profile, TenLineExampleThroughSortStripAndDecoding) {
 }
 
 TEST_F(Profile, DecodingOfSingleEntries) {
-  struct Case { const char* entry; bool read; const char* area; int db, offset; const char* rewritten; } cases[] = {
+  struct Case {
+    const char* entry;
+    bool read;
+    const char* area;
+    int db, offset;
+    const char* rewritten;
+  } cases[] = {
       {"EB10.5: x", true, "EB", 0, 10, "EB10.5: x"},
       {"DB5.DBW4: DBB word", false, "DW", 5, 4, "DW4: DBB word"},
       {"MB$10: hex", true, "MB", 5, 16, "MB$10: hex"},  // DbNumber kept from the entry before

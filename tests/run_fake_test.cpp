@@ -16,7 +16,11 @@ using namespace tervalunx;
 using Lines = std::vector<std::string>;
 
 TEST(RunWords, ParamsTextAndSummaryWord) {
-  struct Case { const char* line; const char* params; const char* summary; } cases[] = {
+  struct Case {
+    const char* line;
+    const char* params;
+    const char* summary;
+  } cases[] = {
       {"Line3.Prf Input, Slct=All", "Line3.Prf Input, Slct=All", "Input,"},
       {"Line3.Prf Input, # polled by server 2", "Line3.Prf Input,", "Input,"},
       {"Line3.Prf Output, (Test)", "Line3.Prf Output,", "Output,"},
@@ -77,16 +81,16 @@ class RunFake : public testing_support::SensorTest {
 
 TEST_F(RunFake, CompleteTracedRun) {
   RunWith(kProfile);
-  EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "", "<Result><Channel>EB0: Limit switches</Channel>", "<Unit>Custom</Unit>",
-                               "<CustomUnit>/xDec</CustomUnit>", "<Value>5</Value></Result>", "",
+  EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "", "<Result><Channel>EB0: Limit switches</Channel>",
+                               "<Unit>Custom</Unit>", "<CustomUnit>/xDec</CustomUnit>", "<Value>5</Value></Result>", "",
                                "<Result><Channel>MB10: Pump state</Channel>", "<Unit>Custom</Unit>",
                                "<CustomUnit>/xDec</CustomUnit>", "<Value>129</Value></Result>", "",
                                "<Text>(SPS) Boiler house: State-Values of Slct=All</Text>", "", "</Prtg>", ""}));
-  EXPECT_EQ(Trace(), Join(kBanner, {"SPS Connection-Type: PG", "SPS Connected: 10.0.0.1 Rack=0, Slot=2",
-                                    "PDU Requested = 480", "PDU Negotiated = 240", "PDU Date/Time: 17.12.26 14:03",
-                                    "Get EB: Start=0, Items=1, Size=1", "DMP 05  .. .. .. .. .. .. .. .. .. .. .. .. ..",
-                                    "Get MB: Start=10, Items=1, Size=1", "DMP 81  .. .. .. .. .. .. .. .. .. .. .. .. ..",
-                                    "SPS Ending Connection..."}));
+  EXPECT_EQ(Trace(),
+            Join(kBanner, {"SPS Connection-Type: PG", "SPS Connected: 10.0.0.1 Rack=0, Slot=2", "PDU Requested = 480",
+                           "PDU Negotiated = 240", "PDU Date/Time: 17.12.26 14:03", "Get EB: Start=0, Items=1, Size=1",
+                           "DMP 05  .. .. .. .. .. .. .. .. .. .. .. .. ..", "Get MB: Start=10, Items=1, Size=1",
+                           "DMP 81  .. .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
   EXPECT_EQ(Fake().calls.front(), "Create");
   EXPECT_EQ(Fake().calls.back(), "Destroy");
   EXPECT_EQ(Fake().Count("Disconnect"), 1);
@@ -175,8 +179,11 @@ TEST_F(RunFake, FailedReadBetweenTwoGoodOnesSuppressesTheSummary) {
   Fake().memory['E'] = {5, 0, 7};
   RunWith(std::string(kProfile) + "* EB1: bad\r\n* EB2: good\r\n");
   const Lines lines = OutLines();
-  const Lines expectedMiddle = {"<Value>5</Value></Result>", "<Error>1</Error>",
-                                "<Text>EB-Read: SPS CPU : Item not available</Text>", "", "",
+  const Lines expectedMiddle = {"<Value>5</Value></Result>",
+                                "<Error>1</Error>",
+                                "<Text>EB-Read: SPS CPU : Item not available</Text>",
+                                "",
+                                "",
                                 "<Result><Channel>EB2: good</Channel>"};
   EXPECT_NE(std::search(lines.begin(), lines.end(), expectedMiddle.begin(), expectedMiddle.end()), lines.end());
   EXPECT_EQ(out.find("State-Values"), std::string::npos);

@@ -23,7 +23,7 @@ constexpr const char* kSimAddress = "127.0.0.6";     // plc-sim
 constexpr const char* kFaultyAddress = "127.0.0.8";  // a link that breaks down
 
 inline std::string Profile(const std::string& address, const std::string& symbols,
-                    const std::string& type = "S7 - 300") {
+                           const std::string& type = "S7 - 300") {
   return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " + type +
          "\r\nSPS-Profile: Plant\r\nDescription: Boiler house\r\n" + symbols;
 }
@@ -51,7 +51,8 @@ class SensorWithPlc : public Sensor {
  protected:
   void SetUp() override {
     const int code = plc_.Start(kPlcAddress);
-    if (code != 0) GTEST_SKIP() << "no S7 server on " << kPlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
+    if (code != 0)
+      GTEST_SKIP() << "no S7 server on " << kPlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
   }
   plcsim::PlcMemory memory_ = fixture::Memory();
   plcsim::SimulatedPlc plc_{memory_};

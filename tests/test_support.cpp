@@ -1,12 +1,12 @@
 #include "tests/test_support.h"
 
+#include <ftw.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
-
-#include <ftw.h>
-#include <unistd.h>
 
 #include "platform/platform.h"
 #include "report/trace_log.h"

@@ -1,20 +1,30 @@
 // Text operations, whole numbers, line reading and date-time texts.
 
+#include "common/text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "common/date_time.h"
 #include "common/failure.h"
-#include "common/text.h"
 #include "common/text_lines.h"
 
 using namespace tervalunx;
 
 TEST(Text, PosFindsFirstOccurrenceFromOneAndNeverTheEmptyWord) {
-  struct Case { const char* word; const char* text; std::size_t pos; } cases[] = {
-      {"Slct=", "A Slct=B Slct=C", 3}, {"x", "abc", 0}, {"", "abc", 0}, {"a", "", 0},
-      {"abc", "abc", 1},               {"abcd", "abc", 0}, {" Input,", "Input, x", 0},
+  struct Case {
+    const char* word;
+    const char* text;
+    std::size_t pos;
+  } cases[] = {
+      {"Slct=", "A Slct=B Slct=C", 3},
+      {"x", "abc", 0},
+      {"", "abc", 0},
+      {"a", "", 0},
+      {"abc", "abc", 1},
+      {"abcd", "abc", 0},
+      {" Input,", "Input, x", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.word) + " in " + c.text);
@@ -23,7 +33,10 @@ TEST(Text, PosFindsFirstOccurrenceFromOneAndNeverTheEmptyWord) {
 }
 
 TEST(Text, CopyClampsStartAndCount) {
-  struct Case { long long start, count; const char* part; } cases[] = {
+  struct Case {
+    long long start, count;
+    const char* part;
+  } cases[] = {
       {1, 3, "abc"}, {0, 2, "ab"}, {-5, 1, "a"}, {5, 1, "e"}, {6, 1, ""}, {2, -1, ""}, {4, 100, "de"}, {3, 0, ""},
   };
   for (const auto& c : cases) {
@@ -38,7 +51,7 @@ TEST(Text, CompareIsBytewiseUnsignedAndPrefixIsSmaller) {
   EXPECT_EQ(CompareText("abc", "abc"), 0);
   EXPECT_GT(CompareText("\xE4", "Z"), 0);  // 228 > 90: unsigned bytes
   EXPECT_LT(CompareText("4005.DBB20", "Z"), 0);
-  EXPECT_GT(CompareText("a", "B"), 0);     // case-sensitive
+  EXPECT_GT(CompareText("a", "B"), 0);  // case-sensitive
 }
 
 TEST(Text, TrimDropsControlCharactersAndBlanksAtBothEnds) {
@@ -48,13 +61,33 @@ TEST(Text, TrimDropsControlCharactersAndBlanksAtBothEnds) {
 }
 
 TEST(Text, WholeNumberConversion) {
-  struct Case { const char* text; bool ok; std::int32_t value; } cases[] = {
-      {"0", true, 0},          {" 0", true, 0},         {"  -12", true, -12},     {"+7", true, 7},
-      {"$1F", true, 31},       {"x1f", true, 31},       {"X10", true, 16},        {"0x7FFFFFFF", true, 2147483647},
-      {"-2147483648", true, -2147483647 - 1},           {"2147483648", false, 0}, {"0X", false, 0},
-      {"", false, 0},          {"   ", false, 0},        {"0 ", false, 0},         {"1a", false, 0},
-      {"$", false, 0},         {"-", false, 0},         {"\t1", false, 0},        {"1.5", false, 0},
-      {"$80000000", false, 0}, {"-$10", true, -16},     {"007", true, 7},
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int32_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {" 0", true, 0},
+      {"  -12", true, -12},
+      {"+7", true, 7},
+      {"$1F", true, 31},
+      {"x1f", true, 31},
+      {"X10", true, 16},
+      {"0x7FFFFFFF", true, 2147483647},
+      {"-2147483648", true, -2147483647 - 1},
+      {"2147483648", false, 0},
+      {"0X", false, 0},
+      {"", false, 0},
+      {"   ", false, 0},
+      {"0 ", false, 0},
+      {"1a", false, 0},
+      {"$", false, 0},
+      {"-", false, 0},
+      {"\t1", false, 0},
+      {"1.5", false, 0},
+      {"$80000000", false, 0},
+      {"-$10", true, -16},
+      {"007", true, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("'") + c.text + "'");
@@ -85,16 +118,23 @@ std::vector<std::string> SplitLines(const std::string& bytes, std::size_t chunk)
 
 TEST(TextLines, LineEndsCrAndCtrlZ) {
   using Lines = std::vector<std::string>;
-  struct Case { std::string bytes; Lines lines; } cases[] = {
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
       {"", {}},
       {"a\nb\r\nc", {"a", "b", "c"}},
       {"a\n", {"a"}},
       {"\n\n", {"", ""}},
-      {"a\rb\n", {"ab"}},                      // a lone CR is dropped and ends nothing
-      {"a\r", {"a"}},                          // file ends inside a CR LF pair
-      {"a\n\x1A" "b\nc\n", {"a"}},             // Ctrl-Z at a line start ends the file
+      {"a\rb\n", {"ab"}},  // a lone CR is dropped and ends nothing
+      {"a\r", {"a"}},      // file ends inside a CR LF pair
+      {"a\n\x1A"
+       "b\nc\n",
+       {"a"}},  // Ctrl-Z at a line start ends the file
       {"\x1A", {}},
-      {"ab\x1A" "cd\nef\n", {"ab", "ef"}},     // inside a line it ends that line's text
+      {"ab\x1A"
+       "cd\nef\n",
+       {"ab", "ef"}},  // inside a line it ends that line's text
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
   };
   for (const auto& c : cases) {
@@ -111,7 +151,12 @@ TEST(TextLines, LongLineIsReadWhole) {
 }
 
 TEST(DateTime, ValidationAndTexts) {
-  struct Case { int y, mo, d, h, mi, s; bool ok; const char* date; const char* time; } cases[] = {
+  struct Case {
+    int y, mo, d, h, mi, s;
+    bool ok;
+    const char* date;
+    const char* time;
+  } cases[] = {
       {2026, 12, 17, 14, 3, 27, true, "17.12.26", "14:03:27"},
       {1899, 12, 30, 0, 0, 0, true, "30.12.99", "00:00:00"},
       {2024, 2, 29, 23, 59, 59, true, "29.02.24", "23:59:59"},

@@ -4,10 +4,9 @@
 // tools/wine-test.sh.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
-
-#include <sys/stat.h>
 
 #include "tests/sensor_fixture.h"
 
@@ -32,7 +31,8 @@ class WineSensor : public ::testing::Test {
     driveC_ = prefix_ + "/drive_c";
     std::remove((driveC_ + "/Prtg_Path.Txt").c_str());
     const int code = plc_.Start(kWinePlcAddress);
-    if (code != 0) GTEST_SKIP() << "no S7 server on " << kWinePlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
+    if (code != 0)
+      GTEST_SKIP() << "no S7 server on " << kWinePlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
   }
   void TearDown() override { std::remove((driveC_ + "/Prtg_Path.Txt").c_str()); }
 
@@ -117,7 +117,8 @@ TEST_F(WineSensor, PrtgSearchOnRealDrivePaths) {
   TempDir start;  // not an installation directory
   EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, xmlError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
   WriteFile(driveC_ + "/Prtg_Path.Txt", "Program Files\r\n");
-  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, xmlError("Error 1003: Invalid Path within Prtg_Path.Txt found"));
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
+            xmlError("Error 1003: Invalid Path within Prtg_Path.Txt found"));
   WriteFile(driveC_ + "/Prtg_Path.Txt", "D:\\Old\r\nC:\r\n");
   const std::string folder = "Program Files (x86)/PRTG Network Monitor/Custom Sensors/ExeXml";
   std::system(("rm -rf '" + driveC_ + "/Program Files (x86)/PRTG Network Monitor'").c_str());
@@ -125,7 +126,8 @@ TEST_F(WineSensor, PrtgSearchOnRealDrivePaths) {
   ASSERT_EQ(std::system(("mkdir -p '" + driveC_ + "/" + folder + "'").c_str()), 0);
   WriteFile(driveC_ + "/" + folder + "/Tervalunx.Dialect", "ConText\r\n");  // the search always writes PrtgXml
   EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
-            xmlError("Error 1006: Profile C:\\Program Files (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml\\Plant.Prf missing..."));
+            xmlError("Error 1006: Profile C:\\Program Files (x86)\\PRTG Network Monitor\\Custom "
+                     "Sensors\\ExeXml\\Plant.Prf missing..."));
   WriteFile(driveC_ + "/" + folder + "/Profiler.Prf", Profile(kWinePlcAddress, "* EB0: Limit switches\r\n"));
   const ProcessResult r = RunWindows({"Profiler.Prf", "Slct=All"}, start.path());
   EXPECT_NE(r.out.find("<Value>5</Value>"), std::string::npos) << r.out;

@@ -47,9 +47,12 @@ bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string&
       return false;
     }
     const std::size_t size = static_cast<std::size_t>(value);
-    if (target == "EB") memory.inputs.resize(size);
-    else if (target == "AB") memory.outputs.resize(size);
-    else if (target == "MB") memory.flags.resize(size);
+    if (target == "EB")
+      memory.inputs.resize(size);
+    else if (target == "AB")
+      memory.outputs.resize(size);
+    else if (target == "MB")
+      memory.flags.resize(size);
     else if (target.compare(0, 2, "DB") == 0 && ParseNumber(target.substr(2), 65535, value) && value > 0)
       memory.blocks[static_cast<int>(value)].resize(size);
     else {
@@ -81,9 +84,12 @@ bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string&
     area = &memory.blocks[static_cast<int>(number)];
     if (area->size() <= static_cast<std::size_t>(offset)) area->resize(static_cast<std::size_t>(offset) + 1);
   } else {
-    if (kind == "EB") area = &memory.inputs;
-    else if (kind == "AB") area = &memory.outputs;
-    else if (kind == "MB") area = &memory.flags;
+    if (kind == "EB")
+      area = &memory.inputs;
+    else if (kind == "AB")
+      area = &memory.outputs;
+    else if (kind == "MB")
+      area = &memory.flags;
     if (area == nullptr || !ParseNumber(target.substr(2), kMaxAreaSize - 1, offset)) {
       error = "expected EB<n>, AB<n>, MB<n> or DB<n>.DBB<n>: " + line;
       return false;

@@ -6,12 +6,12 @@
 // Prints one "ready" line when it accepts connections, then serves until
 // SIGINT or SIGTERM, or for N seconds.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <chrono>
 #include <thread>
 
 #include "tools/plc_memory.h"
@@ -21,7 +21,9 @@ namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+  g_stop = 1;
+}
 
 int Usage(const char* problem) {
   std::fprintf(stderr,
@@ -34,8 +36,8 @@ int Usage(const char* problem) {
 bool IsLoopback(const std::string& address) {
   unsigned a, b, c, d;
   char tail;
-  return std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 &&
-         c < 256 && d < 256;
+  return std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) == 4 && a == 127 && b < 256 && c < 256 &&
+         d < 256;
 }
 
 }  // namespace
