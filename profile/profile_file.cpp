@@ -28,27 +28,31 @@ std::string AreaCode(char letter) {
   }
 }
 
+// The text keys; each value is characters 14 to 112 of the line, untrimmed.
+struct TextKey {
+  const char* key;
+  std::string ProfileSettings::*field;
+};
+constexpr TextKey kTextKeys[] = {
+    {"IP-Addr....: ", &ProfileSettings::IpAddress},   {"SPS-Rack...: ", &ProfileSettings::Rack},
+    {"SPS-Slot...: ", &ProfileSettings::Slot},        {"SPS-Type...: ", &ProfileSettings::PlcType},
+    {"SPS-Local..: ", &ProfileSettings::LocalTsap},   {"SPS-Remote.: ", &ProfileSettings::RemoteTsap},
+    {"SPS-Profile: ", &ProfileSettings::ProfileName}, {"Description: ", &ProfileSettings::Description},
+};
+
 void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
   const std::string key = Copy(line, 1, 13);
-  const std::string value = Copy(line, 14, 99);  // untrimmed: trailing blanks stay
-  if (key == "IP-Addr....: ")
-    settings.IpAddress = value;
-  else if (key == "SPS-Rack...: ")
-    settings.Rack = value;
-  else if (key == "SPS-Slot...: ")
-    settings.Slot = value;
-  else if (key == "SPS-Type...: ")
-    settings.PlcType = value;
-  else if (key == "SPS-Local..: ")
-    settings.LocalTsap = value;
-  else if (key == "SPS-Remote.: ")
-    settings.RemoteTsap = value;
-  else if (key == "SPS-ConTyp.: ")
+  if (key == "SPS-ConTyp.: ") {
+    // One letter: P 1, O 2, S 3, anything else (or nothing) 0.
     settings.ConnectionType = static_cast<std::int16_t>(Pos(Copy(line, 14, 1), "POS"));
-  else if (key == "SPS-Profile: ")
-    settings.ProfileName = value;
-  else if (key == "Description: ")
-    settings.Description = value;
+    return;
+  }
+  for (const TextKey& text : kTextKeys) {
+    if (key == text.key) {
+      settings.*text.field = Copy(line, 14, 99);
+      return;
+    }
+  }
 }
 
 class ProfileBuilder {

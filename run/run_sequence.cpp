@@ -27,11 +27,16 @@ void ReleaseClient() {
   run.Client = nullptr;
 }
 
-void EndRun() {
-  EmitFooter();
+// The last steps of every run that created the client.
+void CloseRun() {
   TraceLine("SPS Ending Connection...");
   ReleaseClient();
   CloseTraceLog();
+}
+
+void EndRun() {
+  EmitFooter();
+  CloseRun();
 }
 
 // False after error 1008 (the run has then been shut down).
@@ -45,9 +50,7 @@ bool ReadClockGuarded() {
   } catch (...) {
     EmitFatalPlcError("Error 1008: SPS Date/Time failed...");
     DisconnectPlc();
-    TraceLine("SPS Ending Connection...");
-    ReleaseClient();
-    CloseTraceLog();
+    CloseRun();  // no footer: EmitFatalPlcError has closed the document
     return false;
   }
   const RunState& run = CurrentRun();

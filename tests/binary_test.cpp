@@ -26,8 +26,8 @@ TEST_F(Sensor, StartupErrorInEachDialect) {
     const char* dialect;
     std::string out;
   } cases[] = {
-      {"PrtgXml", "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + message + "</Text>\r\n\r\n</Prtg>\r\n"},
-      {"", "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + message + "</Text>\r\n\r\n</Prtg>\r\n"},
+      {"PrtgXml", PrtgErrorDocument(message)},
+      {"", PrtgErrorDocument(message)},
       {"MessageStatistic", message + "\r\n"},
       {"  ConText  ", message + "\r\n"},
   };
@@ -51,19 +51,18 @@ TEST_F(Sensor, PrtgSearchThroughTheDrives) {
   TempDir start;  // not an installation directory
   ProcessOptions in_start;
   in_start.cwd = start.path();
-  auto xmlError = [](const std::string& text) {
-    return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
-  };
-  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, xmlError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out,
+            PrtgErrorDocument("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
 
   ASSERT_EQ(mkdir((drives_ / "c").c_str(), 0755), 0);
   for (const char* content : {"", "C:\\Old\r\nProgram Files\r\n", "D:\r\n\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(content));
     WriteFile(drives_ / "c/Prtg_Path.Txt", content);
-    EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, xmlError("Error 1003: Invalid Path within Prtg_Path.Txt found"));
+    EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out,
+              PrtgErrorDocument("Error 1003: Invalid Path within Prtg_Path.Txt found"));
   }
   WriteFile(drives_ / "c/Prtg_Path.Txt", "C:\\Old\r\nD:");
-  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, xmlError("Error 1004: Invalid Starting-Path -"));
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
 
   // Candidates 5 and 6 exist (6 declares ConText, which the search ignores);
   // the first in order wins.
@@ -75,12 +74,12 @@ TEST_F(Sensor, PrtgSearchThroughTheDrives) {
   WriteFile(drives_.path() + "/d/" + fifth + "/Tervalunx.Dialect", "ConText\n");
   WriteFile(drives_.path() + "/d/" + sixth + "/Tervalunx.Dialect", "ConText\n");
   EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out,
-            xmlError("Error 1006: Profile D:\\Program Files (x86)\\PRTG Network Monitor\\Custom "
-                     "Sensors\\ExeXml\\Plant.Prf missing..."));
+            PrtgErrorDocument("Error 1006: Profile D:\\Program Files (x86)\\PRTG Network Monitor\\Custom "
+                              "Sensors\\ExeXml\\Plant.Prf missing..."));
   // With the last line ending in "\" no second one is added; a profile there is read.
   WriteFile(drives_ / "c/Prtg_Path.Txt", "D:\\");
   WriteFile(drives_.path() + "/d/" + fifth + "/Plant.Prf", "SPS-Rack...: 0\r\n");
-  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, xmlError("Error 1007: Profile Parameters invalid..."));
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, PrtgErrorDocument("Error 1007: Profile Parameters invalid..."));
 }
 
 TEST_F(Sensor, UnreadableFilesEndTheRunWithStatusOne) {

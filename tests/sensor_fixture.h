@@ -28,6 +28,11 @@ inline std::string Profile(const std::string& address, const std::string& symbol
          "\r\nSPS-Profile: Plant\r\nDescription: Boiler house\r\n" + symbols;
 }
 
+// The whole PrtgXml document of a start-up error.
+inline std::string PrtgErrorDocument(const std::string& text) {
+  return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
+}
+
 inline const std::string kSymbols = "* MB12: Pump state\r\n* EB0: Limit switches\r\n* AB3: Lamps;comment\r\n";
 
 // An installation directory with its dialect file, and the sensor run in it.

@@ -111,23 +111,21 @@ TEST_F(WineSensor, FailedConnection) {
 }
 
 TEST_F(WineSensor, PrtgSearchOnRealDrivePaths) {
-  auto xmlError = [](const std::string& text) {
-    return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
-  };
   TempDir start;  // not an installation directory
-  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, xmlError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
+            PrtgErrorDocument("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
   WriteFile(driveC_ + "/Prtg_Path.Txt", "Program Files\r\n");
   EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
-            xmlError("Error 1003: Invalid Path within Prtg_Path.Txt found"));
+            PrtgErrorDocument("Error 1003: Invalid Path within Prtg_Path.Txt found"));
   WriteFile(driveC_ + "/Prtg_Path.Txt", "D:\\Old\r\nC:\r\n");
   const std::string folder = "Program Files (x86)/PRTG Network Monitor/Custom Sensors/ExeXml";
   std::system(("rm -rf '" + driveC_ + "/Program Files (x86)/PRTG Network Monitor'").c_str());
-  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, xmlError("Error 1004: Invalid Starting-Path -"));
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
   ASSERT_EQ(std::system(("mkdir -p '" + driveC_ + "/" + folder + "'").c_str()), 0);
   WriteFile(driveC_ + "/" + folder + "/Tervalunx.Dialect", "ConText\r\n");  // the search always writes PrtgXml
   EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
-            xmlError("Error 1006: Profile C:\\Program Files (x86)\\PRTG Network Monitor\\Custom "
-                     "Sensors\\ExeXml\\Plant.Prf missing..."));
+            PrtgErrorDocument("Error 1006: Profile C:\\Program Files (x86)\\PRTG Network Monitor\\Custom "
+                              "Sensors\\ExeXml\\Plant.Prf missing..."));
   WriteFile(driveC_ + "/" + folder + "/Profiler.Prf", Profile(kWinePlcAddress, "* EB0: Limit switches\r\n"));
   const ProcessResult r = RunWindows({"Profiler.Prf", "Slct=All"}, start.path());
   EXPECT_NE(r.out.find("<Value>5</Value>"), std::string::npos) << r.out;
