@@ -64,7 +64,38 @@ if(NOT EXISTS "${SNAP7_SOURCE_DIR}/src/snap7.h"
   message(FATAL_ERROR "SNAP7_SOURCE_DIR=${SNAP7_SOURCE_DIR} is not an unpacked node-snap7 package")
 endif()
 
-set(_snap7_src "${SNAP7_SOURCE_DIR}/deps/snap7/src")
+# Our changes to Snap7 (cmake/snap7.patch) go into a copy in the build tree,
+# never into the checked package. The copy is made again whenever the patch or
+# the package changes; a patch that does not apply stops the configure step.
+set(SNAP7_PATCH "${CMAKE_CURRENT_LIST_DIR}/snap7.patch")
+file(SHA512 "${SNAP7_PATCH}" _patch_hash)
+file(SHA512 "${SNAP7_SOURCE_DIR}/deps/snap7/src/core/s7_client.cpp" _source_hash)
+set(_patched "${CMAKE_BINARY_DIR}/snap7-patched")
+set(_patched_stamp "${_patched}/.stamp")
+set(_patched_want "${_patch_hash} ${_source_hash} ${SNAP7_SOURCE_DIR}")
+set(_patched_have "")
+if(EXISTS "${_patched_stamp}")
+  file(READ "${_patched_stamp}" _patched_have)
+endif()
+if(NOT _patched_have STREQUAL _patched_want)
+  find_program(PATCH_EXECUTABLE patch)
+  if(NOT PATCH_EXECUTABLE)
+    message(FATAL_ERROR "the program 'patch' is needed to apply ${SNAP7_PATCH}; install it (Debian package patch)")
+  endif()
+  file(REMOVE_RECURSE "${_patched}")
+  file(COPY "${SNAP7_SOURCE_DIR}/deps" DESTINATION "${_patched}")
+  execute_process(
+    COMMAND "${PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch -i "${SNAP7_PATCH}"
+    WORKING_DIRECTORY "${_patched}"
+    RESULT_VARIABLE _patch_result OUTPUT_VARIABLE _patch_output ERROR_VARIABLE _patch_output)
+  if(NOT _patch_result EQUAL 0)
+    file(REMOVE_RECURSE "${_patched}")
+    message(FATAL_ERROR "cmake/snap7.patch does not apply to ${SNAP7_SOURCE_DIR}:\n${_patch_output}")
+  endif()
+  file(WRITE "${_patched_stamp}" "${_patched_want}")
+endif()
+
+set(_snap7_src "${_patched}/deps/snap7/src")
 file(GLOB SNAP7_CORE_SOURCES
   "${_snap7_src}/core/*.cpp" "${_snap7_src}/sys/*.cpp" "${_snap7_src}/lib/*.cpp")
 
