@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
+
+#include "common/byte_address.h"
 
 class TS7Client;
 
@@ -31,6 +34,14 @@ struct ProfileSettings {
   std::string ProfileName;          // shown in the "SNS Params: " trace line
   std::string Description;          // shown in the closing summary
   std::int16_t ConnectionType = 1;  // 1 PG, 2 OP, 3 S7 Basic, 0 other letter
+  bool SingleReads = false;         // "SPS-Reads..: Single": one request per byte, no batches
+};
+
+// A byte read ahead of the walk: Snap7 code 0 with the byte, or the code of
+// the failed link that the request carrying it met.
+struct PrefetchedByte {
+  int Code = 0;
+  unsigned char Value = 0;
 };
 
 constexpr std::size_t kChannelSlots = 1026;  // slots 0..1025
@@ -57,6 +68,7 @@ struct RunState {
   double PlcDateTime = 0;                               // days since 1899-12-30 00:00, time as the fraction; 0 = unread
   long long ChannelCount = 0;                           // EmitChannel calls so far, written or not
   bool TransportLost = false;                           // a PLC call failed in transport; the client was disconnected
+  std::map<ByteAddress, PrefetchedByte> Prefetched;     // bytes read in batches before the walk; absent = read alone
   TS7Client* Client = nullptr;                          // the run's one client; owned by the run sequence, never copied
   platform::OutFile* TraceFile = nullptr;               // open trace log; null while closed
 };

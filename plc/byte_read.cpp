@@ -1,15 +1,36 @@
 #include "plc/byte_read.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "common/run_state.h"
 #include "common/text.h"
+#include "plc/batch_read.h"
 #include "plc/plc_connection.h"
 #include "report/output_dialects.h"
 #include "report/trace_log.h"
 #include "snap7.h"
 
 namespace tervalunx {
+
+namespace {
+
+int ReadAlone(TS7Client& client, char area, std::int32_t start, std::int32_t amount, std::int32_t db,
+              unsigned char* buffer) {
+  switch (area) {
+    case 'E':
+      return client.EBRead(start, amount, buffer);
+    case 'A':
+      return client.ABRead(start, amount, buffer);
+    case 'M':
+      return client.MBRead(start, amount, buffer);
+    default:
+      return client.DBRead(db, start, amount, buffer);
+  }
+}
+
+}  // namespace
 
 std::string HexDump(const unsigned char* bytes, int count) {
   std::string text;
@@ -31,22 +52,13 @@ void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, st
   const std::string prefix = area == 'D' ? "DBase=" + std::to_string(db) + "," : "";
   TraceLine("Get " + prefix + run.AreaName + ": Start=" + std::to_string(start) + ", Items=" + std::to_string(amount) +
             ", Size=" + std::to_string(size));
-  unsigned char buffer[256] = {};
-  int code;
-  switch (area) {
-    case 'E':
-      code = client.EBRead(start, amount, buffer);
-      break;
-    case 'A':
-      code = client.ABRead(start, amount, buffer);
-      break;
-    case 'M':
-      code = client.MBRead(start, amount, buffer);
-      break;
-    default:
-      code = client.DBRead(db, start, amount, buffer);
-      break;
-  }
+  // Sized to what is asked for, never less than the one byte dumped below.
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::int32_t>(amount, 1)));
+  unsigned char* buffer = bytes.data();
+  int code = 0;
+  const ByteAddress target{area, area == 'D' ? db : 0, start};
+  if (amount != 1 || !TakePrefetched(target, code, buffer[0]))
+    code = ReadAlone(client, area, start, amount, db, buffer);
   if (!CheckPlcResult(code, run.AreaName + "-Read")) {
     DropConnectionOnTransportError(code);
     return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/failure.h"
 #include "common/text.h"
 
 namespace tervalunx {
@@ -19,31 +20,68 @@ void StripSortKeys(ChannelSlots& table) {
   }
 }
 
-bool DecodeChannelEntry(std::string& entry) {
-  RunState& run = CurrentRun();
+WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber) {
+  WalkStep step;
+  step.Entry = entry;
   const std::string third = Copy(entry, 3, 1);
   if (StartsWith(entry, "DB") && !third.empty() && third[0] >= '0' && third[0] <= '9') {
     const long long point = static_cast<long long>(Pos(".", entry));
-    run.DbNumber = WholeNumberOrFail(Copy(entry, 3, point - 3), "data block number of '" + entry + "'");
-    entry = "D" + Copy(entry, point + 3, 99);
+    dbNumber = WholeNumberOrFail(Copy(entry, 3, point - 3), "data block number of '" + entry + "'");
+    step.Entry = "D" + Copy(entry, point + 3, 99);
   }
-  run.AreaName = Copy(entry, 1, 2);
-  run.CurrentEntry = entry;
-  const long long colon = static_cast<long long>(Pos(":", entry));
-  const std::string address = Copy(colon == 0 ? std::string() : Copy(entry, 1, colon - 1), 3, 1LL << 40);
+  step.AreaName = Copy(step.Entry, 1, 2);
+  const long long colon = static_cast<long long>(Pos(":", step.Entry));
+  const std::string address = Copy(colon == 0 ? std::string() : Copy(step.Entry, 1, colon - 1), 3, 1LL << 40);
   const long long point = static_cast<long long>(Pos(".", address));
   const std::string offset = point == 0 ? address : Copy(address, 1, point - 1);
-  run.ByteOffset = WholeNumberOrFail(offset, "byte offset of '" + entry + "'");
-  return run.AreaName == "EB" || run.AreaName == "AB" || run.AreaName == "MB" || run.AreaName == "DB";
+  step.ByteOffset = WholeNumberOrFail(offset, "byte offset of '" + step.Entry + "'");
+  step.Read = step.AreaName == "EB" || step.AreaName == "AB" || step.AreaName == "MB" || step.AreaName == "DB";
+  return step;
 }
+
+bool DecodeChannelEntry(std::string& entry) {
+  RunState& run = CurrentRun();
+  WalkStep step = DecodeWalkStep(entry, run.DbNumber);
+  entry = step.Entry;
+  run.AreaName = step.AreaName;
+  run.CurrentEntry = std::move(step.Entry);
+  run.ByteOffset = step.ByteOffset;
+  return step.Read;
+}
+
+namespace {
+
+// 1025 and not 1026: the last slot stays unread.
+constexpr std::size_t kWalkedSlots = kChannelSlots - 1;
+
+}  // namespace
 
 void WalkChannelTable(const ByteReader& read) {
   RunState& run = CurrentRun();
   run.DbNumber = 0;
-  // 1025 and not 1026: the last slot stays unread.
-  for (std::size_t i = 0; i < kChannelSlots - 1 && run.ChannelTable[i] != kEmptySlot; ++i) {
+  for (std::size_t i = 0; i < kWalkedSlots && run.ChannelTable[i] != kEmptySlot; ++i) {
     if (DecodeChannelEntry(run.ChannelTable[i])) read(run.ByteOffset, 1, 1, run.DbNumber);
   }
+}
+
+std::vector<ByteAddress> WalkReadTargets(const ChannelSlots& table) {
+  std::vector<ByteAddress> targets;
+  std::int32_t dbNumber = 0;
+  for (std::size_t i = 0; i < kWalkedSlots && table[i] != kEmptySlot; ++i) {
+    WalkStep step;
+    try {
+      step = DecodeWalkStep(table[i], dbNumber);
+    } catch (const UnhandledFailure&) {
+      break;  // the walk ends the run here; nothing after it is read
+    }
+    if (!step.Read) continue;
+    ByteAddress target;
+    target.Area = step.AreaName[0];
+    target.Db = target.Area == 'D' ? dbNumber : 0;
+    target.Offset = step.ByteOffset;
+    targets.push_back(target);
+  }
+  return targets;
 }
 
 }  // namespace tervalunx

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "common/byte_address.h"
 #include "common/run_state.h"
 
 namespace tervalunx {
@@ -19,11 +21,27 @@ void SortChannelTable(ChannelSlots& table, std::size_t lastIndex);
 // Drops the 10-character sort key of every used slot, keeping 99 characters.
 void StripSortKeys(ChannelSlots& table);
 
-// Prepares slot `entry` for its read: the data-block rewrite (DB5.DBB20: x
-// becomes DB20: x with DbNumber 5), AreaName, CurrentEntry and ByteOffset.
-// True when the entry names a byte area that is read (EB, AB, MB, DB). An
-// offset or data block number that is no whole number is an UnhandledFailure.
+// One stripped entry as the walk sees it.
+struct WalkStep {
+  std::string Entry;            // after the data-block rewrite (DB5.DBB20: x becomes DB20: x)
+  std::string AreaName;         // its first two characters
+  std::int32_t ByteOffset = 0;  // 0-based
+  bool Read = false;            // AreaName is EB, AB, MB or DB
+};
+
+// Decodes `entry`; `dbNumber` is the data block carried from the entry before
+// and is updated by a data-block entry. An offset or data block number that
+// is no whole number is an UnhandledFailure.
+WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber);
+
+// Prepares slot `entry` for its read: the rewrite in place, AreaName,
+// CurrentEntry, DbNumber and ByteOffset of CurrentRun(). True when the entry
+// is read.
 bool DecodeChannelEntry(std::string& entry);
+
+// The bytes the walk of `table` will read, in its order, up to the entry at
+// which it would end the run (an entry that does not decode).
+std::vector<ByteAddress> WalkReadTargets(const ChannelSlots& table);
 
 using ByteReader = std::function<void(std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db)>;
 

@@ -42,6 +42,11 @@ constexpr TextKey kTextKeys[] = {
 
 void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
   const std::string key = Copy(line, 1, 13);
+  if (key == "SPS-Reads..: ") {
+    // Ours, for a PLC that misbehaves with multi-item requests.
+    settings.SingleReads = Trim(Copy(line, 14, 99)) == "Single";
+    return;
+  }
   if (key == "SPS-ConTyp.: ") {
     // One letter: P 1, O 2, S 3, anything else (or nothing) 0.
     settings.ConnectionType = static_cast<std::int16_t>(Pos(Copy(line, 14, 1), "POS"));

@@ -15,9 +15,12 @@ bool Xml() {
   return CurrentRun().Dialect == OutputDialect::PrtgXml;
 }
 
+// One write per output operation: a failure leaves every earlier operation's
+// lines in place, and a large run costs a system call per channel, not per line.
 void WriteLines(std::initializer_list<std::string> lines) {
-  // One write per line, so a failure leaves every earlier line in place.
-  for (const std::string& line : lines) platform::ConsoleWrite(line + "\r\n");
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  platform::ConsoleWrite(bytes);
 }
 
 void WriteXmlError(const std::string& message) {
@@ -73,11 +76,16 @@ void EmitChannel(const std::string& name, const std::string& value, const std::s
   ++run.ChannelCount;
   const std::string shownUnit = unit.empty() ? "#" : unit;
   switch (run.Dialect) {
-    case OutputDialect::PrtgXml:
-      WriteLines({"", "<Result><Channel>" + EscapeMarkup(name) + "</Channel>"});
-      if (!unit.empty()) WriteLines({"<Unit>Custom</Unit>", "<CustomUnit>" + EscapeMarkup(unit) + "</CustomUnit>"});
-      WriteLines({"<Value>" + EscapeMarkup(value) + "</Value></Result>"});
+    case OutputDialect::PrtgXml: {
+      const std::string channel = "<Result><Channel>" + EscapeMarkup(name) + "</Channel>";
+      const std::string result = "<Value>" + EscapeMarkup(value) + "</Value></Result>";
+      if (unit.empty()) {
+        WriteLines({"", channel, result});
+      } else {
+        WriteLines({"", channel, "<Unit>Custom</Unit>", "<CustomUnit>" + EscapeMarkup(unit) + "</CustomUnit>", result});
+      }
       break;
+    }
     case OutputDialect::MessageStatistic:
       if (run.ChannelCount > 10) return;  // the format takes ten channels at most
       WriteLines({"Message." + SanitisedName(name) + ": " + name + " (" + shownUnit + ")",
@@ -102,8 +110,7 @@ void EmitFatalPlcError(const std::string& message) {
   CurrentRun().ErrorSeen = true;
   TraceLine("SPS " + message);
   if (Xml()) {
-    WriteXmlError(message);
-    WriteLines({"</Prtg>"});
+    WriteLines({"<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", "", "</Prtg>"});
   } else {
     WriteLines({"# Error: " + Trim(message)});
   }
@@ -118,8 +125,11 @@ void EmitSummary(const std::string& text) {
 }
 
 void EmitFooter() {
-  if (Xml()) WriteLines({"", "</Prtg>"});
-  WriteLines({""});
+  if (Xml()) {
+    WriteLines({"", "</Prtg>", ""});
+  } else {
+    WriteLines({""});
+  }
 }
 
 }  // namespace tervalunx

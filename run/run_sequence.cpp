@@ -6,6 +6,7 @@
 #include "common/run_state.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "plc/batch_read.h"
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "profile/channel_table.h"
@@ -102,6 +103,7 @@ void RunSequence() {
     return;
   }
   if (settings.PlcType != "LOGO!" && !ReadClockGuarded()) return;
+  PrefetchWalkBytes(WalkReadTargets(run.ChannelTable));
   WalkChannelTable(ReadAreaByte);
   if (!run.ErrorSeen)
     EmitSummary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(run.ParameterLine));

@@ -29,14 +29,34 @@ int NextConnect() {
   return code;
 }
 
-// The scripted code for a read at start, else the bytes (0 past the end).
+// The scripted code of the first byte in the range that has one, else the
+// bytes (0 past the end).
 int Answer(char area, int start, int size, const std::vector<unsigned char>& bytes, void* data) {
-  auto scripted = Fake().readResults[area].find(start);
-  if (scripted != Fake().readResults[area].end() && scripted->second != 0) return scripted->second;
+  const std::map<int, int>& scripted = Fake().readResults[area];
+  for (auto at = scripted.lower_bound(start); at != scripted.end() && at->first < start + size; ++at) {
+    if (at->second != 0) return at->second;
+  }
   for (int i = 0; i < size; ++i) {
     static_cast<unsigned char*>(data)[i] = static_cast<std::size_t>(start + i) < bytes.size() ? bytes[start + i] : 0;
   }
   return 0;
+}
+
+const std::vector<unsigned char>& Memory(char area, int db) {
+  return area == 'D' ? Fake().blocks[db] : Fake().memory[area];
+}
+
+char AreaLetter(int s7Area) {
+  switch (s7Area) {
+    case S7AreaPE:
+      return 'E';
+    case S7AreaPA:
+      return 'A';
+    case S7AreaMK:
+      return 'M';
+    default:
+      return 'D';
+  }
 }
 
 int Read(char area, int start, int size, void* data) {
@@ -132,4 +152,25 @@ int S7API Cli_DBRead(S7Object, int db, int start, int size, void* data) {
   FakeSnap7& f = Fake();
   f.calls.push_back("DBRead " + std::to_string(db) + " " + std::to_string(start) + " " + std::to_string(size));
   return Answer('D', start, size, f.blocks[db], data);
+}
+
+int S7API Cli_ReadArea(S7Object, int s7Area, int db, int start, int amount, int, void* data) {
+  const char area = AreaLetter(s7Area);
+  Fake().calls.push_back("ReadArea " + std::string(1, area) + " " + (area == 'D' ? std::to_string(db) + " " : "") +
+                         std::to_string(start) + " " + std::to_string(amount));
+  return Answer(area, start, amount, Memory(area, db), data);
+}
+
+int S7API Cli_ReadMultiVars(S7Object, PS7DataItem items, int count) {
+  FakeSnap7& f = Fake();
+  f.calls.push_back("ReadMultiVars " + std::to_string(count));
+  if (f.multiVarsResult != 0) return f.multiVarsResult;
+  for (int i = 0; i < count; ++i) {
+    TS7DataItem& item = items[i];
+    const char area = AreaLetter(item.Area);
+    item.Result = Answer(area, item.Start, item.Amount, Memory(area, item.DBNumber), item.pdata);
+    // A broken link fails the request as a whole, as in Snap7.
+    if ((item.Result & 0x000FFFFF) != 0) return item.Result;
+  }
+  return 0;
 }

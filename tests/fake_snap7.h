@@ -15,12 +15,13 @@ struct FakeSnap7 {
   int clockResult = 0;
   bool clockThrows = false;                           // Cli_GetPlcDateTime raises instead of answering
   std::tm clock{};                                    // the record Cli_GetPlcDateTime fills
-  std::map<char, std::map<int, int>> readResults;     // area letter -> start -> code
+  std::map<char, std::map<int, int>> readResults;     // area letter -> byte -> code of every read that covers it
+  int multiVarsResult = 0;                            // Cli_ReadMultiVars rejects the whole request with it
   std::map<char, std::vector<unsigned char>> memory;  // 'E', 'A', 'M'
   std::map<int, std::vector<unsigned char>> blocks;   // DB number -> bytes
   int requestedPdu = 480, negotiatedPdu = 240;
   bool connected = false;
-  std::vector<std::string> calls;  // "ConnectTo 10.0.0.1 0 2", "EBRead 4 1", ...
+  std::vector<std::string> calls;  // "ConnectTo 10.0.0.1 0 2", "EBRead 4 1", "ReadArea M 0 4", "ReadMultiVars 3", ...
 
   void Reset() { *this = FakeSnap7(); }
   int Count(const std::string& prefix) const;

@@ -26,13 +26,14 @@ int Count(const Lines& lines, const std::string& prefix) {
       std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
+// One request per byte, so that the link can break in the middle of the walk.
 class BrokenLink : public SensorWithPlc {
  protected:
   void SetUp() override {
     SensorWithPlc::SetUp();
     if (IsSkipped()) return;
     Install("ConText");
-    WriteFile(home_ / "Profiler.Prf", Profile(kFaultyAddress, FlagSymbols(kChannels)));
+    WriteFile(home_ / "Profiler.Prf", Profile(kFaultyAddress, "SPS-Reads..: Single\r\n" + FlagSymbols(kChannels)));
   }
   // The link passes the connection request, the PDU negotiation, the clock
   // read and the first byte read, then breaks.
@@ -82,13 +83,45 @@ TEST_F(BrokenLink, PlcGoesAwayInTheMiddleOfTheWalk) {
   ASSERT_TRUE(link.listening()) << link.error();
   const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
   EXPECT_EQ(r.exitStatus, 0);
-  // Snap7 looks for a closed peer only before it starts waiting, so a link
-  // closed during the wait still costs one receive timeout; the rest is quick.
-  EXPECT_LT(r.seconds, 5.0);
+  // The wait for an answer sees the peer close at once: no receive timeout.
+  EXPECT_LT(r.seconds, 1.5);
   const Lines lines = CrLfLines(r.out);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.out;
   EXPECT_EQ(lines[0], "ConText.MB0__Flag 0, <MB0: Flag (/xDec)>");
   EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS "), kChannels - 1);
+}
+
+// Batched, the 50 flags travel in one request: when it meets a broken link,
+// every channel it carried reports that request's error, after one timeout.
+TEST_F(SensorWithPlc, BrokenLinkUnderABatch) {
+  Install("ConText");
+  WriteFile(home_ / "Profiler.Prf", Profile(kFaultyAddress, FlagSymbols(kChannels)));
+  const struct {
+    FaultyLink::Fault fault;
+    double atLeast, atMost;
+    const char* error;
+  } cases[] = {
+      {FaultyLink::Fault::Silence, 2.5, 5.0,
+       "# Error: MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out"},
+      {FaultyLink::Fault::Close, 0.0, 1.5,
+       "# Error: MB-Read: SPS ISO : An error occurred during recv TCP : Connection reset by peer"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    // Connection request, PDU negotiation and clock pass; the batch does not.
+    FaultyLink link(kFaultyAddress, kPlcAddress, 3, c.fault);
+    ASSERT_TRUE(link.listening()) << link.error();
+    const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_GE(r.seconds, c.atLeast);
+    EXPECT_LT(r.seconds, c.atMost);
+    const Lines lines = CrLfLines(r.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.out;
+    EXPECT_EQ(Count(lines, c.error), kChannels) << r.out;
+    const Lines trace = TraceTexts(Trace());
+    EXPECT_EQ(Count(trace, "Get MB: Start="), kChannels);
+    EXPECT_EQ(trace.back(), "SPS Ending Connection...");
+  }
 }
 
 TEST_F(SensorWithPlc, HostileProfiles) {

@@ -1,0 +1,24 @@
+#pragma once
+// One byte of PLC memory as the walk reads it.
+
+#include <cstdint>
+
+namespace tervalunx {
+
+struct ByteAddress {
+  char Area = 'E';          // area letter: E inputs, A outputs, M flags, D data block
+  std::int32_t Db = 0;      // data block number; 0 outside area D
+  std::int32_t Offset = 0;  // byte offset inside the area, 0-based
+};
+
+inline bool operator==(const ByteAddress& a, const ByteAddress& b) {
+  return a.Area == b.Area && a.Db == b.Db && a.Offset == b.Offset;
+}
+
+inline bool operator<(const ByteAddress& a, const ByteAddress& b) {
+  if (a.Area != b.Area) return a.Area < b.Area;
+  if (a.Db != b.Db) return a.Db < b.Db;
+  return a.Offset < b.Offset;
+}
+
+}  // namespace tervalunx

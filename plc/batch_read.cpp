@@ -1,0 +1,110 @@
+#include "plc/batch_read.h"
+
+#include <cstdint>
+
+#include "common/run_state.h"
+#include "plc/plc_connection.h"
+#include "plc/read_plan.h"
+#include "snap7.h"
+
+namespace tervalunx {
+
+namespace {
+
+int S7Area(char letter) {
+  switch (letter) {
+    case 'E':
+      return S7AreaPE;
+    case 'A':
+      return S7AreaPA;
+    case 'M':
+      return S7AreaMK;
+    default:
+      return S7AreaDB;
+  }
+}
+
+void StoreBytes(const ReadRange& range, const std::vector<unsigned char>& bytes) {
+  RunState& run = CurrentRun();
+  ByteAddress at = range.First;
+  for (std::int32_t i = 0; i < range.Length; ++i, ++at.Offset) run.Prefetched[at] = PrefetchedByte{0, bytes[i]};
+}
+
+void StoreFailure(const ReadRange& range, int code) {
+  RunState& run = CurrentRun();
+  ByteAddress at = range.First;
+  for (std::int32_t i = 0; i < range.Length; ++i, ++at.Offset) run.Prefetched[at] = PrefetchedByte{code, 0};
+}
+
+// One ReadArea for the range; Snap7 splits it when it outgrows the PDU.
+int ReadRangeAlone(const ReadRange& range) {
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(range.Length));
+  const int code = CurrentRun().Client->ReadArea(S7Area(range.First.Area), range.First.Db, range.First.Offset,
+                                                 range.Length, S7WLByte, bytes.data());
+  if (code == 0) StoreBytes(range, bytes);
+  return code;
+}
+
+// One ReadMultiVars for the call; the code of the request as a whole.
+int ReadRangesTogether(const ReadCall& call) {
+  std::vector<std::vector<unsigned char>> buffers;
+  std::vector<TS7DataItem> items;
+  buffers.reserve(call.Ranges.size());
+  for (const ReadRange& range : call.Ranges) {
+    buffers.emplace_back(static_cast<std::size_t>(range.Length));
+    TS7DataItem item{};
+    item.Area = S7Area(range.First.Area);
+    item.WordLen = S7WLByte;
+    item.DBNumber = range.First.Db;
+    item.Start = range.First.Offset;
+    item.Amount = range.Length;
+    item.pdata = buffers.back().data();
+    items.push_back(item);
+  }
+  const int code = CurrentRun().Client->ReadMultiVars(items.data(), static_cast<int>(items.size()));
+  if (code != 0) return code;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].Result == 0) StoreBytes(call.Ranges[i], buffers[i]);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PrefetchWalkBytes(const std::vector<ByteAddress>& targets) {
+  RunState& run = CurrentRun();
+  run.Prefetched.clear();
+  if (run.Settings.SingleReads || run.TransportLost || targets.empty()) return;
+  bool multiItemTaken = true;
+  for (const ReadCall& call : PlanReads(targets, run.Client->PDULength())) {
+    if (call.Ranges.size() > 1 && multiItemTaken) {
+      const int code = ReadRangesTogether(call);
+      if (code == 0) continue;
+      if (IsTransportError(code)) {
+        for (const ReadRange& range : call.Ranges) StoreFailure(range, code);
+        DropConnectionOnTransportError(code);
+        return;  // later bytes fail at once when the walk reads them
+      }
+      multiItemTaken = false;  // a PLC or gateway without multi-item reads
+    }
+    for (const ReadRange& range : call.Ranges) {
+      const int code = ReadRangeAlone(range);
+      if (IsTransportError(code)) {
+        StoreFailure(range, code);
+        DropConnectionOnTransportError(code);
+        return;
+      }
+    }
+  }
+}
+
+bool TakePrefetched(const ByteAddress& target, int& code, unsigned char& value) {
+  const RunState& run = CurrentRun();
+  const auto found = run.Prefetched.find(target);
+  if (found == run.Prefetched.end()) return false;
+  code = found->second.Code;
+  value = found->second.Value;
+  return true;
+}
+
+}  // namespace tervalunx
