@@ -45,8 +45,9 @@ int ReadRangeAlone(const ReadRange& range) {
   return code;
 }
 
-// One ReadMultiVars for the call; the code of the request as a whole.
-int ReadRangesTogether(const ReadCall& call) {
+// One ReadMultiVars for the call; the code of the request as a whole, and
+// for code 0 whether each range came back.
+int ReadRangesTogether(const ReadCall& call, std::vector<bool>& good) {
   std::vector<std::vector<unsigned char>> buffers;
   std::vector<TS7DataItem> items;
   buffers.reserve(call.Ranges.size());
@@ -64,26 +65,29 @@ int ReadRangesTogether(const ReadCall& call) {
   const int code = CurrentRun().Client->ReadMultiVars(items.data(), static_cast<int>(items.size()));
   if (code != 0) return code;
   for (std::size_t i = 0; i < items.size(); ++i) {
+    good.push_back(items[i].Result == 0);
     if (items[i].Result == 0) StoreBytes(call.Ranges[i], buffers[i]);
   }
   return 0;
 }
 
-}  // namespace
-
-void PrefetchWalkBytes(const std::vector<ByteAddress>& targets) {
-  RunState& run = CurrentRun();
-  run.Prefetched.clear();
-  if (run.Settings.SingleReads || run.TransportLost || targets.empty()) return;
-  bool multiItemTaken = true;
-  for (const ReadCall& call : PlanReads(targets, run.Client->PDULength())) {
+// Runs the calls; ranges the PLC answered with an error go to `failed`.
+// False when the link broke: the run then stops calling the PLC.
+bool RunCalls(const std::vector<ReadCall>& calls, bool& multiItemTaken, std::vector<ReadRange>& failed) {
+  for (const ReadCall& call : calls) {
     if (call.Ranges.size() > 1 && multiItemTaken) {
-      const int code = ReadRangesTogether(call);
-      if (code == 0) continue;
+      std::vector<bool> good;
+      const int code = ReadRangesTogether(call, good);
+      if (code == 0) {
+        for (std::size_t i = 0; i < good.size(); ++i) {
+          if (!good[i]) failed.push_back(call.Ranges[i]);
+        }
+        continue;
+      }
       if (IsTransportError(code)) {
         for (const ReadRange& range : call.Ranges) StoreFailure(range, code);
         DropConnectionOnTransportError(code);
-        return;  // later bytes fail at once when the walk reads them
+        return false;  // later bytes fail at once when the walk reads them
       }
       multiItemTaken = false;  // a PLC or gateway without multi-item reads
     }
@@ -92,10 +96,39 @@ void PrefetchWalkBytes(const std::vector<ByteAddress>& targets) {
       if (IsTransportError(code)) {
         StoreFailure(range, code);
         DropConnectionOnTransportError(code);
-        return;
+        return false;
+      }
+      if (code != 0) failed.push_back(range);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void PrefetchWalkBytes(const std::vector<ByteAddress>& targets) {
+  RunState& run = CurrentRun();
+  run.Prefetched.clear();
+  if (run.Settings.SingleReads || run.TransportLost || targets.empty()) return;
+  const int pdu = run.Client->PDULength();
+  bool multiItemTaken = true;
+  std::vector<ReadRange> failed;
+  if (!RunCalls(PlanReads(targets, pdu), multiItemTaken, failed) || failed.empty()) return;
+  // A range the PLC refused (a byte past the end of its area, a missing data
+  // block) is asked again byte by byte, so that its good bytes still come in
+  // batches; a byte refused again is read alone by the walk.
+  std::vector<ByteAddress> again;
+  for (const ByteAddress& target : targets) {
+    for (const ReadRange& range : failed) {
+      // A one-byte range was that byte alone already.
+      if (range.Length > 1 && range.Holds(target)) {
+        again.push_back(target);
+        break;
       }
     }
   }
+  std::vector<ReadRange> failedAgain;
+  RunCalls(PlanReads(again, pdu, false), multiItemTaken, failedAgain);
 }
 
 bool TakePrefetched(const ByteAddress& target, int& code, unsigned char& value) {

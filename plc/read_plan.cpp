@@ -23,7 +23,7 @@ bool CanBatch(const ByteAddress& target) {
          (target.Area != 'D' || (target.Db >= 0 && target.Db <= 65535));
 }
 
-std::vector<ReadCall> PlanReads(std::vector<ByteAddress> targets, int pduLength) {
+std::vector<ReadCall> PlanReads(std::vector<ByteAddress> targets, int pduLength, bool mergeRanges) {
   std::vector<ReadCall> calls;
   const int pdu = std::min(pduLength, kMaxPlannedPdu);
   // The longest range whose answer fits one PDU alone, kept even.
@@ -38,7 +38,7 @@ std::vector<ReadCall> PlanReads(std::vector<ByteAddress> targets, int pduLength)
 
   std::vector<ReadRange> ranges;
   for (const ByteAddress& target : targets) {
-    if (!ranges.empty()) {
+    if (mergeRanges && !ranges.empty()) {
       ReadRange& last = ranges.back();
       const std::int32_t end = last.First.Offset + last.Length;  // first byte after the range
       if (last.First.Area == target.Area && last.First.Db == target.Db && target.Offset - end <= kMaxRangeGap &&

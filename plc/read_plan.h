@@ -44,7 +44,8 @@ struct ReadCall {
 bool CanBatch(const ByteAddress& target);
 
 // The calls that read every batchable target once, for a connection with
-// `pduLength` negotiated. Empty when the PDU cannot carry a one-byte item.
-std::vector<ReadCall> PlanReads(std::vector<ByteAddress> targets, int pduLength);
+// `pduLength` negotiated; with `mergeRanges` false every byte is an item of
+// its own. Empty when the PDU cannot carry a one-byte item.
+std::vector<ReadCall> PlanReads(std::vector<ByteAddress> targets, int pduLength, bool mergeRanges = true);
 
 }  // namespace tervalunx

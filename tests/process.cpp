@@ -143,6 +143,10 @@ int BackgroundProcess::Stop(int signal) {
   int status = 0;
   waitpid(pid_, &status, 0);
   pid_ = -1;
+  // What it wrote on its way out.
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(outFd_, buffer, sizeof buffer)) > 0) output_.append(buffer, static_cast<std::size_t>(n));
   close(outFd_);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }

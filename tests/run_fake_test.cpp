@@ -195,3 +195,108 @@ TEST_F(RunFake, UnreadableEntryEndsTheRunWithTheOutputSoFar) {
   EXPECT_NE(out.find("<Value>129</Value>"), std::string::npos);
   EXPECT_EQ(out.find("</Prtg>"), std::string::npos);
 }
+
+namespace {
+
+struct FakeRun {
+  std::string out;
+  Lines trace;
+  std::vector<std::string> calls;
+};
+
+// Batched reads against the fake: each case runs batched and with single
+// reads on the same scripted PLC.
+class BatchFake : public RunFake {
+ protected:
+  FakeRun RunOnce(const std::string& profile, void (*script)()) {
+    TearDown();
+    SetUp();
+    script();
+    RunWith(profile);
+    return FakeRun{out, Trace(), Fake().calls};
+  }
+  static int Count(const std::vector<std::string>& calls, const std::string& prefix) {
+    return static_cast<int>(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+  }
+};
+
+const char* const kBatchProfile =
+    "IP-Addr....: 10.0.0.1\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: S7 - 300\r\n"
+    "SPS-Profile: Plant\r\nDescription: Boiler house\r\n"
+    "* EB0: a\r\n* EB1: b\r\n* EB2: c\r\n* MB10: d\r\n* DB3.DBB4: e\r\n";
+
+void ScriptMemory() {
+  Fake().errorTexts[0x00A00000] = "CPU : Item not available";
+  Fake().errorTexts[0x00500000] = "CPU : Function not available";
+  Fake().memory['E'] = {5, 6, 7};
+  Fake().memory['M'] = std::vector<unsigned char>(11, 9);
+  Fake().blocks[3] = {0, 0, 0, 0, 44};
+}
+
+}  // namespace
+
+TEST_F(BatchFake, EachChannelGetsWhatItWouldGetAlone) {
+  const struct {
+    const char* name;
+    void (*script)();
+    std::vector<std::string> batchedCalls;  // the read calls of the batched run, in order
+  } cases[] = {
+      {"all good", ScriptMemory, {"ReadMultiVars 3"}},
+      // The E range fails as a whole; its bytes are asked again one by one,
+      // and the one refused again is read alone by the walk.
+      {"item error inside a batch",
+       [] {
+         ScriptMemory();
+         Fake().readResults['E'][1] = 0x00A00000;
+       },
+       {"ReadMultiVars 3", "ReadMultiVars 3", "EBRead 1 1"}},
+      // A PLC without multi-item reads: one request per range, then per byte.
+      {"whole request rejected",
+       [] {
+         ScriptMemory();
+         Fake().multiVarsResult = 0x00500000;
+         Fake().readResults['E'][1] = 0x00A00000;
+       },
+       {"ReadMultiVars 3", "ReadArea E 0 3", "ReadArea M 10 1", "ReadArea D 3 4 1", "ReadArea E 0 1", "ReadArea E 1 1",
+        "ReadArea E 2 1", "EBRead 1 1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeRun batched = RunOnce(kBatchProfile, c.script);
+    const FakeRun single = RunOnce(std::string("SPS-Reads..: Single\r\n") + kBatchProfile, c.script);
+    EXPECT_EQ(batched.out, single.out);
+    EXPECT_EQ(batched.trace, single.trace);
+    EXPECT_NE(batched.out.find("<Value>44</Value>"), std::string::npos) << batched.out;
+    std::vector<std::string> reads;
+    for (const std::string& call : batched.calls) {
+      if (call.find("Read") != std::string::npos) reads.push_back(call);
+    }
+    EXPECT_EQ(reads, c.batchedCalls);
+    EXPECT_EQ(Count(single.calls, "ReadMultiVars") + Count(single.calls, "ReadArea"), 0);
+    EXPECT_EQ(Count(single.calls, "EBRead") + Count(single.calls, "MBRead") + Count(single.calls, "DBRead"), 5);
+  }
+}
+
+TEST_F(BatchFake, TransportFailureInTheMiddleOfABatch) {
+  // 25 flags 20 bytes apart: a PDU of 240 carries 19 items, so two requests;
+  // the second meets a broken link.
+  std::string profile = std::string(kProfile).substr(0, std::string(kProfile).find("* MB10"));
+  for (int i = 0; i < 25; ++i) profile += "* MB" + std::to_string(i * 20) + ": f\r\n";
+  const FakeRun run = RunOnce(profile, [] {
+    Fake().errorTexts[0x000A0000 | 110] = "ISO : An error occurred during recv TCP : Connection timed out";
+    Fake().memory['M'] = std::vector<unsigned char>(500, 3);
+    Fake().readResults['M'][400] = 0x000A0000 | 110;
+  });
+  EXPECT_EQ(Count(run.calls, "ReadMultiVars"), 2);
+  EXPECT_EQ(Count(run.calls, "MBRead"), 0);      // nothing more is asked of the broken link
+  EXPECT_EQ(Count(run.calls, "Disconnect"), 2);  // once at the failure, once at the run end
+  const Lines lines = OutLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "<Value>3</Value></Result>"), 19);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "<Text>MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out</Text>"),
+            6);
+  const Lines trace = run.trace;
+  EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("Get MB", 0) == 0; }),
+            25);
+}

@@ -1,10 +1,12 @@
 // plc-sim: plays an S7 PLC on loopback with Snap7's server, so that profiles
 // can be tried without hardware.
 //
-//   plc-sim [--address 127.0.0.1] [--memory FILE] [--set 'EB0 = 5']... [--seconds N]
+//   plc-sim [--address 127.0.0.1] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]
 //
 // Prints one "ready" line when it accepts connections, then serves until
-// SIGINT or SIGTERM, or for N seconds.
+// SIGINT or SIGTERM, or for N seconds; then one line with the requests served.
+// --delay MS makes every answer wait MS milliseconds, as a PLC that serves
+// communication once per scan cycle.
 
 #include <chrono>
 #include <csignal>
@@ -28,7 +30,7 @@ void OnSignal(int) {
 int Usage(const char* problem) {
   std::fprintf(stderr,
                "plc-sim: %s\n"
-               "usage: plc-sim [--address A] [--memory FILE] [--set 'EB0 = 5']... [--seconds N]\n",
+               "usage: plc-sim [--address A] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]\n",
                problem);
   return 2;
 }
@@ -45,6 +47,7 @@ bool IsLoopback(const std::string& address) {
 int main(int argc, char** argv) {
   std::string address = "127.0.0.1";
   long seconds = 0;
+  long delay = 0;
   plcsim::PlcMemory memory;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -62,13 +65,18 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       seconds = std::strtol(value.c_str(), &end, 10);
       if (*end != '\0' || seconds <= 0) return Usage(("--seconds needs a positive whole number: " + value).c_str());
+    } else if (option == "--delay") {
+      char* end = nullptr;
+      delay = std::strtol(value.c_str(), &end, 10);
+      if (*end != '\0' || value.empty() || delay < 0 || delay > 60000)
+        return Usage(("--delay needs milliseconds from 0 to 60000: " + value).c_str());
     } else {
       return Usage(("unknown option " + option).c_str());
     }
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  plcsim::SimulatedPlc plc(memory);
+  plcsim::SimulatedPlc plc(memory, static_cast<int>(delay));
   const int code = plc.Start(address);
   if (code != 0) {
     std::fprintf(stderr, "plc-sim: cannot serve on %s:102: %s\n", address.c_str(),
@@ -82,5 +90,6 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   plc.Stop();
+  std::printf("plc-sim: served %s\n", plcsim::SimulatedPlc::ServedText(plc.served()).c_str());
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "tools/simulated_plc.h"
 
+#include <chrono>
+#include <thread>
+
 namespace plcsim {
 
 int SimulatedPlc::Start(const std::string& address) {
@@ -12,6 +15,10 @@ int SimulatedPlc::Start(const std::string& address) {
     Srv_RegisterArea(server_, srvAreaDB, static_cast<word>(block.first), block.second.data(),
                      static_cast<int>(block.second.size()));
   }
+  connection_ = clock_ = read_ = other_ = 0;
+  // Our Snap7 patch raises a read event with code evcPDUincoming for every
+  // request before the server answers it.
+  Srv_SetReadEventsCallback(server_, &SimulatedPlc::OnRequest, this);
   const int code = Srv_StartTo(server_, address.c_str());
   if (code != 0) Stop();
   return code;
@@ -22,6 +29,38 @@ void SimulatedPlc::Stop() {
   Srv_Stop(server_);
   Srv_Destroy(&server_);
   server_ = 0;
+}
+
+void S7API SimulatedPlc::OnRequest(void* self, PSrvEvent event, int) {
+  if (event->EvtCode != evcPDUincoming) return;  // the per-item read events
+  auto& plc = *static_cast<SimulatedPlc*>(self);
+  constexpr int kRequest = 0x01, kUserData = 0x07;  // PDU types
+  constexpr int kRead = 0x04, kNegotiate = 0xF0;    // functions of a request
+  constexpr int kClockGroup = 0x47;                 // user-data group
+  if (event->EvtParam1 == kRequest && event->EvtParam2 == kRead) {
+    ++plc.read_;
+  } else if (event->EvtParam1 == kRequest && event->EvtParam2 == kNegotiate) {
+    ++plc.connection_;
+  } else if (event->EvtParam1 == kUserData && event->EvtParam3 == kClockGroup) {
+    ++plc.clock_;
+  } else {
+    ++plc.other_;
+  }
+  if (plc.delayMilliseconds_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(plc.delayMilliseconds_));
+}
+
+SimulatedPlc::Served SimulatedPlc::served() const {
+  Served s;
+  s.connection = connection_;
+  s.clock = clock_;
+  s.read = read_;
+  s.other = other_;
+  return s;
+}
+
+std::string SimulatedPlc::ServedText(const Served& s) {
+  return std::to_string(s.total()) + " requests (connection " + std::to_string(s.connection) + ", clock " +
+         std::to_string(s.clock) + ", read " + std::to_string(s.read) + ", other " + std::to_string(s.other) + ")";
 }
 
 std::string SimulatedPlc::ErrorText(int code) {

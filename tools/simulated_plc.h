@@ -2,6 +2,7 @@
 // A Snap7 server serving a PlcMemory on port 102 of one address: the stand-in
 // for a real S7 PLC in the simulator and the tests.
 
+#include <atomic>
 #include <string>
 
 #include "snap7.h"
@@ -12,7 +13,8 @@ namespace plcsim {
 class SimulatedPlc {
  public:
   // The memory must outlive the server: Snap7 serves it in place.
-  explicit SimulatedPlc(PlcMemory& memory) : memory_(memory) {}
+  explicit SimulatedPlc(PlcMemory& memory, int delayMilliseconds = 0)
+      : memory_(memory), delayMilliseconds_(delayMilliseconds) {}
   ~SimulatedPlc() { Stop(); }
   SimulatedPlc(const SimulatedPlc&) = delete;
   SimulatedPlc& operator=(const SimulatedPlc&) = delete;
@@ -24,9 +26,25 @@ class SimulatedPlc {
 
   static std::string ErrorText(int code);
 
+  // Requests served since Start, by kind.
+  struct Served {
+    long connection = 0;  // PDU negotiations, one per connection
+    long clock = 0;       // clock reads
+    long read = 0;        // read requests, whatever their item count
+    long other = 0;
+    long total() const { return connection + clock + read + other; }
+  };
+  Served served() const;
+  // "3 requests (connection 1, clock 1, read 1, other 0)"
+  static std::string ServedText(const Served& served);
+
  private:
+  static void S7API OnRequest(void* self, PSrvEvent event, int size);
+
   PlcMemory& memory_;
+  int delayMilliseconds_;  // every answer waits this long, as a PLC serving once per scan cycle
   S7Object server_ = 0;
+  std::atomic<long> connection_{0}, clock_{0}, read_{0}, other_{0};
 };
 
 }  // namespace plcsim

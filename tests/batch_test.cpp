@@ -1,0 +1,141 @@
+// Batched reads against plc-sim: every profile gives the same document and
+// trace (time stamps aside) as one request per byte, with far fewer requests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/sensor_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+// PLC memory: a pattern in every area, a short data block (DB5, 64 bytes), a
+// long one (DB7) and one with a few bytes (DB12); DB99 does not exist.
+std::string MemoryText() {
+  std::string text = "DB5 size 64\nDB7 size 1200\nDB12 size 16\n";
+  for (int i = 0; i + 2 < 1024; i += 3) {
+    const std::string value = std::to_string((i * 7 + 1) % 256);
+    text += "EB" + std::to_string(i) + " = " + value + "\nAB" + std::to_string(i + 1) + " = " + value + "\nMB" +
+            std::to_string(i + 2) + " = " + value + "\n";
+  }
+  for (int i = 0; i < 1200; i += 5) text += "DB7.DBB" + std::to_string(i) + " = " + std::to_string(i % 251) + "\n";
+  for (int i = 0; i < 64; ++i) text += "DB5.DBB" + std::to_string(i) + " = " + std::to_string(200 + i % 50) + "\n";
+  return text + "DB12.DBB3 = 7\n";
+}
+
+// 1026 symbol lines (the last one sorts last and stays unread): inputs,
+// outputs and flags with gaps and duplicates, bytes past an area's end, data
+// blocks short, long and missing, and lines the walk passes over.
+std::string LargeSymbols() {
+  std::string s;
+  int n = 0;
+  auto add = [&](const std::string& line) {
+    s += line + "\r\n";
+    ++n;
+  };
+  for (int i = 0; i < 200; ++i) add("* EB" + std::to_string(i * 5) + ": in " + std::to_string(i));
+  for (int i = 0; i < 150; ++i) add("* AB" + std::to_string(i * 2) + ".3: out;bit 3");
+  for (int i = 0; i < 50; ++i) add("* AB" + std::to_string(i * 2) + ": out again");        // duplicates
+  for (int i = 0; i < 280; ++i) add("* MB" + std::to_string((i * 37) % 1040) + ": flag");  // some past 1023
+  for (int i = 0; i < 70; ++i) add("* DB5.DBB" + std::to_string(i) + ": short");           // 64 bytes: the rest fail
+  for (int i = 0; i < 240; ++i) add("* DB7.DBB" + std::to_string(i * 5) + ": long");
+  add("* DB7.DBW4: DBB word, passed over");
+  for (int i = 0; i < 20; ++i) add("* DB99.DBB" + std::to_string(i) + ": missing");
+  add("* DB12.DBB3: Valve positions");
+  add("* DB12.DBB30: past the end");
+  while (n < 1025) add("* MB" + std::to_string(n % 7) + ": filler");
+  add("* DB999.DBB9: unread, sorts last");
+  return s;
+}
+
+int ReadRequests(const std::string& simOutput) {
+  const std::size_t at = simOutput.find(", read ");
+  return at == std::string::npos ? -1 : std::stoi(simOutput.substr(at + 7));
+}
+
+struct Outcome {
+  ProcessResult run;
+  std::vector<std::string> trace;
+  int reads = -1;
+  std::string simOutput;
+};
+
+class BatchedReads : public Sensor {
+ protected:
+  void SetUp() override { WriteFile(memory_ / "plc.mem", MemoryText()); }
+
+  Outcome RunAgainstSim(const std::string& profile, const std::vector<std::string>& args) {
+    Outcome outcome;
+    BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress, "--memory", memory_ / "plc.mem"}, "ready");
+    if (!sim.ready()) {
+      sim.Stop(SIGTERM);
+      outcome.simOutput = sim.output();
+      return outcome;
+    }
+    WriteFile(home_ / "Profiler.Prf", profile);
+    outcome.run = RunSensor(args);
+    outcome.trace = TraceTexts(Trace());
+    sim.Stop(SIGTERM);
+    outcome.simOutput = sim.output();
+    outcome.reads = ReadRequests(outcome.simOutput);
+    return outcome;
+  }
+
+  TempDir memory_;
+};
+
+std::string ExampleProfile() {
+  std::string text = ReadFile(std::string(EXAMPLES_DIR) + "/Plant.Prf");
+  const std::size_t at = text.find("127.0.0.1");
+  return text.replace(at, 9, kSimAddress);
+}
+
+}  // namespace
+
+TEST_F(BatchedReads, SameDocumentAndTraceAsOneRequestPerByte) {
+  const std::string logo = "SPS-Local..: 02.00\r\nSPS-Remote.: 03.00\r\n";
+  const struct {
+    const char* name;
+    const char* dialect;
+    std::string profile;
+    std::vector<std::string> args;
+    int exitStatus;
+    int maxBatchedReads;
+  } cases[] = {
+      {"example", "PrtgXml", ExampleProfile(), {"Profiler.Prf", "Slct=All"}, 0, 5},
+      {"example, inputs only", "MessageStatistic", ExampleProfile(), {"Profiler.Prf", "Input,", "Slct=All"}, 0, 1},
+      {"1025 channels", "ConText", Profile(kSimAddress, LargeSymbols()), {"Profiler.Prf", "Slct=All"}, 0, 60},
+      {"1025 channels, PrtgXml", "PrtgXml", Profile(kSimAddress, LargeSymbols()), {"Profiler.Prf", "Slct=All"}, 0, 60},
+      {"LOGO!",
+       "ConText",
+       Profile(kSimAddress, "* MB12: a\r\n* MB14: b\r\n* DB1.DBB3: c\r\n", "LOGO!") + logo,
+       {"Profiler.Prf", "Slct=All"},
+       0,
+       2},
+      // The walk ends the run at DB7DBB (no point): both stop there alike.
+      {"entry that ends the run",
+       "ConText",
+       Profile(kSimAddress, "* MB2: a\r\n* DB7DBB: no point\r\n* DB7.DBB5: after it\r\n* EB0: b\r\n"),
+       {"Profiler.Prf", "Slct=All"},
+       1,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install(c.dialect);
+    const Outcome batched = RunAgainstSim(c.profile, c.args);
+    if (batched.simOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << batched.simOutput;
+    ASSERT_GE(batched.reads, 0) << batched.simOutput;
+    const Outcome single = RunAgainstSim("SPS-Reads..: Single\r\n" + c.profile, c.args);
+    EXPECT_EQ(batched.run.exitStatus, c.exitStatus) << batched.run.err;
+    EXPECT_EQ(single.run.exitStatus, c.exitStatus) << single.run.err;
+    EXPECT_EQ(batched.run.out, single.run.out);
+    EXPECT_EQ(batched.trace, single.trace);
+    EXPECT_GT(batched.trace.size(), 5u);
+    EXPECT_LE(batched.reads, c.maxBatchedReads);
+    EXPECT_GE(single.reads, batched.reads);
+  }
+}
