@@ -75,6 +75,8 @@ int ReadRangesTogether(const ReadCall& call, std::vector<bool>& good) {
 // False when the link broke: the run then stops calling the PLC.
 bool RunCalls(const std::vector<ReadCall>& calls, bool& multiItemTaken, std::vector<ReadRange>& failed) {
   for (const ReadCall& call : calls) {
+    // Out of time: the walk reports it and fails the rest at once.
+    if (!PlcBudgetLeft()) return false;
     if (call.Ranges.size() > 1 && multiItemTaken) {
       std::vector<bool> good;
       const int code = ReadRangesTogether(call, good);
@@ -92,6 +94,7 @@ bool RunCalls(const std::vector<ReadCall>& calls, bool& multiItemTaken, std::vec
       multiItemTaken = false;  // a PLC or gateway without multi-item reads
     }
     for (const ReadRange& range : call.Ranges) {
+      if (!PlcBudgetLeft()) return false;
       const int code = ReadRangeAlone(range);
       if (IsTransportError(code)) {
         StoreFailure(range, code);

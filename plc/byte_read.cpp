@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "plc/batch_read.h"
 #include "plc/plc_connection.h"
+#include "plc/read_plan.h"
 #include "report/output_dialects.h"
 #include "report/trace_log.h"
 #include "snap7.h"
@@ -57,8 +58,12 @@ void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, st
   unsigned char* buffer = bytes.data();
   int code = 0;
   const ByteAddress target{area, area == 'D' ? db : 0, start};
-  if (amount != 1 || !TakePrefetched(target, code, buffer[0]))
+  if (start > kMaxS7ByteOffset) {
+    code = kInvalidParamsCode;  // the address field would wrap to another byte
+  } else if (amount != 1 || !TakePrefetched(target, code, buffer[0])) {
+    CheckPlcBudget();
     code = ReadAlone(client, area, start, amount, db, buffer);
+  }
   if (!CheckPlcResult(code, run.AreaName + "-Read")) {
     DropConnectionOnTransportError(code);
     return;

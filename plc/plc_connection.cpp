@@ -1,5 +1,7 @@
 #include "plc/plc_connection.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -26,6 +28,15 @@ std::string ConnectionTypeName(std::int16_t type) {
     default:
       return "";
   }
+}
+
+long long SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void StartPlcBudget() {
+  CurrentRun().PlcBudgetEnd = SteadyMs() + kPlcCallBudgetMs;
 }
 
 void TracePduLengths(TS7Client& client) {
@@ -66,6 +77,7 @@ bool ConnectPlc() {
       TraceLine("SPS Connected: " + settings.IpAddress + ", LTsap=" + settings.LocalTsap +
                 ", RTsap=" + settings.RemoteTsap);
       TracePduLengths(client);
+      StartPlcBudget();
     }
     return code == 0;
   }
@@ -83,6 +95,7 @@ bool ConnectPlc() {
     TraceLine("SPS Connected: " + settings.IpAddress + " Rack=" + std::to_string(run.RackNumber) +
               ", Slot=" + std::to_string(run.SlotNumber));
     TracePduLengths(client);
+    StartPlcBudget();
   }
   return code == 0;
 }
@@ -90,6 +103,7 @@ bool ConnectPlc() {
 int ReadPlcClock() {
   RunState& run = CurrentRun();
   std::tm record{};
+  CheckPlcBudget();
   const int code = run.Client->GetPlcDateTime(&record);
   if (code != 0) {
     DropConnectionOnTransportError(code);
@@ -133,6 +147,30 @@ bool IsTransportError(int code) {
 void DropConnectionOnTransportError(int code) {
   RunState& run = CurrentRun();
   if (!IsTransportError(code) || run.TransportLost) return;
+  run.TransportLost = true;
+  run.Client->Disconnect();
+}
+
+}  // namespace tervalunx
+
+namespace tervalunx {
+
+bool PlcBudgetLeft() {
+  RunState& run = CurrentRun();
+  if (run.PlcBudgetEnd == 0) return true;  // no connection has started it
+  const long long left = run.PlcBudgetEnd - SteadyMs();
+  if (left <= 0) return false;
+  int timeout = static_cast<int>(std::min<long long>(kReceiveTimeoutMs, left));
+  run.Client->SetParam(p_i32_RecvTimeout, &timeout);
+  return true;
+}
+
+void CheckPlcBudget() {
+  RunState& run = CurrentRun();
+  if (run.TransportLost || PlcBudgetLeft()) return;
+  const std::string seconds = std::to_string(kPlcCallBudgetMs / 1000);
+  TraceLine("SPS Time budget --> PLC calls took more than " + seconds + " s");
+  EmitError("Time budget: PLC calls took more than " + seconds + " s, the remaining channels are not read");
   run.TransportLost = true;
   run.Client->Disconnect();
 }

@@ -42,4 +42,24 @@ bool IsTransportError(int code);
 // library's receive timeout.
 void DropConnectionOnTransportError(int code);
 
+// PLC calls after the connection share this budget, so that a slow PLC
+// (answers just inside the receive timeout, bytes trickling in) cannot
+// stretch a run beyond what the monitoring server waits for.
+constexpr long long kPlcCallBudgetMs = 10000;
+// Snap7's receive timeout for one request and its answer.
+constexpr int kReceiveTimeoutMs = 3000;
+
+// Before a PLC call after the connection: true while budget is left, with
+// Snap7's receive timeout cut to what is left.
+bool PlcBudgetLeft();
+
+// Before a PLC call that must be made: when the budget is spent, reports
+// that once and disconnects as after a transport failure, so that the call
+// and every later one fail at once.
+void CheckPlcBudget();
+
+// Snap7's text for an invalid parameter: the error of a byte offset that the
+// S7 address field cannot carry.
+constexpr int kInvalidParamsCode = 0x00200000;
+
 }  // namespace tervalunx

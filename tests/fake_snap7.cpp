@@ -120,6 +120,7 @@ int S7API Cli_GetPduLength(S7Object, int* requested, int* negotiated) {
 int S7API Cli_GetPlcDateTime(S7Object, tm* record) {
   FakeSnap7& f = Fake();
   f.calls.push_back("GetPlcDateTime");
+  if (f.onClock) f.onClock();
   if (f.clockThrows) throw std::runtime_error("fault inside the client library");
   if (f.clockResult == 0) *record = f.clock;
   return f.clockResult;
@@ -172,5 +173,10 @@ int S7API Cli_ReadMultiVars(S7Object, PS7DataItem items, int count) {
     // A broken link fails the request as a whole, as in Snap7.
     if ((item.Result & 0x000FFFFF) != 0) return item.Result;
   }
+  return 0;
+}
+
+int S7API Cli_SetParam(S7Object, int number, void* value) {
+  Fake().params[number] = *static_cast<int*>(value);
   return 0;
 }

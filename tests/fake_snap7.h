@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct FakeSnap7 {
   std::map<int, std::string> errorTexts;  // Cli_ErrorText; codes missing here make it fail
   int clockResult = 0;
   bool clockThrows = false;                           // Cli_GetPlcDateTime raises instead of answering
+  std::function<void()> onClock;                      // runs inside Cli_GetPlcDateTime
   std::tm clock{};                                    // the record Cli_GetPlcDateTime fills
   std::map<char, std::map<int, int>> readResults;     // area letter -> byte -> code of every read that covers it
   int multiVarsResult = 0;                            // Cli_ReadMultiVars rejects the whole request with it
@@ -21,6 +23,7 @@ struct FakeSnap7 {
   std::map<int, std::vector<unsigned char>> blocks;   // DB number -> bytes
   int requestedPdu = 480, negotiatedPdu = 240;
   bool connected = false;
+  std::map<int, int> params;       // Cli_SetParam: parameter number -> last value
   std::vector<std::string> calls;  // "ConnectTo 10.0.0.1 0 2", "EBRead 4 1", "ReadArea M 0 4", "ReadMultiVars 3", ...
 
   void Reset() { *this = FakeSnap7(); }

@@ -300,3 +300,33 @@ TEST_F(BatchFake, TransportFailureInTheMiddleOfABatch) {
   EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("Get MB", 0) == 0; }),
             25);
 }
+
+TEST_F(BatchFake, OffsetPastTheAddressFieldIsAnErrorWithoutARequest) {
+  // 2097164 = 2^21 + 12: sent, it would read MB12.
+  const FakeRun run = RunOnce(std::string(kProfile) + "* MB2097164: wraps\r\n* MB12: Pump state\r\n", [] {
+    Fake().errorTexts[0x00200000] = "CLI : invalid param(s) supplied";
+    Fake().memory['M'] = std::vector<unsigned char>(20, 1);
+  });
+  EXPECT_NE(run.out.find("<Text>MB-Read: SPS CLI : invalid param(s) supplied</Text>"), std::string::npos) << run.out;
+  for (const std::string& call : run.calls) EXPECT_EQ(call.find("2097"), std::string::npos) << call;
+  EXPECT_EQ(std::count(run.trace.begin(), run.trace.end(), "Get MB: Start=2097164, Items=1, Size=1"), 1);
+}
+
+TEST_F(BatchFake, SpentTimeBudgetIsReportedOnceAndDropsTheLink) {
+  for (const char* reads : {"", "SPS-Reads..: Single\r\n"}) {
+    SCOPED_TRACE(reads);
+    // The budget runs out while the PLC answers the clock.
+    const FakeRun run = RunOnce(reads + std::string(kProfile) + "* MB12: x\r\n", [] {
+      Fake().memory['M'] = std::vector<unsigned char>(20, 1);
+      Fake().onClock = [] { CurrentRun().PlcBudgetEnd = 1; };
+    });
+    EXPECT_EQ(Count(run.calls, "ReadMultiVars") + Count(run.calls, "ReadArea"), 0);
+    EXPECT_EQ(Count(run.calls, "Disconnect"), 2);  // the budget's, then the run end's
+    const std::string error =
+        "<Text>Time budget: PLC calls took more than 10 s, the remaining channels are not read</Text>";
+    EXPECT_NE(run.out.find(error), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(error), run.out.rfind(error));
+    EXPECT_EQ(std::count(run.trace.begin(), run.trace.end(), "SPS Time budget --> PLC calls took more than 10 s"), 1);
+    EXPECT_EQ(run.out.find("State-Values"), std::string::npos);
+  }
+}
