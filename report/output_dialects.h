@@ -15,8 +15,12 @@ void EmitFatalPlcError(const std::string& message);
 void EmitSummary(const std::string& text);
 void EmitFooter();
 
-// "&", "<" and ">" as entities, for text placed inside a PRTG XML element:
-// one raw "&" in a channel name makes the monitoring server drop the document.
+// Text placed inside a PRTG XML element, so that the document is well-formed
+// UTF-8 XML for every byte: "&", "<" and ">" as entities (one raw "&" makes
+// the monitoring server drop the document); a text that is not valid UTF-8 is
+// taken as Windows-1252 (typical of these plants' profiles) and converted;
+// characters XML 1.0 forbids (controls other than tab, LF and CR, U+FFFE,
+// U+FFFF, bytes Windows-1252 leaves undefined) become U+FFFD.
 std::string EscapeMarkup(const std::string& text);
 
 // The name with each of " /\[]*():" replaced by "_", for the line dialects.

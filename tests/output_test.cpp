@@ -182,3 +182,45 @@ TEST_F(Output, TraceFileThatCannotBeCreated) {
   EXPECT_EQ(out, "* Trace-File failed...\r\n");
   EXPECT_EQ(sleeps, std::vector<int>{1000});
 }
+
+TEST_F(Output, PrtgTextIsWellFormedUtf8ForEveryByte) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;  // in the <Channel> element
+  } cases[] = {
+      {"ASCII", "EB0: Level", "EB0: Level"},
+      {"UTF-8 unchanged", "EB0: F\xC3\xBCllstand \xE2\x82\xAC", "EB0: F\xC3\xBCllstand \xE2\x82\xAC"},
+      {"Windows-1252", "EB0: F\xFCllstand \x80", "EB0: F\xC3\xBCllstand \xE2\x82\xAC"},
+      {"Windows-1252 undefined byte", "EB0: a\x81z", "EB0: a\xEF\xBF\xBDz"},
+      {"control characters", std::string("EB0: a\x01\tb\x1F", 10) + std::string(1, '\0') + "c",
+       "EB0: a\xEF\xBF\xBD\tb\xEF\xBF\xBD\xEF\xBF\xBD"
+       "c"},
+      {"overlong UTF-8 read as Windows-1252", "EB0: \xC0\xAF", "EB0: \xC3\x80\xC2\xAF"},
+      {"surrogate read as Windows-1252", "EB0: \xED\xA0\x80", "EB0: \xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+      {"U+FFFF", "EB0: \xEF\xBF\xBF", "EB0: \xEF\xBF\xBD"},
+      {"markup in Windows-1252", "EB0: R&D \xE4<", "EB0: R&amp;D \xC3\xA4&lt;"},
+      {"four-byte UTF-8", "EB0: \xF0\x9F\x94\xA5", "EB0: \xF0\x9F\x94\xA5"},
+      {"cut UTF-8 sequence", "EB0: \xE2\x82", "EB0: \xC3\xA2\xE2\x80\x9A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetRunState();
+    out.clear();
+    CurrentRun().Dialect = OutputDialect::PrtgXml;
+    EmitHeader();
+    EmitChannel(c.text, "3", "/xDec");
+    EmitError("EB-Read: " + c.text);
+    EmitSummary("(SPS) " + c.text + ": State-Values of Slct=All");
+    EmitFooter();
+    EXPECT_NE(out.find("<Channel>" + c.shown + "</Channel>"), std::string::npos) << out;
+    TempDir dir;
+    testing_support::WriteFile(dir / "out.xml", out);
+    EXPECT_EQ(std::system(("xmllint --noout " + (dir / "out.xml") + " 2>&1").c_str()), 0);
+    // The line dialects keep the bytes as they are.
+    out.clear();
+    CurrentRun().Dialect = OutputDialect::ConText;
+    EmitChannel(c.text, "3", "/xDec");
+    EXPECT_NE(out.find("<" + c.text + " (/xDec)>"), std::string::npos);
+  }
+}
