@@ -16,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,10 +133,17 @@ OutFile* CreateSharedReadFile(const std::string& path) {
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return new OutFile{handle, path};
 #else
-  // POSIX has no mandatory share modes: readers are welcome, writers are not
-  // kept out.
-  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // As on Windows, where the file is shared for reading only: a second
+  // writer (a parallel traced run) is kept out by an exclusive lock, taken
+  // before the file is emptied so that the holder's lines stay whole.
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
+  struct stat info {};
+  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);  // a device is not emptied
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || (regular && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    return nullptr;
+  }
   return new OutFile{fd, path};
 #endif
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "common/run_state.h"
+#include "platform/platform.h"
 #include "report/output_dialects.h"
 #include "report/trace_log.h"
 #include "tests/test_support.h"
@@ -181,6 +182,24 @@ TEST_F(Output, TraceFileThatCannotBeCreated) {
   EXPECT_FALSE(OpenTraceLog());
   EXPECT_EQ(out, "* Trace-File failed...\r\n");
   EXPECT_EQ(sleeps, std::vector<int>{1000});
+}
+
+// Parallel traced runs in one folder: the second cannot take the file, as on
+// Windows, and the first run's lines stay whole.
+TEST_F(Output, TraceFileHeldByAnotherRunIsNotTaken) {
+  TempDir dir;
+  CurrentRun().HomeDirectory = dir.path();
+  CurrentRun().ParameterLine = "Profiler.Prf";
+  ASSERT_TRUE(OpenTraceLog());
+  TraceLine("first run");
+  platform::OutFile* second = platform::CreateSharedReadFile(dir.path() + "\\Profiler.Trc");
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(testing_support::TraceTexts(testing_support::ReadFile(dir / "Profiler.Trc")), Lines{"first run"});
+  CloseTraceLog();
+  second = platform::CreateSharedReadFile(dir.path() + "\\Profiler.Trc");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(testing_support::ReadFile(dir / "Profiler.Trc"), "");
+  platform::CloseFile(second);
 }
 
 TEST_F(Output, PrtgTextIsWellFormedUtf8ForEveryByte) {
