@@ -69,9 +69,9 @@ struct RunState {
   long long ChannelCount = 0;                           // EmitChannel calls so far, written or not
   bool TransportLost = false;                           // a PLC call failed in transport; the client was disconnected
   std::map<ByteAddress, PrefetchedByte> Prefetched;     // bytes read in batches before the walk; absent = read alone
-  long long PlcBudgetEnd = 0;                           // steady-clock ms at which PLC calls stop; 0 = no budget running
-  TS7Client* Client = nullptr;                          // the run's one client; owned by the run sequence, never copied
-  platform::OutFile* TraceFile = nullptr;               // open trace log; null while closed
+  long long PlcBudgetEnd = 0;              // steady-clock ms at which PLC calls stop; 0 = no budget running
+  TS7Client* Client = nullptr;             // the run's one client; owned by the run sequence, never copied
+  platform::OutFile* TraceFile = nullptr;  // open trace log; null while closed
 };
 
 RunState& CurrentRun();

@@ -46,19 +46,22 @@ bool TextLineReader::Next(std::string& line) {
       cut = true;
       continue;
     }
-    line += c;
+    if (line.size() < maxLength_) line += c;
     at_start = false;
   }
   finished_ = true;  // last line without a line end
   return true;
 }
 
-void ForEachFileLine(const std::string& path, const std::function<void(const std::string&)>& each) {
+void ForEachFileLine(const std::string& path, std::size_t maxLength,
+                     const std::function<bool(const std::string&)>& each) {
   platform::InFile* file = platform::OpenForReading(path);
   try {
-    TextLineReader reader([file](char* buffer, std::size_t size) { return platform::ReadBytes(file, buffer, size); });
+    TextLineReader reader([file](char* buffer, std::size_t size) { return platform::ReadBytes(file, buffer, size); },
+                          maxLength);
     std::string line;
-    while (reader.Next(line)) each(line);
+    while (reader.Next(line) && each(line)) {
+    }
   } catch (...) {
     platform::CloseFile(file);
     throw;

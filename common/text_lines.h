@@ -3,7 +3,9 @@
 // A line ends at LF or CR LF. A CR not followed by LF is dropped and does not
 // end the line. Ctrl-Z (byte 26) at the start of a line ends the file; inside
 // a line it ends that line's text and the rest up to the line end is skipped.
-// The last line needs no line end. Lines of any length are read whole.
+// The last line needs no line end. A line keeps at most the characters its
+// reader can use; the rest of it is read past, so that memory stays bounded
+// by that whatever the file holds.
 
 #include <cstddef>
 #include <functional>
@@ -17,7 +19,8 @@ class TextLineReader {
   // read(buffer, size) fills up to size bytes and gives their count, 0 at end.
   using ByteSource = std::function<std::size_t(char*, std::size_t)>;
 
-  explicit TextLineReader(ByteSource read) : read_(std::move(read)) {}
+  explicit TextLineReader(ByteSource read, std::size_t maxLength = std::string::npos)
+      : read_(std::move(read)), maxLength_(maxLength) {}
 
   // The next line into `line`; false at the end of the file.
   bool Next(std::string& line);
@@ -27,14 +30,24 @@ class TextLineReader {
   bool PeekByte(char& c);
 
   ByteSource read_;
+  std::size_t maxLength_;  // characters kept of each line
   char buffer_[65536];
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
   bool finished_ = false;  // end of data, or Ctrl-Z at a line start
 };
 
-// Every line of the file at a Windows-form path, handed to `each` in order.
-// A file that cannot be opened or read is an UnhandledFailure.
-void ForEachFileLine(const std::string& path, const std::function<void(const std::string&)>& each);
+// Every line of the file at a Windows-form path, each cut to `maxLength`
+// characters, handed to `each` in order until it gives false. A file that
+// cannot be opened or read is an UnhandledFailure.
+void ForEachFileLine(const std::string& path, std::size_t maxLength,
+                     const std::function<bool(const std::string&)>& each);
+
+// Characters of a profile line that its rules can use: a symbol line's
+// entry ends at character 1001 (key values end at 112).
+constexpr std::size_t kProfileLineChars = 1001;
+// Characters kept of a Prtg_Path.Txt or dialect line: more than the longest
+// Windows path.
+constexpr std::size_t kPathLineChars = 32768;
 
 }  // namespace tervalunx

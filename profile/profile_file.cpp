@@ -109,19 +109,24 @@ std::string SymbolEntry(const std::string& line, const std::string& selectionWor
 
 void ReadProfile() {
   ProfileBuilder builder;
-  ForEachFileLine(CurrentRun().ProfilePath, [&](const std::string& line) { builder.Take(line); });
+  ForEachFileLine(CurrentRun().ProfilePath, kProfileLineChars, [&](const std::string& line) {
+    builder.Take(line);
+    return true;
+  });
   ProfileBuilder::Finish();
 }
 
 void ReadProfileFromText(const std::string& bytes) {
   ProfileBuilder builder;
   std::size_t at = 0;
-  TextLineReader reader([&](char* buffer, std::size_t size) {
-    const std::size_t n = std::min(size, bytes.size() - at);
-    std::memcpy(buffer, bytes.data() + at, n);
-    at += n;
-    return n;
-  });
+  TextLineReader reader(
+      [&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min(size, bytes.size() - at);
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return n;
+      },
+      kProfileLineChars);
   std::string line;
   while (reader.Next(line)) builder.Take(line);
   ProfileBuilder::Finish();

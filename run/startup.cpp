@@ -17,9 +17,9 @@ bool IsInstallationDirectory(const std::string& folder) {
 
 OutputDialect DeclaredDialect(const std::string& folder) {
   std::string first;
-  bool seen = false;
-  ForEachFileLine(folder + "\\" + kDialectFileName, [&](const std::string& line) {
-    if (!seen) first = line, seen = true;
+  ForEachFileLine(folder + "\\" + kDialectFileName, kPathLineChars, [&](const std::string& line) {
+    first = line;
+    return false;  // only the first line counts
   });
   const std::string word = Trim(first);
   if (word == "MessageStatistic") return OutputDialect::MessageStatistic;
@@ -41,7 +41,10 @@ bool FindHomeDirectory(RunState& run) {
     return false;
   }
   std::string base;
-  ForEachFileLine(kPrtgPathFile, [&](const std::string& line) { base = line; });
+  ForEachFileLine(kPrtgPathFile, kPathLineChars, [&](const std::string& line) {
+    base = line;
+    return true;
+  });
   if (!Contains(base, ":")) {
     EmitStartupError("Error 1003: Invalid Path within Prtg_Path.Txt found");
     return false;

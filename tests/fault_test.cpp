@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/faulty_link.h"
 #include "tests/sensor_fixture.h"
@@ -130,9 +131,8 @@ TEST_F(SensorWithPlc, HostileProfiles) {
   const std::string padding(200, 'p');
   std::string manyLines;  // about 21 MB in 100 000 lines
   for (int i = 0; i < 100000; ++i) manyLines += "* MB" + std::to_string(i) + ": Flag " + padding + "\r\n";
-  // The allowance is memory above a run on a tiny profile: one line held at a
-  // time plus the table, so the 10 MB line may cost it about twice (growth),
-  // and the 21 MB file must not be held whole.
+  // The allowance is memory above a run on a tiny profile: at most 1001
+  // characters of a line are held, and the 21 MB file is never held whole.
   struct Case {
     const char* name;
     std::string body;
@@ -140,7 +140,7 @@ TEST_F(SensorWithPlc, HostileProfiles) {
     long allowanceKiB;
   } cases[] = {
       {"ends inside a CR LF pair", "* EB0: last\r", 1, 0},
-      {"a 10 MB line", "* EB0: " + std::string(10 << 20, 'x') + "\r\n* EB10: after\r\n", 2, 32 * 1024},
+      {"a 10 MB line", "* EB0: " + std::string(10 << 20, 'x') + "\r\n* EB10: after\r\n", 2, 1024},
       {"100 000 symbol lines", manyLines, 1025, 12 * 1024},
       {"NUL and binary bytes", std::string("* EB0: a\0b\r\n\xff\xfe\x01\x1b[2J\r\n* AB3: \x80\x90\r\n", 33), 2,
        4 * 1024},
@@ -162,4 +162,31 @@ TEST_F(SensorWithPlc, HostileProfiles) {
     EXPECT_LT(r.peakKiB, baselineKiB + c.allowanceKiB + 2048) << "peak memory, baseline " << baselineKiB << " KiB";
 #endif
   }
+}
+
+// A 20 MB first line in the dialect file and in C:\Prtg_Path.Txt: neither is
+// held whole.
+TEST_F(Sensor, HugeDialectAndPathLinesCostNoMemory) {
+  ProcessOptions measured;
+  measured.measurePeak = true;
+  Install("ConText");
+  const ProcessResult baseline = RunSensor({"Missing.Prf"}, measured);
+  ASSERT_GT(baseline.peakKiB, 0) << "no peak from /usr/bin/time";
+  const std::string huge(20 << 20, 'x');
+  WriteFile(home_ / "Tervalunx.Dialect", huge + "ConText\r\nPrtgXml\r\n");
+  ProcessResult r = RunSensor({"Missing.Prf"}, measured);
+  EXPECT_EQ(r.out, PrtgErrorDocument("Error 1006: Profile " + home_.path() + "\\Missing.Prf missing..."));
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(r.peakKiB, baseline.peakKiB + 2048);
+#endif
+  // Not an installation directory: the home is searched through C:\Prtg_Path.Txt.
+  TempDir elsewhere;
+  std::filesystem::create_directories(drives_.path() + "/c");
+  WriteFile(drives_ / "c/Prtg_Path.Txt", huge + "\r\nC:\\" + huge + "\r\n");
+  measured.cwd = elsewhere.path();
+  r = RunSensor({"Missing.Prf"}, measured);
+  EXPECT_EQ(r.out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(r.peakKiB, baseline.peakKiB + 2048);
+#endif
 }

@@ -100,14 +100,17 @@ TEST(Text, WholeNumberConversion) {
 
 namespace {
 
-std::vector<std::string> SplitLines(const std::string& bytes, std::size_t chunk) {
+std::vector<std::string> SplitLines(const std::string& bytes, std::size_t chunk,
+                                    std::size_t maxLength = std::string::npos) {
   std::size_t at = 0;
-  TextLineReader reader([&](char* buffer, std::size_t size) {
-    const std::size_t n = std::min({size, chunk, bytes.size() - at});
-    std::memcpy(buffer, bytes.data() + at, n);
-    at += n;
-    return n;
-  });
+  TextLineReader reader(
+      [&](char* buffer, std::size_t size) {
+        const std::size_t n = std::min({size, chunk, bytes.size() - at});
+        std::memcpy(buffer, bytes.data() + at, n);
+        at += n;
+        return n;
+      },
+      maxLength);
   std::vector<std::string> lines;
   std::string line;
   while (reader.Next(line)) lines.push_back(line);
@@ -145,9 +148,14 @@ TEST(TextLines, LineEndsCrAndCtrlZ) {
   }
 }
 
-TEST(TextLines, LongLineIsReadWhole) {
+TEST(TextLines, LongLineIsReadWholeOrCutToWhatIsKept) {
   const std::string longLine(300000, 'x');
   EXPECT_EQ(SplitLines(longLine + "\r\nz", 70000), (std::vector<std::string>{longLine, "z"}));
+  // Cut: the rest of the line is read past, CRs and a Ctrl-Z in it included;
+  // a Ctrl-Z after the cut is not at a line start and ends nothing.
+  EXPECT_EQ(SplitLines(longLine + "\r\x1A" + "tail\r\nz\n\x1A" + "gone", 4096, 1001),
+            (std::vector<std::string>{std::string(1001, 'x'), "z"}));
+  EXPECT_EQ(SplitLines("ab\x1A" + longLine + "\ncd", 4096, 3), (std::vector<std::string>{"ab", "cd"}));
 }
 
 TEST(DateTime, ValidationAndTexts) {
