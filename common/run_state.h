@@ -70,6 +70,7 @@ struct RunState {
   bool TransportLost = false;                           // a PLC call failed in transport; the client was disconnected
   std::map<ByteAddress, PrefetchedByte> Prefetched;     // bytes read in batches before the walk; absent = read alone
   long long PlcBudgetEnd = 0;              // steady-clock ms at which PLC calls stop; 0 = no budget running
+  bool PlcBudgetReported = false;          // the spent budget has been reported (once per run)
   TS7Client* Client = nullptr;             // the run's one client; owned by the run sequence, never copied
   platform::OutFile* TraceFile = nullptr;  // open trace log; null while closed
 };

@@ -167,10 +167,14 @@ bool PlcBudgetLeft() {
 
 void CheckPlcBudget() {
   RunState& run = CurrentRun();
-  if (run.TransportLost || PlcBudgetLeft()) return;
+  if (run.PlcBudgetReported || PlcBudgetLeft()) return;
+  // Also after a call whose receive timeout the budget cut short: that
+  // failure's reason is the budget.
+  run.PlcBudgetReported = true;
   const std::string seconds = std::to_string(kPlcCallBudgetMs / 1000);
   TraceLine("SPS Time budget --> PLC calls took more than " + seconds + " s");
   EmitError("Time budget: PLC calls took more than " + seconds + " s, the remaining channels are not read");
+  if (run.TransportLost) return;
   run.TransportLost = true;
   run.Client->Disconnect();
 }

@@ -54,8 +54,8 @@ constexpr int kReceiveTimeoutMs = 3000;
 bool PlcBudgetLeft();
 
 // Before a PLC call that must be made: when the budget is spent, reports
-// that once and disconnects as after a transport failure, so that the call
-// and every later one fail at once.
+// that once and disconnects as after a transport failure (unless a failure
+// did already), so that the call and every later one fail at once.
 void CheckPlcBudget();
 
 // Snap7's text for an invalid parameter: the error of a byte offset that the

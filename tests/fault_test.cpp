@@ -190,3 +190,42 @@ TEST_F(Sensor, HugeDialectAndPathLinesCostNoMemory) {
   EXPECT_LT(r.peakKiB, baseline.peakKiB + 2048);
 #endif
 }
+
+// A hostile or slow PLC (a relay rewriting the fixture server's answers):
+// every run ends with exit status 0 and a complete document, within the
+// bound the README states, and (in the sanitizer build) without a report.
+TEST_F(SensorWithPlc, HostileOrSlowPlc) {
+  Install("PrtgXml");
+  using Fault = FaultyLink::Fault;
+  const struct {
+    const char* name;
+    Fault fault;
+    int passed;  // answers passed unchanged
+    bool single;
+    double atMost;  // seconds
+    const char* says;
+  } cases[] = {
+      {"read item claims 65535 bytes", Fault::DataLengthOverflow, 3, false, 3.0,
+       "MB-Read: SPS CLI : invalid CPU answer"},
+      {"PDU of 18 bytes", Fault::TinyPdu, 1, false, 4.0, "Unit Connection: SPS "},
+      {"bad COTP type and 512 bytes", Fault::BadCotpWith512, 3, false, 3.0, "MB-Read: SPS ISO : "},
+      {"answers 2.9 s late", Fault::SlowAnswers, 1, false, 12.0, ""},
+      {"answers 2.9 s late, single reads", Fault::SlowAnswers, 1, true, 15.0, "Time budget: "},
+      {"a byte every 100 ms", Fault::Trickle, 1, false, 9.0, "MB-Read: SPS "},
+      {"fragments without end", Fault::EndlessFragments, 3, false, 5.0, "MB-Read: SPS ISO : "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(home_ / "Plant.Prf",
+              Profile(kFaultyAddress, std::string(c.single ? "SPS-Reads..: Single\r\n" : "") + FlagSymbols(20)));
+    FaultyLink link(kFaultyAddress, kPlcAddress, c.passed, c.fault);
+    ASSERT_TRUE(link.listening()) << link.error();
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_LT(r.seconds, c.atMost);
+    EXPECT_EQ(r.out.rfind("\r\n</Prtg>\r\n\r\n"), r.out.size() - 13) << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}

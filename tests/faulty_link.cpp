@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -70,7 +71,10 @@ void FaultyLink::Relay(int client) {
     close(client);
     return;
   }
+  const bool rewrites = fault_ != Fault::Silence && fault_ != Fault::Close;
   int requests = 0;
+  int answers = 0;
+  std::string pending;  // server bytes not yet a whole TPKT frame
   bool silent = false;
   while (!stop_) {
     pollfd fds[2] = {{client, POLLIN, 0}, {silent ? -1 : server, POLLIN, 0}};
@@ -80,7 +84,7 @@ void FaultyLink::Relay(int client) {
       const ssize_t n = read(client, buffer, sizeof buffer);
       if (n <= 0) break;
       if (silent) continue;  // swallowed: the PLC has stopped answering
-      if (requests++ == requestsPassed_) {
+      if (!rewrites && requests++ == requestsPassed_) {
         if (fault_ == Fault::Close) break;
         silent = true;
         continue;
@@ -90,11 +94,65 @@ void FaultyLink::Relay(int client) {
     if (fds[1].revents != 0) {
       const ssize_t n = read(server, buffer, sizeof buffer);
       if (n <= 0) break;
-      if (write(client, buffer, static_cast<std::size_t>(n)) != n) break;
+      if (!rewrites) {
+        if (write(client, buffer, static_cast<std::size_t>(n)) != n) break;
+        continue;
+      }
+      pending.append(buffer, static_cast<std::size_t>(n));
+      bool gone = false;
+      while (!gone && pending.size() >= 4) {
+        const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(pending[2]) << 8 |
+                                                            static_cast<unsigned char>(pending[3]));
+        if (length < 4 || pending.size() < length) break;
+        gone = !Answer(client, pending.substr(0, length), ++answers);
+        pending.erase(0, length);
+      }
+      if (gone) break;
     }
   }
   close(server);
   close(client);
+}
+
+bool FaultyLink::Answer(int client, std::string frame, int index) {
+  const auto send = [&](const std::string& bytes) {
+    return ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  };
+  const auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  if (index <= requestsPassed_) return send(frame);
+  // Offsets in a frame: TPKT 0-3, COTP 4-6, S7 header 7-18 (an answer's),
+  // then the parameters: the function at 19.
+  const auto at = [&](std::size_t i) { return i < frame.size() ? static_cast<unsigned char>(frame[i]) : 0; };
+  switch (fault_) {
+    case Fault::DataLengthOverflow:
+      if (at(19) == 0x04 && frame.size() >= 25) frame[23] = frame[24] = '\xFF';  // first item's DataLength
+      return send(frame);
+    case Fault::TinyPdu:
+      if (at(19) == 0xF0 && frame.size() >= 27) frame[25] = 0, frame[26] = 18;
+      return send(frame);
+    case Fault::BadCotpWith512: {
+      std::string bad("\x03\x00\x02\x07\x02\x55\x80", 7);
+      return send(bad + std::string(512, '\0'));
+    }
+    case Fault::SlowAnswers:
+      pause(2900);
+      return send(frame);
+    case Fault::Trickle:
+      for (char c : frame) {
+        if (stop_ || !send(std::string(1, c))) return false;
+        pause(100);
+      }
+      return true;
+    case Fault::EndlessFragments:
+      // A data fragment without the end-of-transmission bit, again and again.
+      while (!stop_) {
+        if (!send(std::string("\x03\x00\x00\x08\x02\xF0\x00\x00", 8))) return false;
+        pause(200);
+      }
+      return false;
+    default:
+      return send(frame);
+  }
 }
 
 }  // namespace testing_support

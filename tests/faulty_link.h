@@ -1,8 +1,10 @@
 #pragma once
 // A TCP relay on loopback port 102 between the sensor and an S7 server that
 // breaks the link on purpose: after a given number of client requests it
-// stops answering (keeping the connection open) or closes it. With zero
-// requests and no upstream it is a listener that accepts and never answers.
+// stops answering (keeping the connection open) or closes it; or, from a
+// given answer on, it plays a hostile or slow PLC by rewriting or delaying
+// the server's answers. With zero requests and no upstream it is a listener
+// that accepts and never answers.
 
 #include <atomic>
 #include <string>
@@ -12,10 +14,22 @@ namespace testing_support {
 
 class FaultyLink {
  public:
-  enum class Fault { Silence, Close };
+  enum class Fault {
+    Silence,             // requests after the passed ones are swallowed
+    Close,               // the link is closed at the first request after them
+    DataLengthOverflow,  // answers: a read item claims 0xFFFF data bytes
+    TinyPdu,             // answers: the PDU negotiation grants 18 bytes
+    BadCotpWith512,      // answers: an invalid COTP type and 512 trailing bytes
+    SlowAnswers,         // answers: each one 2.9 s late
+    Trickle,             // answers: one byte every 100 ms
+    EndlessFragments,    // answers: fragments without an end, every 200 ms
+  };
 
-  // Listens on address:102. upstream "" means no server behind it.
-  FaultyLink(const std::string& address, const std::string& upstream, int requestsPassed, Fault fault);
+  // Listens on address:102. upstream "" means no server behind it. For the
+  // answer faults, `passed` answers go through unchanged (the first answer is
+  // the connection confirm, the second the PDU negotiation, the third the
+  // clock); for the others, `passed` requests.
+  FaultyLink(const std::string& address, const std::string& upstream, int passed, Fault fault);
   ~FaultyLink();
   FaultyLink(const FaultyLink&) = delete;
   FaultyLink& operator=(const FaultyLink&) = delete;
@@ -26,6 +40,9 @@ class FaultyLink {
  private:
   void Serve();
   void Relay(int client);
+  // Sends one answer frame of the server to the client, as the fault has it;
+  // false when the client is gone.
+  bool Answer(int client, std::string frame, int index);
 
   std::string upstream_;
   int requestsPassed_;
