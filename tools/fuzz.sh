@@ -15,7 +15,7 @@ tools/install-missing.sh "${need[@]}"
 
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz
+cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz plc_answer_fuzz
 mkdir -p "$build/crashes"
 
 run() {
@@ -37,3 +37,4 @@ run() {
 }
 run profile_fuzz
 run params_fuzz
+run plc_answer_fuzz
