@@ -137,3 +137,37 @@ TEST_F(WineSensor, PrtgSearchOnRealDrivePaths) {
   EXPECT_EQ(RunWindows({"Plant.Prf"}, home_.path()).out,
             "Error 1006: Profile " + WindowsPath(home_.path()) + "\\Plant.Prf missing...\r\n");
 }
+
+// A PLC behind a firewall that drops ICMP echo while port 102 is open: the
+// exe connects without pinging first. Played in a private network namespace
+// (echo ignored there, never on the host) with its own plc-sim.
+TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
+  if (std::system("unshare -n true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "SKIPPED: network namespaces are not available here (unshare -n failed); "
+                    "the connect without ping is not tested";
+  }
+  WriteFile(home_ / "Tervalunx.Dialect", "ConText\r\n");
+  WriteFile(home_ / "Plant.Prf", Profile("127.0.0.1", kSymbols));
+  WriteFile(home_ / "plc.mem", fixture::MemoryFileText());
+  const std::string script =
+      "PATH=/usr/sbin:/sbin:$PATH\n"
+      "ip link set lo up && sysctl -q -w net.ipv4.icmp_echo_ignore_all=1 || exit 97\n"
+      "'" PLC_SIM_BINARY
+      "' --address 127.0.0.1 --memory plc.mem >sim.out 2>&1 &\n"
+      "for i in $(seq 100); do grep -q ready sim.out && break; sleep 0.05; done\n"
+      "/usr/bin/wine '" +
+      exe_ +
+      "' Plant.Prf Slct=All\n"
+      "status=$?; kill $! 2>/dev/null; wait; exit $status\n";
+  ProcessOptions options;
+  options.cwd = home_.path();
+  options.env = {"WINEDEBUG=-all"};
+  const ProcessResult r = RunProcess({"/usr/bin/unshare", "-n", "/bin/sh", "-c", script}, options);
+  ASSERT_NE(r.exitStatus, 97) << "could not prepare the namespace: " << r.err;
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
+                                     "ConText.AB3__Lamps 129, <AB3: Lamps (/xDec)>",
+                                     "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>",
+                                     "# (SPS) Boiler house: State-Values of Slct=All", ""}));
+  EXPECT_LT(r.seconds, 10.0);
+}
