@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/faulty_link.h"
@@ -224,6 +225,7 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_EQ(r.signal, 0);
     EXPECT_LT(r.seconds, c.atMost);
+    std::printf("%s: %.1f s\n", c.name, r.seconds);  // the figures the README quotes
     EXPECT_EQ(r.out.rfind("\r\n</Prtg>\r\n\r\n"), r.out.size() - 13) << r.out;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
