@@ -101,18 +101,28 @@ file(GLOB SNAP7_CORE_SOURCES
 
 find_package(Threads REQUIRED)
 
-# The library itself (LGPL: kept as a shared library on Linux).
+# The library itself, linked statically into every program so that a program
+# copied elsewhere runs; it stays LGPL-3.0, its licence texts ship with every
+# package (below).
+add_library(snap7 STATIC ${SNAP7_CORE_SOURCES})
+set_target_properties(snap7 PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(WIN32)
-  add_library(snap7 STATIC ${SNAP7_CORE_SOURCES})
   target_link_libraries(snap7 PUBLIC ws2_32 winmm)
-else()
-  add_library(snap7 SHARED ${SNAP7_CORE_SOURCES})
 endif()
 target_include_directories(snap7 PRIVATE "${_snap7_src}/core" "${_snap7_src}/sys" "${_snap7_src}/lib")
 target_include_directories(snap7 PUBLIC "${SNAP7_SOURCE_DIR}/src")
 target_compile_options(snap7 PRIVATE -w)
 target_link_libraries(snap7 PUBLIC Threads::Threads)
-set_target_properties(snap7 PROPERTIES CXX_VISIBILITY_PRESET default)
+
+# Licence texts taken from the fetched package, for the packages.
+set(SNAP7_LICENSE_FILES
+  "${SNAP7_SOURCE_DIR}/deps/snap7/lgpl-3.0.txt"
+  "${SNAP7_SOURCE_DIR}/deps/snap7/gpl.txt")
+foreach(_license IN LISTS SNAP7_LICENSE_FILES)
+  if(NOT EXISTS "${_license}")
+    message(FATAL_ERROR "the Snap7 package lacks its licence text ${_license}")
+  endif()
+endforeach()
 
 # The package's C++ wrapper (TS7Client) over the C API. Built per function so
 # that a program may link it against a partial implementation of the C API
@@ -121,3 +131,8 @@ add_library(snap7_wrapper STATIC "${SNAP7_SOURCE_DIR}/src/snap7.cpp")
 target_include_directories(snap7_wrapper PUBLIC "${SNAP7_SOURCE_DIR}/src")
 target_compile_options(snap7_wrapper PRIVATE -w -ffunction-sections -fdata-sections)
 set_target_properties(snap7_wrapper PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The real client for a program: the wrapper before the library it calls, as
+# static libraries resolve left to right.
+add_library(snap7_client INTERFACE)
+target_link_libraries(snap7_client INTERFACE snap7_wrapper snap7)

@@ -56,6 +56,15 @@ void InitProcess() {
   _setmode(_fileno(stdout), _O_BINARY);
 #else
   std::signal(SIGPIPE, SIG_IGN);
+  // A descriptor 0-2 that the caller left closed would be taken by the next
+  // file opened (the trace file would receive the document). /dev/null opened
+  // read-only fills it, so that a write there still fails as on a closed one.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = open("/dev/null", O_RDONLY);
+      if (opened >= 0 && opened != fd) close(opened);  // fd was taken in between: nothing to fill
+    }
+  }
 #endif
 }
 

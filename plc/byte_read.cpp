@@ -33,6 +33,14 @@ int ReadAlone(TS7Client& client, char area, std::int32_t start, std::int32_t amo
 
 }  // namespace
 
+std::string ChannelNameOf(const std::string& entry, const std::string& areaName, std::int32_t db) {
+  std::string name = entry;
+  if (areaName == "DB") name = "DB" + std::to_string(db) + ".DB" + Copy(entry, 2, 1LL << 40);
+  const std::size_t semicolon = Pos(";", name);
+  if (semicolon != 0) name = Copy(name, 1, static_cast<long long>(semicolon) - 1);
+  return name;
+}
+
 std::string HexDump(const unsigned char* bytes, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -70,11 +78,7 @@ void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, st
   }
   const std::string dump = HexDump(buffer, 1);
   const int value = HexWordValue("00" + Copy(dump, size, 2));
-  std::string name = run.CurrentEntry;
-  if (run.AreaName == "DB") name = "DB" + std::to_string(db) + ".DB" + Copy(run.CurrentEntry, 2, 1LL << 40);
-  const std::size_t semicolon = Pos(";", name);
-  if (semicolon != 0) name = Copy(name, 1, static_cast<long long>(semicolon) - 1);
-  EmitChannel(name, std::to_string(value), "/xDec");
+  EmitChannel(ChannelNameOf(run.CurrentEntry, run.AreaName, db), std::to_string(value), "/xDec");
 }
 
 }  // namespace tervalunx

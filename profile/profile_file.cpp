@@ -89,15 +89,32 @@ class ProfileBuilder {
 
 }  // namespace
 
-std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter) {
+SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& selectionWord,
+                                 const std::string& areaFilter) {
   const std::string letter = Copy(line, 3, 1);
   const bool dataBlock = StartsWith(line, "* DB");
-  const bool accepted = StartsWith(line, "* ") && !IsDigit(Copy(line, 4, 1)) &&
-                        (selectionWord == "All" || Contains(line, selectionWord)) &&
-                        (areaFilter.empty() || letter == areaFilter) && (!dataBlock || IsDigit(Copy(line, 5, 1))) &&
-                        (letter == "E" || letter == "A" || letter == "M" || letter == "D") &&
-                        (!dataBlock || Contains(line, "DBB")) && Copy(line, 4, 1) == "B";
-  if (!accepted) return std::string();
+  if (!StartsWith(line, "* ")) return SymbolRule::NotASymbolLine;
+  if (IsDigit(Copy(line, 4, 1))) return SymbolRule::BitAddress;
+  if (selectionWord != "All" && !Contains(line, selectionWord)) return SymbolRule::NotSelected;
+  if (!areaFilter.empty() && letter != areaFilter) return SymbolRule::OtherArea;
+  if (dataBlock && !IsDigit(Copy(line, 5, 1))) return SymbolRule::NoDataBlockNumber;
+  if (letter != "E" && letter != "A" && letter != "M" && letter != "D") return SymbolRule::NotAnAreaLetter;
+  if (dataBlock && !Contains(line, "DBB")) return SymbolRule::NoDbb;
+  if (Copy(line, 4, 1) != "B") return SymbolRule::NotAByte;
+  return SymbolRule::Accepted;
+}
+
+const char* ProfileKeyOf(const std::string& line) {
+  const std::string key = Copy(line, 1, 13);
+  for (const char* known : kProfileKeys) {
+    if (key == known) return known;
+  }
+  return nullptr;
+}
+
+std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter) {
+  if (FirstFailedSymbolRule(line, selectionWord, areaFilter) != SymbolRule::Accepted) return std::string();
+  const std::string letter = Copy(line, 3, 1);
   // The colon is searched in characters 5 to 103 only.
   const std::string searched = Copy(line, 5, 99);
   const std::size_t colon = Pos(":", searched);

@@ -16,4 +16,26 @@ void ReadProfileFromText(const std::string& bytes);
 // The table entry for one symbol line, or "" when the line is rejected.
 std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter);
 
+// The symbol-line rules in the order they are tested; a line is accepted when
+// none fails.
+enum class SymbolRule {
+  Accepted,
+  NotASymbolLine,     // does not begin with "* "
+  BitAddress,         // a digit right after the area letter (E0.3)
+  NotSelected,        // the selection word does not occur in the line
+  OtherArea,          // another area than the area word asks for
+  NoDataBlockNumber,  // "* DB" not followed by a digit
+  NotAnAreaLetter,    // third character not E, A, M or D
+  NoDbb,              // a data-block line without "DBB"
+  NotAByte,           // fourth character not B (MW10, a word)
+};
+SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& selectionWord,
+                                 const std::string& areaFilter);
+
+// The ten keys, 13 characters each; the key a line begins with, or null.
+constexpr const char* kProfileKeys[] = {
+    "IP-Addr....: ", "SPS-Rack...: ", "SPS-Slot...: ", "SPS-Type...: ", "SPS-ConTyp.: ",
+    "SPS-Local..: ", "SPS-Remote.: ", "SPS-Profile: ", "Description: ", "SPS-Reads..: "};
+const char* ProfileKeyOf(const std::string& line);
+
 }  // namespace tervalunx

@@ -11,6 +11,7 @@
 #include "plc/plc_connection.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
+#include "report/help_text.h"
 #include "report/output_dialects.h"
 #include "report/trace_log.h"
 #include "run/startup.h"
@@ -129,7 +130,14 @@ void AbandonRun() {
 int RunSensor(int argc, const char* const* argv) {
   try {
     platform::InitProcess();
-    if (RunStartup(argc, argv)) RunSequence();
+    const std::string first = argc > 1 && argv[1] != nullptr ? argv[1] : "";
+    if (IsHelpWord(first)) {
+      EmitHelp();
+    } else if (first == "--version") {
+      EmitVersion();
+    } else if (RunStartup(argc, argv)) {
+      RunSequence();
+    }
     return 0;
   } catch (const std::exception& failure) {
     AbandonRun();

@@ -9,7 +9,7 @@
 
 namespace tervalunx {
 
-namespace {
+namespace {}  // namespace
 
 bool IsInstallationDirectory(const std::string& folder) {
   return platform::FileExists(folder + "\\" + kDialectFileName);
@@ -26,6 +26,8 @@ OutputDialect DeclaredDialect(const std::string& folder) {
   if (word == "ConText") return OutputDialect::ConText;
   return OutputDialect::PrtgXml;  // also for an empty file or an unknown word
 }
+
+namespace {
 
 // Settles OutputDialect and HomeDirectory. False after a start-up error.
 bool FindHomeDirectory(RunState& run) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/run_state.h"
+
 namespace tervalunx {
 
 // The file in a folder that makes the folder an installation directory; its
@@ -14,6 +16,11 @@ constexpr const char* kPrtgPathFile = "C:\\Prtg_Path.Txt";
 // Runs start-up on the command line. True when the run goes on with the
 // profile; false when start-up has ended the run (its output is written).
 bool RunStartup(int argc, const char* const* argv);
+
+// True when `folder` (Windows form) holds the dialect file.
+bool IsInstallationDirectory(const std::string& folder);
+// The dialect that the dialect file in `folder` declares.
+OutputDialect DeclaredDialect(const std::string& folder);
 
 // Joins arguments 1 to 5 as the ParameterLine does.
 std::string JoinParameterLine(int argc, const char* const* argv);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,4 +140,39 @@ TEST_F(BatchedReads, SameDocumentAndTraceAsOneRequestPerByte) {
     EXPECT_LE(batched.reads, c.maxBatchedReads);
     EXPECT_GE(single.reads, batched.reads);
   }
+}
+
+// tervalunx-check lists the channels in the order and with the names of the
+// sensor's own run.
+TEST_F(BatchedReads, CheckListsTheChannelsOfTheSensorsRun) {
+  std::string symbols;
+  for (int i = 0; i < 40; ++i) symbols += "* EB" + std::to_string(1000 - i * 25) + ": in;comment\r\n";
+  for (int i = 0; i < 30; ++i) symbols += "* AB" + std::to_string(i * 3) + ".1: out\r\n";
+  symbols += "* MB12: twice\r\n* MB12: twice\r\n* MB5: b\r\n* DB7.DBB100: long\r\n* DB12.DBB3: short\r\n";
+  symbols += "* DB5.DBB63: last;x\r\n* DB7.DBW4: DBB word\r\n* M0.1: bit\r\n";
+  const std::string profile = Profile(kSimAddress, symbols);
+  Install("ConText");
+  const Outcome run = RunAgainstSim(profile, {"Profiler.Prf", "Slct=All"});
+  if (run.simOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << run.simOutput;
+  std::vector<std::string> sensorNames;
+  for (const std::string& line : CrLfLines(run.run.out)) {
+    const std::size_t open = line.find(", <");
+    if (line.rfind("ConText.", 0) == 0 && open != std::string::npos)
+      sensorNames.push_back(line.substr(open + 3, line.size() - open - 3 - std::string(" (/xDec)>").size()));
+  }
+  const ProcessResult check = RunProcess({TERVALUNX_CHECK_BINARY, "Profiler.Prf", "Slct=All"}, [&] {
+    ProcessOptions options;
+    options.cwd = home_.path();
+    return options;
+  }());
+  EXPECT_EQ(check.exitStatus, 1) << check.out;  // the bit address is a warning
+  std::vector<std::string> checkNames;
+  const std::regex channel(R"(^\s+\d+  [A-Z]B  DB \S+\s+byte \S+\s+(.*)$)");
+  std::smatch m;
+  std::istringstream lines(check.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_match(line, m, channel)) checkNames.push_back(m[1]);
+  }
+  EXPECT_EQ(checkNames.size(), 76u);
+  EXPECT_EQ(checkNames, sensorNames);
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -122,6 +123,18 @@ TEST_F(Sensor, BrokenStandardOutputAndFullTraceDisk) {
   ProcessResult r = RunSensor({"Missing.Prf"}, closed);
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+
+  // Traced with standard output closed: the trace file must not become
+  // descriptor 1 and take the document.
+  Install("PrtgXml");
+  WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
+  r = RunSensor({"Profiler.Prf", "Slct=All"}, closed);
+  EXPECT_EQ(r.exitStatus, 1);
+  const Lines trace = TraceTexts(ReadFile(home_ / "Profiler.Trc"));  // time-stamped lines only
+  EXPECT_FALSE(trace.empty());
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "<Prtg>"), 0);
+  std::remove((home_ / "Profiler.Trc").c_str());
+  Install("ConText");
 
   ProcessOptions brokenPipe;
   brokenPipe.stdoutToClosedPipe = true;
@@ -265,12 +278,15 @@ TEST_F(Sensor, RetryReachesAServerThatCameUpDuringThePause) {
   WriteFile(home_ / "Plant.Prf", Profile(kLateAddress, "* EB0: Limit switches\r\n"));
   plcsim::PlcMemory memory = fixture::Memory();
   plcsim::SimulatedPlc plc(memory);
+  int started = -1;
   std::thread late([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    plc.Start(kLateAddress);
+    started = plc.Start(kLateAddress);
   });
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
   late.join();
+  if (started != 0)
+    GTEST_SKIP() << "no S7 server on " << kLateAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(started);
   EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}));
   EXPECT_GE(r.seconds, 1.9);
@@ -300,13 +316,37 @@ TEST_F(Sensor, PlcSimServesAMemoryFileAndRefusesBadInput) {
       {{"--memory", "/nonexistent/plant.mem"}, "/nonexistent/plant.mem"},
       {{"--address", "10.0.0.1"}, "loopback"},
       {{"--seconds"}, "missing value"},
+      {{"--bogus", "1"}, "unknown option --bogus"},
+      {{"stray"}, "stray word stray"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.says);
     std::vector<std::string> argv = {PLC_SIM_BINARY};
     argv.insert(argv.end(), b.args.begin(), b.args.end());
     const ProcessResult result = RunProcess(argv);
-    EXPECT_NE(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 2);
     EXPECT_NE(result.err.find(b.says), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("usage: plc-sim"), std::string::npos) << result.err;
   }
+  const ProcessResult help = RunProcess({PLC_SIM_BINARY, "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out.rfind("usage: plc-sim", 0), 0u) << help.out;
+}
+
+TEST_F(Sensor, HelpAndVersionOnlyAsTheExactFirstArgument) {
+  Install("ConText");
+  for (const char* word : {"--help", "-h", "/?"}) {
+    SCOPED_TRACE(word);
+    const ProcessResult r = RunSensor({word});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out.rfind("usage: tervalunx PROFILE", 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+  const ProcessResult version = RunSensor({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, "Tervalunx 3.2 (18.01.22)\n");
+  // Anywhere else, or in another case, they are words of a run as ever.
+  EXPECT_EQ(RunSensor({"Plant.Prf", "--help"}).out,
+            "Error 1006: Profile " + home_.path() + "\\Plant.Prf missing...\r\n");
+  EXPECT_EQ(RunSensor({"--HELP"}).out, "Error 1006: Profile " + home_.path() + "\\--HELP missing...\r\n");
 }

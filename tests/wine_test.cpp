@@ -151,6 +151,9 @@ TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
   WriteFile(home_ / "plc.mem", fixture::MemoryFileText());
   const std::string script =
       "PATH=/usr/sbin:/sbin:$PATH\n"
+      // Wine's server opens the sockets: one running outside would connect
+      // from the host's network. Inside, a server of the namespace's own.
+      "wineserver -k 2>/dev/null; sleep 0.2\n"
       "ip link set lo up && sysctl -q -w net.ipv4.icmp_echo_ignore_all=1 || exit 97\n"
       "'" PLC_SIM_BINARY
       "' --address 127.0.0.1 --memory plc.mem >sim.out 2>&1 &\n"
@@ -158,7 +161,7 @@ TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
       "/usr/bin/wine '" +
       exe_ +
       "' Plant.Prf Slct=All\n"
-      "status=$?; kill $! 2>/dev/null; wait; exit $status\n";
+      "status=$?; wineserver -k 2>/dev/null; kill $! 2>/dev/null; wait; cat sim.out >&2; exit $status\n";
   ProcessOptions options;
   options.cwd = home_.path();
   options.env = {"WINEDEBUG=-all"};
@@ -168,6 +171,7 @@ TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
   EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
                                      "ConText.AB3__Lamps 129, <AB3: Lamps (/xDec)>",
                                      "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>",
-                                     "# (SPS) Boiler house: State-Values of Slct=All", ""}));
+                                     "# (SPS) Boiler house: State-Values of Slct=All", ""}))
+      << r.err;
   EXPECT_LT(r.seconds, 10.0);
 }

@@ -27,12 +27,27 @@ void OnSignal(int) {
   g_stop = 1;
 }
 
+constexpr const char* kUsage =
+    "usage: plc-sim [--address A] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]\n";
+
 int Usage(const char* problem) {
-  std::fprintf(stderr,
-               "plc-sim: %s\n"
-               "usage: plc-sim [--address A] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]\n",
-               problem);
+  std::fprintf(stderr, "plc-sim: %s\n%s", problem, kUsage);
   return 2;
+}
+
+int Help() {
+  std::printf(
+      "%s\n"
+      "Plays an S7 PLC with Snap7's server on port 102 of a loopback address.\n"
+      "  --address A     127.x.y.z to serve on (default 127.0.0.1)\n"
+      "  --memory FILE   memory lines from a file (EB0 = 5, DB5.DBB20 = 42, DB5 size 64, ...)\n"
+      "  --set LINE      one memory line\n"
+      "  --seconds N     stop after N seconds (default: at SIGINT or SIGTERM)\n"
+      "  --delay MS      every answer waits MS milliseconds, as a PLC's scan cycle\n"
+      "Prints a ready line once it accepts connections and, on its way out, the\n"
+      "requests it served.\n",
+      kUsage);
+  return 0;
 }
 
 bool IsLoopback(const std::string& address) {
@@ -51,6 +66,13 @@ int main(int argc, char** argv) {
   plcsim::PlcMemory memory;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--help" || option == "-h") return Help();
+    static const char* const kOptions[] = {"--address", "--memory", "--set", "--seconds", "--delay"};
+    bool known = false;
+    for (const char* name : kOptions) known = known || option == name;
+    if (!known) {
+      return Usage((option.rfind("-", 0) == 0 ? "unknown option " + option : "stray word " + option).c_str());
+    }
     if (i + 1 >= argc) return Usage(("missing value after " + option).c_str());
     const std::string value = argv[++i];
     std::string error;
@@ -65,13 +87,11 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       seconds = std::strtol(value.c_str(), &end, 10);
       if (*end != '\0' || seconds <= 0) return Usage(("--seconds needs a positive whole number: " + value).c_str());
-    } else if (option == "--delay") {
+    } else {  // --delay
       char* end = nullptr;
       delay = std::strtol(value.c_str(), &end, 10);
       if (*end != '\0' || value.empty() || delay < 0 || delay > 60000)
         return Usage(("--delay needs milliseconds from 0 to 60000: " + value).c_str());
-    } else {
-      return Usage(("unknown option " + option).c_str());
     }
   }
   std::signal(SIGINT, OnSignal);

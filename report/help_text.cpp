@@ -1,0 +1,39 @@
+#include "report/help_text.h"
+
+#include "common/run_state.h"
+#include "platform/platform.h"
+
+namespace tervalunx {
+
+bool IsHelpWord(const std::string& argument) {
+  return argument == "--help" || argument == "-h" || argument == "/?";
+}
+
+void EmitHelp() {
+  platform::ConsoleWrite(
+      "usage: tervalunx PROFILE [WORD]...    (five arguments at most)\n"
+      "       tervalunx --help | --version\n"
+      "\n"
+      "Reads the PLC that PROFILE (a file in the installation directory) names\n"
+      "and prints one channel per selected symbol line, in the dialect that the\n"
+      "installation's Tervalunx.Dialect declares (PrtgXml, MessageStatistic or\n"
+      "ConText).\n"
+      "\n"
+      "Words (case-sensitive):\n"
+      "  Slct=WORD      the symbol lines that contain WORD; Slct=All selects all,\n"
+      "                 without Slct= nothing is selected\n"
+      "  Input, Output, Merkers, DBase,\n"
+      "                 only inputs, outputs, flags or data blocks (not as the\n"
+      "                 first word; the comma belongs to the word)\n"
+      "  Profiler.Prf   write a time-stamped trace to Profiler.Trc\n"
+      "\n"
+      "Exit status 0 for every run it ends itself (errors are reported in the\n"
+      "document), 1 for a failure it cannot report (one line on standard error;\n"
+      "what was written to standard output stays, so treat 1 as a failed run).\n");
+}
+
+void EmitVersion() {
+  platform::ConsoleWrite(std::string(kProgramName) + " " + kProgramVersion + " (" + kProgramDate + ")\n");
+}
+
+}  // namespace tervalunx

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The Linux package: built with `--target package`, it holds what it must, and
+# the unpacked programs run a demo profile from another folder (no path into
+# the build tree). Exit 77 (skipped) when plc-sim cannot serve on its address.
+#   tests/package_test.sh BUILD_DIR SOURCE_DIR ADDRESS
+set -euo pipefail
+build=$1 source=$2 address=$3
+work=$(mktemp -d)
+sim_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+cmake --build "$build" --target package >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "package target"; }
+version=$("$build/tervalunx" --version | sed -n 's/^Tervalunx \([0-9.]*\) .*/\1/p')
+archive="$build/tervalunx-$version-linux-x86_64.tar.gz"
+[ -f "$archive" ] || fail "no $archive (version $version)"
+
+tar -tzf "$archive" | sed 's|^[^/]*/||' | sort >"$work/contents"
+for want in bin/tervalunx bin/plc-sim bin/tervalunx-check share/doc/tervalunx/README.md \
+  share/doc/tervalunx/LICENSE share/doc/tervalunx/THIRD-PARTY-NOTICES.txt share/doc/tervalunx/lgpl-3.0.txt \
+  share/doc/tervalunx/gpl-3.0.txt share/doc/tervalunx/examples/Plant.Prf share/doc/tervalunx/examples/plant.mem; do
+  grep -qx "$want" "$work/contents" || fail "$want missing from $archive"
+done
+
+mkdir "$work/unpacked" "$work/home"
+tar -xzf "$archive" -C "$work/unpacked" --strip-components=1
+bin=$work/unpacked/bin
+if readelf -d "$bin/tervalunx" | grep -Eq 'RUNPATH|RPATH|libsnap7'; then fail "tervalunx still looks into the build tree"; fi
+grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$work/unpacked/share/doc/tervalunx/lgpl-3.0.txt" || fail "LGPL text"
+
+docs=$work/unpacked/share/doc/tervalunx/examples
+"$bin/plc-sim" --address "$address" --memory "$docs/plant.mem" >"$work/sim.out" 2>&1 &
+sim_pid=$!
+for _ in $(seq 100); do grep -q ready "$work/sim.out" && break; kill -0 "$sim_pid" 2>/dev/null || break; sleep 0.05; done
+if ! grep -q ready "$work/sim.out"; then
+  echo "SKIPPED: plc-sim cannot serve on $address: $(cat "$work/sim.out")"
+  exit 77
+fi
+cp "$docs/Tervalunx.Dialect" "$work/home/"
+sed "s/127\.0\.0\.1/$address/" "$docs/Plant.Prf" >"$work/home/Plant.Prf"
+(cd "$work/home" && "$bin/tervalunx" Plant.Prf Slct=All) >"$work/out.xml"
+grep -q "<Value>42</Value>" "$work/out.xml" || { cat "$work/out.xml"; fail "the unpacked sensor read no value"; }
+grep -q "State-Values of Slct=All" "$work/out.xml" || fail "no summary"
+(cd "$work/home" && "$bin/tervalunx-check" Plant.Prf Slct=All) >"$work/check.txt" || { cat "$work/check.txt"; fail "check"; }
+echo "package $archive: contents and an unpacked run are fine"
