@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "tests/sensor_fixture.h"
@@ -174,4 +175,23 @@ TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}))
       << r.err;
   EXPECT_LT(r.seconds, 10.0);
+}
+
+// tervalunx-check.exe from the zip says what the Linux build says.
+TEST_F(WineSensor, ProfileCheckMatchesTheLinuxBuild) {
+  const std::string checkExe = Env("TERVALUNX_CHECK_EXE");
+  if (checkExe.empty()) GTEST_SKIP() << "TERVALUNX_CHECK_EXE is not set";
+  WriteFile(home_ / "Tervalunx.Dialect", "PrtgXml\r\n");
+  WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress, kSymbols + "* mb4: lower\r\n* DB5.DBX1: bit\r\n"));
+  ProcessOptions options;
+  options.cwd = home_.path();
+  options.env = {"WINEDEBUG=-all"};
+  const ProcessResult windows = RunProcess({"/usr/bin/wine", checkExe, "Plant.Prf", "Slct=All"}, options);
+  const ProcessResult linux = RunProcess({TERVALUNX_CHECK_BINARY, "Plant.Prf", "Slct=All"}, options);
+  EXPECT_EQ(windows.exitStatus, 1);
+  EXPECT_EQ(linux.exitStatus, 1);
+  // The same report, line ends aside.
+  std::string text = windows.out;
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  EXPECT_EQ(text, linux.out);
 }

@@ -22,20 +22,34 @@ tools/install-missing.sh "${need[@]}"
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTERVALUNX_WERROR=ON \
   -DTERVALUNX_TESTS=OFF >/dev/null
-cmake --build build-win -j "$(nproc)" --target tervalunx
+cmake --build build-win -j "$(nproc)" --target tervalunx tervalunx-check
+cmake --build build-win --target package >/dev/null
 cmake --build "$build" -j "$(nproc)" --target wine_tests
 
 prefix=$(mktemp -d /tmp/tervalunx-wine-XXXXXX)
+unpacked=$(mktemp -d /tmp/tervalunx-zip-XXXXXX)
 export WINEPREFIX=$prefix WINEDEBUG=-all
 cleanup() {
   wineserver -k 2>/dev/null || true
-  rm -rf "$prefix"
+  rm -rf "$prefix" "$unpacked"
 }
 trap cleanup EXIT
+
+# The zip an administrator unpacks into the probe's custom-sensor folder: it
+# must hold these, at its top level; the tests below run the unpacked exe.
+version=$("$build/tervalunx" --version | sed -n 's/^Tervalunx \([0-9.]*\) .*/\1/p')
+zip=build-win/tervalunx-$version-windows-x86_64.zip
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
+for want in tervalunx.exe tervalunx-check.exe Tervalunx.Dialect Plant.Prf INSTALL.txt LICENSE \
+  THIRD-PARTY-NOTICES.txt lgpl-3.0.txt gpl-3.0.txt; do
+  [ -f "$unpacked/$want" ] || { echo "FAILED: $want missing from $zip" >&2; exit 1; }
+done
+[ "$(tr -d '\r' <"$unpacked/Tervalunx.Dialect")" = PrtgXml ] || { echo "FAILED: the zip's dialect is not PrtgXml" >&2; exit 1; }
+echo "$zip holds what it must"
 echo "preparing the Wine prefix $prefix"
 wineboot -i >/dev/null 2>&1 </dev/null
 # Kept up until the end, so that runs do not each start one (already up after
 # wineboot: then this changes nothing).
 wineserver -p >/dev/null 2>&1 </dev/null || true
 
-TERVALUNX_EXE=$(pwd)/build-win/tervalunx.exe "$build/tests/wine_tests"
+TERVALUNX_EXE=$unpacked/tervalunx.exe TERVALUNX_CHECK_EXE=$unpacked/tervalunx-check.exe "$build/tests/wine_tests"
