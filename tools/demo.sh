@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# The sensor's whole job on one command: builds what is needed, starts plc-sim
-# on 127.0.0.1 with examples/plant.mem, runs the sensor on examples/Plant.Prf
-# from an installation directory, prints its PRTG document and stops the
-# simulator by its process id.
+# The sensor's whole job on one command: builds the sensor and the simulator
+# (not the tests), starts plc-sim on 127.0.0.1 with examples/plant.mem, runs
+# the sensor on examples/Plant.Prf from an installation directory, prints its
+# PRTG document and stops the simulator by its process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/prepare.sh >/dev/null
+TERVALUNX_TARGETS="tervalunx plc-sim" tools/prepare.sh
 build=$(pwd)/${BUILD_DIR:-build}
 
 home=$(mktemp -d)
@@ -18,6 +18,7 @@ cleanup() {
 trap cleanup EXIT
 cp examples/Tervalunx.Dialect examples/Plant.Prf "$home/"
 
+echo "== starting plc-sim on 127.0.0.1 with examples/plant.mem"
 "$build/plc-sim" --address 127.0.0.1 --memory examples/plant.mem >"$sim_out" &
 sim_pid=$!
 for _ in $(seq 100); do
@@ -27,5 +28,6 @@ for _ in $(seq 100); do
 done
 grep -q ready "$sim_out" || { echo "plc-sim is not ready" >&2; exit 1; }
 
+echo "== tervalunx Plant.Prf Slct=All (the document, line ends shown without their CR)"
 cd "$home"
 "$build/tervalunx" Plant.Prf Slct=All | tr -d '\r'

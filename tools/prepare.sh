@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs when it is missing (Debian packages when run as
 # root; Snap7 comes through npm during the CMake configure) and builds into
-# build/ (or $BUILD_DIR). Extra arguments go to CMake's configure step.
+# build/ (or $BUILD_DIR): everything, or only the targets named in
+# $TERVALUNX_TARGETS. Extra arguments go to CMake's configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +15,15 @@ command -v patch >/dev/null || need+=(patch)
 command -v xmllint >/dev/null || need+=(libxml2-utils)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -x /usr/bin/time ] || need+=(time)
-tools/install-missing.sh "${need[@]}"
+if [ ${#need[@]} -gt 0 ]; then
+  echo "== installing missing Debian packages: ${need[*]}"
+  tools/install-missing.sh "${need[@]}"
+fi
 
 build=${BUILD_DIR:-build}
+echo "== configuring $build (the first time this fetches and checks Snap7)"
 cmake -S . -B "$build" -DTERVALUNX_WERROR=ON "$@" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+targets=()
+for target in ${TERVALUNX_TARGETS:-}; do targets+=(--target "$target"); done
+echo "== building ${TERVALUNX_TARGETS:-everything}"
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"
