@@ -15,8 +15,6 @@
 
 namespace tervalunx {
 
-namespace {
-
 std::string ConnectionTypeName(std::int16_t type) {
   switch (type) {
     case 1:
@@ -29,6 +27,8 @@ std::string ConnectionTypeName(std::int16_t type) {
       return "";
   }
 }
+
+namespace {
 
 long long SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

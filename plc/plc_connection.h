@@ -30,6 +30,9 @@ void DisconnectPlc();
 // counts 0, a text of the wrong length gives 0.
 int HexWordValue(const std::string& text);
 
+// "PG", "OP", "S7 Basic", or "" for any other connection type.
+std::string ConnectionTypeName(std::int16_t type);
+
 // "hh.hh" TSAP text to its number: characters 1-2 high byte, 4-5 low byte.
 std::uint16_t TsapNumber(const std::string& text);
 

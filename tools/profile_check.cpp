@@ -52,16 +52,8 @@ const char* DialectName(OutputDialect dialect) {
 }
 
 std::string ConnectionTypeText(std::int16_t type) {
-  switch (type) {
-    case 1:
-      return "PG (1)";
-    case 2:
-      return "OP (2)";
-    case 3:
-      return "S7 Basic (3)";
-    default:
-      return "other (0): no letter P, O or S";
-  }
+  const std::string name = ConnectionTypeName(type);
+  return (name.empty() ? "other" : name) + " (" + std::to_string(type) + ")";
 }
 
 std::string TsapText(const std::string& text) {
