@@ -24,16 +24,14 @@ int S7Area(char letter) {
   }
 }
 
-void StoreBytes(const ReadRange& range, const std::vector<unsigned char>& bytes) {
+// Every byte of the range: code 0 with its value from `bytes`, or the code of
+// the failed request that carried it (`bytes` null).
+void Store(const ReadRange& range, int code, const std::vector<unsigned char>* bytes) {
   RunState& run = CurrentRun();
   ByteAddress at = range.First;
-  for (std::int32_t i = 0; i < range.Length; ++i, ++at.Offset) run.Prefetched[at] = PrefetchedByte{0, bytes[i]};
-}
-
-void StoreFailure(const ReadRange& range, int code) {
-  RunState& run = CurrentRun();
-  ByteAddress at = range.First;
-  for (std::int32_t i = 0; i < range.Length; ++i, ++at.Offset) run.Prefetched[at] = PrefetchedByte{code, 0};
+  for (std::int32_t i = 0; i < range.Length; ++i, ++at.Offset) {
+    run.Prefetched[at] = PrefetchedByte{code, bytes != nullptr ? (*bytes)[i] : static_cast<unsigned char>(0)};
+  }
 }
 
 // One ReadArea for the range; Snap7 splits it when it outgrows the PDU.
@@ -41,7 +39,7 @@ int ReadRangeAlone(const ReadRange& range) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(range.Length));
   const int code = CurrentRun().Client->ReadArea(S7Area(range.First.Area), range.First.Db, range.First.Offset,
                                                  range.Length, S7WLByte, bytes.data());
-  if (code == 0) StoreBytes(range, bytes);
+  if (code == 0) Store(range, 0, &bytes);
   return code;
 }
 
@@ -66,7 +64,7 @@ int ReadRangesTogether(const ReadCall& call, std::vector<bool>& good) {
   if (code != 0) return code;
   for (std::size_t i = 0; i < items.size(); ++i) {
     good.push_back(items[i].Result == 0);
-    if (items[i].Result == 0) StoreBytes(call.Ranges[i], buffers[i]);
+    if (items[i].Result == 0) Store(call.Ranges[i], 0, &buffers[i]);
   }
   return 0;
 }
@@ -87,7 +85,7 @@ bool RunCalls(const std::vector<ReadCall>& calls, bool& multiItemTaken, std::vec
         continue;
       }
       if (IsTransportError(code)) {
-        for (const ReadRange& range : call.Ranges) StoreFailure(range, code);
+        for (const ReadRange& range : call.Ranges) Store(range, code, nullptr);
         DropConnectionOnTransportError(code);
         return false;  // later bytes fail at once when the walk reads them
       }
@@ -97,7 +95,7 @@ bool RunCalls(const std::vector<ReadCall>& calls, bool& multiItemTaken, std::vec
       if (!PlcBudgetLeft()) return false;
       const int code = ReadRangeAlone(range);
       if (IsTransportError(code)) {
-        StoreFailure(range, code);
+        Store(range, code, nullptr);
         DropConnectionOnTransportError(code);
         return false;
       }

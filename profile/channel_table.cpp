@@ -49,13 +49,6 @@ bool DecodeChannelEntry(std::string& entry) {
   return step.Read;
 }
 
-namespace {
-
-// 1025 and not 1026: the last slot stays unread.
-constexpr std::size_t kWalkedSlots = kChannelSlots - 1;
-
-}  // namespace
-
 void WalkChannelTable(const ByteReader& read) {
   RunState& run = CurrentRun();
   run.DbNumber = 0;
@@ -64,23 +57,28 @@ void WalkChannelTable(const ByteReader& read) {
   }
 }
 
-std::vector<ByteAddress> WalkReadTargets(const ChannelSlots& table) {
-  std::vector<ByteAddress> targets;
+std::string ForEachWalkStep(const ChannelSlots& table,
+                            const std::function<void(const WalkStep& step, std::int32_t db)>& each) {
   std::int32_t dbNumber = 0;
   for (std::size_t i = 0; i < kWalkedSlots && table[i] != kEmptySlot; ++i) {
     WalkStep step;
     try {
       step = DecodeWalkStep(table[i], dbNumber);
     } catch (const UnhandledFailure&) {
-      break;  // the walk ends the run here; nothing after it is read
+      return table[i];
     }
-    if (!step.Read) continue;
-    ByteAddress target;
-    target.Area = step.AreaName[0];
-    target.Db = target.Area == 'D' ? dbNumber : 0;
-    target.Offset = step.ByteOffset;
-    targets.push_back(target);
+    each(step, dbNumber);
   }
+  return std::string();
+}
+
+std::vector<ByteAddress> WalkReadTargets(const ChannelSlots& table) {
+  std::vector<ByteAddress> targets;
+  ForEachWalkStep(table, [&](const WalkStep& step, std::int32_t db) {
+    if (!step.Read) return;
+    const char area = step.AreaName[0];
+    targets.push_back(ByteAddress{area, area == 'D' ? db : 0, step.ByteOffset});
+  });
   return targets;
 }
 

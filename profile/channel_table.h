@@ -39,8 +39,19 @@ WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber);
 // is read.
 bool DecodeChannelEntry(std::string& entry);
 
+// The walk visits slots 0 to 1024 at most: 1025 and not 1026, the last slot
+// stays unread.
+constexpr std::size_t kWalkedSlots = kChannelSlots - 1;
+
+// Decodes the entries the walk of `table` visits, in its order and on copies,
+// handing each to `each` with its data block. Stops at an entry that does not
+// decode (the walk would end the run there) and gives it back; "" when every
+// entry decodes.
+std::string ForEachWalkStep(const ChannelSlots& table,
+                            const std::function<void(const WalkStep& step, std::int32_t db)>& each);
+
 // The bytes the walk of `table` will read, in its order, up to the entry at
-// which it would end the run (an entry that does not decode).
+// which it would end the run.
 std::vector<ByteAddress> WalkReadTargets(const ChannelSlots& table);
 
 using ByteReader = std::function<void(std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db)>;

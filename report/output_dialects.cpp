@@ -1,6 +1,6 @@
 #include "report/output_dialects.h"
 
-#include <initializer_list>
+#include <vector>
 
 #include "common/run_state.h"
 #include "common/text.h"
@@ -17,14 +17,15 @@ bool Xml() {
 
 // One write per output operation: a failure leaves every earlier operation's
 // lines in place, and a large run costs a system call per channel, not per line.
-void WriteLines(std::initializer_list<std::string> lines) {
+void WriteLines(const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
   platform::ConsoleWrite(bytes);
 }
 
-void WriteXmlError(const std::string& message) {
-  WriteLines({"<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", ""});
+// The lines of an error element in a PRTG document.
+std::vector<std::string> XmlErrorLines(const std::string& message) {
+  return {"<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", ""};
 }
 
 }  // namespace
@@ -150,7 +151,10 @@ std::string SanitisedName(const std::string& name) {
 
 void EmitStartupError(const std::string& message) {
   if (Xml()) {
-    WriteLines({"<Prtg>", "", "<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", "", "</Prtg>"});
+    std::vector<std::string> lines = {"<Prtg>", ""};
+    for (const std::string& line : XmlErrorLines(message)) lines.push_back(line);
+    lines.push_back("</Prtg>");
+    WriteLines(lines);
   } else {
     WriteLines({message});
   }
@@ -189,7 +193,7 @@ void EmitChannel(const std::string& name, const std::string& value, const std::s
 void EmitError(const std::string& message) {
   CurrentRun().ErrorSeen = true;
   if (Xml()) {
-    WriteXmlError(message);
+    WriteLines(XmlErrorLines(message));
   } else {
     WriteLines({"# Error: " + Trim(message)});
   }
@@ -199,7 +203,9 @@ void EmitFatalPlcError(const std::string& message) {
   CurrentRun().ErrorSeen = true;
   TraceLine("SPS " + message);
   if (Xml()) {
-    WriteLines({"<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", "", "</Prtg>"});
+    std::vector<std::string> lines = XmlErrorLines(message);
+    lines.push_back("</Prtg>");  // the run ends here: the document is closed with the error
+    WriteLines(lines);
   } else {
     WriteLines({"# Error: " + Trim(message)});
   }

@@ -9,6 +9,7 @@
 #include "common/text_lines.h"
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
+#include "plc/read_plan.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
 #include "run/startup.h"
@@ -112,14 +113,21 @@ void CheckSettings(Report& report) {
   const ProfileSettings& s = CurrentRun().Settings;
   const bool logo = s.PlcType == "LOGO!";
   report.Line("Settings (values as read, between quotes)");
-  report.Line("  IP-Addr....: " + Quoted(s.IpAddress));
-  std::int32_t number = 0;
-  for (const auto& field : {std::make_pair("SPS-Rack...: ", &s.Rack), std::make_pair("SPS-Slot...: ", &s.Slot)}) {
-    const std::string& text = *field.second;
-    const bool whole = ToWholeNumber(text, number);
-    report.Line("  " + std::string(field.first) + Quoted(text) + (whole ? " = " + std::to_string(number) : ""));
-    if (!text.empty() && !whole) {
-      report.Error(Trim(field.first) + " " + Quoted(text) +
+  // The settings a run cannot do without; rack and slot must be numbers.
+  const struct {
+    const char* key;
+    const std::string& value;
+    bool number;
+  } required[] = {
+      {"IP-Addr....: ", s.IpAddress, false}, {"SPS-Rack...: ", s.Rack, true}, {"SPS-Slot...: ", s.Slot, true}};
+  for (const auto& field : required) {
+    std::int32_t number = 0;
+    const bool whole = field.number && ToWholeNumber(field.value, number);
+    report.Line("  " + std::string(field.key) + Quoted(field.value) + (whole ? " = " + std::to_string(number) : ""));
+    if (field.value.empty()) {
+      report.Error(Trim(field.key) + " is missing or empty: the run reports error 1007 and reads nothing");
+    } else if (field.number && !whole) {
+      report.Error(Trim(field.key) + " " + Quoted(field.value) +
                    " is not a whole number (no blank after it): the run ends with exit status 1 and no document");
     }
   }
@@ -133,13 +141,6 @@ void CheckSettings(Report& report) {
   report.Line("  SPS-Profile: " + Quoted(s.ProfileName));
   report.Line("  Description: " + Quoted(s.Description));
   report.Line(std::string("  SPS-Reads..: ") + (s.SingleReads ? "single (one request per byte)" : "batched"));
-  const char* const names[] = {"IP-Addr....:", "SPS-Rack...:", "SPS-Slot...:"};
-  const std::string* const values[] = {&s.IpAddress, &s.Rack, &s.Slot};
-  for (int i = 0; i < 3; ++i) {
-    if (values[i]->empty()) {
-      report.Error(std::string(names[i]) + " is missing or empty: the run reports error 1007 and reads nothing");
-    }
-  }
 }
 
 std::string PassedOverReason(SymbolRule rule, const std::string& line) {
@@ -232,36 +233,31 @@ void CheckChannels(OutputDialect dialect, Report& report) {
   RunState& run = CurrentRun();
   report.Line("");
   report.Line("Channels, in the order the sensor reads them (byte offsets 0-based)");
-  std::int32_t db = 0;
   std::size_t channels = 0;
-  std::size_t i = 0;
-  for (; i < kChannelSlots - 1 && run.ChannelTable[i] != kEmptySlot; ++i) {
-    WalkStep step;
-    try {
-      step = DecodeWalkStep(run.ChannelTable[i], db);
-    } catch (const UnhandledFailure&) {
-      report.Error("entry " + Quoted(run.ChannelTable[i]) +
-                   " has no address the walk can read (no colon, a blank or another character before it): "
-                   "the run stops there in the middle of its document, with exit status 1");
-      return;
-    }
+  const std::string stop = ForEachWalkStep(run.ChannelTable, [&](const WalkStep& step, std::int32_t db) {
     if (!step.Read) {
       report.Line("         passed over by the walk: " + Quoted(step.Entry) + " (" + step.AreaName +
                   " is not a byte area)");
-      continue;
+      return;
     }
     ++channels;
     char line[64];
     std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(channels),
                   step.AreaName.c_str(), step.AreaName == "DB" ? std::to_string(db).c_str() : "-", step.ByteOffset);
     report.Line(line + ChannelNameOf(step.Entry, step.AreaName, db));
-    if (step.ByteOffset < 0 || step.ByteOffset > 2097151) {
+    if (step.ByteOffset < 0 || step.ByteOffset > kMaxS7ByteOffset) {
       report.Warning("channel " + std::to_string(channels) + ": byte offset " + std::to_string(step.ByteOffset) +
-                     " cannot be read (0 to 2097151)");
+                     " cannot be read (0 to " + std::to_string(kMaxS7ByteOffset) + ")");
     }
+  });
+  if (!stop.empty()) {
+    report.Error("entry " + Quoted(stop) +
+                 " has no address the walk can read (no colon, a blank or another character before it): "
+                 "the run stops there in the middle of its document, with exit status 1");
+    return;
   }
-  if (i == kChannelSlots - 1 && run.ChannelTable[i] != kEmptySlot) {
-    report.Warning("the table is full: its last entry " + Quoted(run.ChannelTable[i]) + " is not read");
+  if (run.ChannelTable[kWalkedSlots] != kEmptySlot) {
+    report.Warning("the table is full: its last entry " + Quoted(run.ChannelTable[kWalkedSlots]) + " is not read");
   }
   if (channels == 0) report.Warning("no channel is read");
   if (dialect == OutputDialect::PrtgXml && channels > kPrtgChannels) {
