@@ -74,6 +74,8 @@ endif()
 # never into the checked package. The copy is made again whenever the patch or
 # the package changes; a patch that does not apply stops the configure step.
 set(SNAP7_PATCH "${CMAKE_CURRENT_LIST_DIR}/snap7.patch")
+# A changed patch configures again, so that the copy is patched anew.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${SNAP7_PATCH}")
 file(SHA512 "${SNAP7_PATCH}" _patch_hash)
 file(SHA512 "${SNAP7_SOURCE_DIR}/deps/snap7/src/core/s7_client.cpp" _source_hash)
 set(_patched "${CMAKE_BINARY_DIR}/snap7-patched")

@@ -3,14 +3,17 @@
 // A line ends at LF or CR LF. A CR not followed by LF is dropped and does not
 // end the line. Ctrl-Z (byte 26) at the start of a line ends the file; inside
 // a line it ends that line's text and the rest up to the line end is skipped.
-// The last line needs no line end. A line keeps at most the characters its
-// reader can use; the rest of it is read past, so that memory stays bounded
-// by that whatever the file holds.
+// The last line needs no line end. A UTF-8 byte-order mark (EF BB BF) at the
+// very start of the file is skipped, as Windows editors write one. A line
+// keeps at most the characters its reader can use; the rest of it is read
+// past, so that memory stays bounded by that whatever the file holds, while
+// watched words are still looked for in the whole line.
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tervalunx {
 
@@ -22,10 +25,19 @@ class TextLineReader {
   explicit TextLineReader(ByteSource read, std::size_t maxLength = std::string::npos)
       : read_(std::move(read)), maxLength_(maxLength) {}
 
+  // Words (at most 99 characters each) to look for in each whole line,
+  // beyond the characters kept too.
+  void Watch(std::vector<std::string> words);
+  // After Next: whether watched word i occurs in the whole line.
+  bool Seen(std::size_t i) const { return seen_[i]; }
+
   // The next line into `line`; false at the end of the file.
   bool Next(std::string& line);
 
  private:
+  void Append(std::string& line, char c);
+
+
   bool NextByte(char& c);
   bool PeekByte(char& c);
 
@@ -35,6 +47,10 @@ class TextLineReader {
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
   bool finished_ = false;  // end of data, or Ctrl-Z at a line start
+  bool started_ = false;   // the byte-order mark has been looked for
+  std::vector<std::string> watched_;
+  std::vector<bool> seen_;  // per watched word, for the line last read
+  std::string tail_;        // the last characters of the line past the kept ones
 };
 
 // Every line of the file at a Windows-form path, each cut to `maxLength`
@@ -42,6 +58,10 @@ class TextLineReader {
 // cannot be opened or read is an UnhandledFailure.
 void ForEachFileLine(const std::string& path, std::size_t maxLength,
                      const std::function<bool(const std::string&)>& each);
+// The same with `watched` words looked for in each whole line; `each` asks
+// the reader for them (Seen).
+void ForEachFileLine(const std::string& path, std::size_t maxLength, const std::vector<std::string>& watched,
+                     const std::function<bool(const std::string&, const TextLineReader&)>& each);
 
 // Characters of a profile line that its rules can use: a symbol line's
 // entry ends at character 1001 (key values end at 112).

@@ -37,7 +37,11 @@ std::string ErrnoText() {
 }  // namespace
 
 struct InFile {
-  std::FILE* stream;
+#ifdef _WIN32
+  HANDLE handle;
+#else
+  int fd;
+#endif
   std::string path;
 };
 
@@ -116,40 +120,81 @@ bool FileExists(const std::string& path) {
 }
 
 InFile* OpenForReading(const std::string& path) {
-  std::FILE* stream = std::fopen(NativePath(path).c_str(), "rb");
-  if (stream == nullptr) throw UnhandledFailure("cannot open " + path + ": " + ErrnoText());
-  return new InFile{stream, path};
+  const std::string native = NativePath(path);
+  // Only a regular file: a FIFO or a device (/dev/zero) would block the run
+  // or never end, so it is refused as a file that cannot be read.
+#ifdef _WIN32
+  HANDLE handle = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw UnhandledFailure("cannot open " + path);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    throw UnhandledFailure("cannot read " + path + ": not a regular file");
+  }
+  return new InFile{handle, path};
+#else
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw UnhandledFailure("cannot open " + path + ": " + ErrnoText());
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    throw UnhandledFailure("cannot read " + path + ": not a regular file");
+  }
+  return new InFile{fd, path};
+#endif
 }
 
 std::size_t ReadBytes(InFile* file, char* buffer, std::size_t size) {
-  const std::size_t n = std::fread(buffer, 1, size, file->stream);
-  if (n == 0 && std::ferror(file->stream)) {
-    throw UnhandledFailure("cannot read " + file->path + ": " + ErrnoText());
+#ifdef _WIN32
+  DWORD n = 0;
+  if (!ReadFile(file->handle, buffer, static_cast<DWORD>(size), &n, nullptr)) {
+    throw UnhandledFailure("cannot read " + file->path);
   }
   return n;
+#else
+  for (;;) {
+    const ssize_t n = read(file->fd, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw UnhandledFailure("cannot read " + file->path + ": " + ErrnoText());
+  }
+#endif
 }
 
 void CloseFile(InFile* file) {
-  std::fclose(file->stream);
+#ifdef _WIN32
+  CloseHandle(file->handle);
+#else
+  close(file->fd);
+#endif
   delete file;
 }
 
 OutFile* CreateSharedReadFile(const std::string& path) {
   const std::string native = NativePath(path);
+  // Never through a link, and only into a regular file: a link planted in
+  // the home folder must not make the run overwrite or create its target.
 #ifdef _WIN32
-  HANDLE handle = CreateFileA(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+      !SetEndOfFile(handle)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
   return new OutFile{handle, path};
 #else
   // As on Windows, where the file is shared for reading only: a second
   // writer (a parallel traced run) is kept out by an exclusive lock, taken
   // before the file is emptied so that the holder's lines stay whole.
-  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
   struct stat info {};
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);  // a device is not emptied
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || (regular && ftruncate(fd, 0) != 0)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
     close(fd);
     return nullptr;
   }

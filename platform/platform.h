@@ -26,16 +26,18 @@ std::string NativePath(const std::string& path);
 // True when path names an existing file; a folder does not count.
 bool FileExists(const std::string& path);
 
-// Opens a file for reading, shared with other readers. Any failure is an
-// UnhandledFailure naming the path.
+// Opens a regular file for reading, shared with other readers. Any failure,
+// and any other kind of file (a FIFO, a device), is an UnhandledFailure
+// naming the path: such a file could block the run or never end.
 InFile* OpenForReading(const std::string& path);
 // Up to `size` bytes into buffer; 0 at the end of the file. A read error is
 // an UnhandledFailure.
 std::size_t ReadBytes(InFile* file, char* buffer, std::size_t size);
 void CloseFile(InFile* file);
 
-// Creates or truncates a file that others may read, but not write, while it
-// is open. Null when it cannot be created.
+// Creates or truncates a regular file that others may read, but not write,
+// while it is open. Null when it cannot be created, and when the name is a
+// link or anything but a regular file (nothing is followed or emptied then).
 OutFile* CreateSharedReadFile(const std::string& path);
 // Writes all bytes; a failure (disk full, medium gone) is an UnhandledFailure.
 void WriteBytes(OutFile* file, const std::string& bytes);

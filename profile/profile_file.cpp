@@ -68,13 +68,13 @@ class ProfileBuilder {
     run.ChannelTable.fill(kEmptySlot);
   }
 
-  void Take(const std::string& line) {
+  void Take(const std::string& line, BeyondCut beyond) {
     RunState& run = CurrentRun();
     TakeKeyLine(line, run.Settings);
     // Past a full table further lines are passed over; they are still read
     // for their key lines.
     if (count_ >= kChannelSlots) return;
-    std::string entry = SymbolEntry(line, run.SelectionWord, run.AreaFilter);
+    std::string entry = SymbolEntry(line, run.SelectionWord, run.AreaFilter, beyond);
     if (!entry.empty()) run.ChannelTable[count_++] = std::move(entry);
   }
 
@@ -90,16 +90,17 @@ class ProfileBuilder {
 }  // namespace
 
 SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& selectionWord,
-                                 const std::string& areaFilter) {
+                                 const std::string& areaFilter, BeyondCut beyond) {
   const std::string letter = Copy(line, 3, 1);
   const bool dataBlock = StartsWith(line, "* DB");
   if (!StartsWith(line, "* ")) return SymbolRule::NotASymbolLine;
   if (IsDigit(Copy(line, 4, 1))) return SymbolRule::BitAddress;
-  if (selectionWord != "All" && !Contains(line, selectionWord)) return SymbolRule::NotSelected;
+  if (selectionWord != "All" && !Contains(line, selectionWord) && !(beyond.selectionWord && !selectionWord.empty()))
+    return SymbolRule::NotSelected;
   if (!areaFilter.empty() && letter != areaFilter) return SymbolRule::OtherArea;
   if (dataBlock && !IsDigit(Copy(line, 5, 1))) return SymbolRule::NoDataBlockNumber;
   if (letter != "E" && letter != "A" && letter != "M" && letter != "D") return SymbolRule::NotAnAreaLetter;
-  if (dataBlock && !Contains(line, "DBB")) return SymbolRule::NoDbb;
+  if (dataBlock && !Contains(line, "DBB") && !beyond.dbb) return SymbolRule::NoDbb;
   if (Copy(line, 4, 1) != "B") return SymbolRule::NotAByte;
   return SymbolRule::Accepted;
 }
@@ -112,8 +113,9 @@ const char* ProfileKeyOf(const std::string& line) {
   return nullptr;
 }
 
-std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter) {
-  if (FirstFailedSymbolRule(line, selectionWord, areaFilter) != SymbolRule::Accepted) return std::string();
+std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter,
+                        BeyondCut beyond) {
+  if (FirstFailedSymbolRule(line, selectionWord, areaFilter, beyond) != SymbolRule::Accepted) return std::string();
   const std::string letter = Copy(line, 3, 1);
   // The colon is searched in characters 5 to 103 only.
   const std::string searched = Copy(line, 5, 99);
@@ -124,12 +126,28 @@ std::string SymbolEntry(const std::string& line, const std::string& selectionWor
   return sortKey + Copy(line, 3, 999);
 }
 
+namespace {
+
+// Watched words of a profile line: the selection word and "DBB".
+BeyondCut BeyondOf(const TextLineReader& reader) {
+  return BeyondCut{reader.Seen(0), reader.Seen(1)};
+}
+
+}  // namespace
+
+void ForEachProfileLine(const std::string& path, const std::string& selectionWord,
+                        const std::function<void(const std::string&, BeyondCut)>& each) {
+  ForEachFileLine(path, kProfileLineChars, {selectionWord, "DBB"},
+                  [&](const std::string& line, const TextLineReader& reader) {
+                    each(line, BeyondOf(reader));
+                    return true;
+                  });
+}
+
 void ReadProfile() {
   ProfileBuilder builder;
-  ForEachFileLine(CurrentRun().ProfilePath, kProfileLineChars, [&](const std::string& line) {
-    builder.Take(line);
-    return true;
-  });
+  ForEachProfileLine(CurrentRun().ProfilePath, CurrentRun().SelectionWord,
+                     [&](const std::string& line, BeyondCut beyond) { builder.Take(line, beyond); });
   ProfileBuilder::Finish();
 }
 
@@ -144,8 +162,9 @@ void ReadProfileFromText(const std::string& bytes) {
         return n;
       },
       kProfileLineChars);
+  reader.Watch({CurrentRun().SelectionWord, "DBB"});
   std::string line;
-  while (reader.Next(line)) builder.Take(line);
+  while (reader.Next(line)) builder.Take(line, BeyondOf(reader));
   ProfileBuilder::Finish();
 }
 

@@ -2,6 +2,7 @@
 // The profile: nine key lines fill ProfileSettings, selected symbol lines
 // fill the ChannelTable (each entry led by its 10-character sort key).
 
+#include <functional>
 #include <string>
 
 namespace tervalunx {
@@ -13,8 +14,16 @@ void ReadProfile();
 // The same over profile bytes held in memory.
 void ReadProfileFromText(const std::string& bytes);
 
+// What a line holds past the characters kept of it (kProfileLineChars): the
+// words its rules look for anywhere in the whole line.
+struct BeyondCut {
+  bool selectionWord = false;  // the selection word occurs there (or straddles the cut)
+  bool dbb = false;            // "DBB" occurs there
+};
+
 // The table entry for one symbol line, or "" when the line is rejected.
-std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter);
+std::string SymbolEntry(const std::string& line, const std::string& selectionWord, const std::string& areaFilter,
+                        BeyondCut beyond = {});
 
 // The symbol-line rules in the order they are tested; a line is accepted when
 // none fails.
@@ -30,7 +39,12 @@ enum class SymbolRule {
   NotAByte,           // fourth character not B (MW10, a word)
 };
 SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& selectionWord,
-                                 const std::string& areaFilter);
+                                 const std::string& areaFilter, BeyondCut beyond = {});
+
+// Reads the profile at a Windows-form path line by line, each cut to
+// kProfileLineChars, with what lies beyond the cut for the symbol-line rules.
+void ForEachProfileLine(const std::string& path, const std::string& selectionWord,
+                        const std::function<void(const std::string&, BeyondCut)>& each);
 
 // The ten keys, 13 characters each; the key a line begins with, or null.
 constexpr const char* kProfileKeys[] = {

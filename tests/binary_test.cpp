@@ -8,6 +8,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -105,15 +107,75 @@ TEST_F(Sensor, UnreadableFilesEndTheRunWithStatusOne) {
   EXPECT_NE(r.err.find("Plant.Prf"), std::string::npos) << r.err;
 }
 
+// Whatever stands at the trace file's name but a regular file (a folder, a
+// link, a FIFO) is a failed creation: nothing is followed, emptied or created.
 TEST_F(Sensor, TraceFileThatCannotBeCreated) {
   Install("PrtgXml");
   WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
-  ASSERT_EQ(mkdir((home_ / "Profiler.Trc").c_str(), 0755), 0);
-  const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_EQ(r.out, "* Trace-File failed...\r\n");
-  EXPECT_GE(r.seconds, 0.9);
-  EXPECT_LT(r.seconds, 1.9);  // no connection attempted (that would take 2 s more)
+  TempDir elsewhere;
+  const std::string target = elsewhere / "precious.txt";
+  const std::string trace = home_ / "Profiler.Trc";
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a folder", [&] { ASSERT_EQ(mkdir(trace.c_str(), 0755), 0); }},
+      {"a link to a file", [&] { ASSERT_EQ(symlink(target.c_str(), trace.c_str()), 0); }},
+      {"a dangling link", [&] { ASSERT_EQ(symlink((elsewhere / "new.txt").c_str(), trace.c_str()), 0); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(trace.c_str(), 0644), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(target, "keep me\r\n");
+    std::filesystem::remove_all(trace);
+    c.plant();
+    const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.out, "* Trace-File failed...\r\n");
+    EXPECT_GE(r.seconds, 0.9);
+    EXPECT_LT(r.seconds, 1.9);  // no connection attempted (that would take 2 s more)
+    EXPECT_EQ(ReadFile(target), "keep me\r\n");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "new.txt"));
+  }
+  std::filesystem::remove_all(trace);
+}
+
+// A FIFO without a writer or a device that never ends where a file is read:
+// refused at once as a file that cannot be read.
+TEST_F(Sensor, FilesThatNeverEnd) {
+  TempDir start;
+  ASSERT_EQ(mkdir((drives_ / "c").c_str(), 0755), 0);
+  const auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
+  const auto zero = [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); };
+  const struct {
+    const char* name;
+    std::string path;
+    std::function<void(const std::string&)> plant;
+    bool installed;  // the start folder is the installation folder
+    const char* named;
+  } cases[] = {
+      {"FIFO profile", home_ / "Plant.Prf", fifo, true, "Plant.Prf"},
+      {"/dev/zero profile", home_ / "Plant.Prf", zero, true, "Plant.Prf"},
+      {"FIFO dialect file", home_ / "Tervalunx.Dialect", fifo, true, "Tervalunx.Dialect"},
+      {"/dev/zero Prtg_Path.Txt", drives_ / "c/Prtg_Path.Txt", zero, false, "Prtg_Path.Txt"},
+      {"FIFO Prtg_Path.Txt", drives_ / "c/Prtg_Path.Txt", fifo, false, "Prtg_Path.Txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install("PrtgXml");
+    WriteFile(home_ / "Plant.Prf", Profile(kSilentAddress, kSymbols));
+    std::filesystem::remove(c.path);
+    c.plant(c.path);
+    ProcessOptions options;
+    options.timeoutSeconds = 10;
+    if (!c.installed) options.cwd = start.path();
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"}, options);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_LT(r.seconds, 1.0);
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    std::filesystem::remove(c.path);
+  }
 }
 
 TEST_F(Sensor, BrokenStandardOutputAndFullTraceDisk) {
@@ -143,10 +205,13 @@ TEST_F(Sensor, BrokenStandardOutputAndFullTraceDisk) {
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
 
+  // The trace disk fills after the first line: the second line's write fails.
   WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
-  ASSERT_EQ(symlink("/dev/full", (home_ / "Profiler.Trc").c_str()), 0);
-  r = RunSensor({"Profiler.Prf", "Slct=All"});
+  ProcessOptions fullDisk;
+  fullDisk.fileSizeLimit = 60;
+  r = RunSensor({"Profiler.Prf", "Slct=All"}, fullDisk);
   EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_LT(r.seconds, 1.5);
@@ -349,4 +414,28 @@ TEST_F(Sensor, HelpAndVersionOnlyAsTheExactFirstArgument) {
   EXPECT_EQ(RunSensor({"Plant.Prf", "--help"}).out,
             "Error 1006: Profile " + home_.path() + "\\Plant.Prf missing...\r\n");
   EXPECT_EQ(RunSensor({"--HELP"}).out, "Error 1006: Profile " + home_.path() + "\\--HELP missing...\r\n");
+}
+
+// Files saved by a Windows editor as "UTF-8 with BOM": the mark is skipped,
+// so the first line counts and the dialect word is read.
+TEST_F(SensorWithPlc, ByteOrderMarkOfWindowsEditors) {
+  const std::string bom = "\xEF\xBB\xBF";
+  WriteFile(home_ / "Tervalunx.Dialect", bom + "ConText\r\n");
+  const struct {
+    const char* name;
+    std::string profile;
+  } cases[] = {
+      {"symbol line first", bom + "* MB12: Pump state\r\n" + Profile(kPlcAddress, "* EB0: Limit switches\r\n")},
+      {"address line first", bom + Profile(kPlcAddress, "* MB12: Pump state\r\n* EB0: Limit switches\r\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(home_ / "Plant.Prf", c.profile);
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0);
+    const Lines lines = CrLfLines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;
+    EXPECT_EQ(lines[0].rfind("ConText.EB0_", 0), 0u) << r.out;
+    EXPECT_EQ(lines[1].rfind("ConText.MB12_", 0), 0u) << r.out;
+  }
 }

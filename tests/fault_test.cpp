@@ -231,3 +231,31 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
     EXPECT_EQ(r.err, "");
   }
 }
+
+// A gateway that sends every answer twice, and one that cuts every answer
+// into one-byte fragments: the values are those of a direct run, batched and
+// with one request per byte, for flags, a missing data block and a byte past
+// the end of the flag area alike.
+TEST_F(SensorWithPlc, RepeatedAndFragmentedAnswersGiveTheDirectValues) {
+  Install("ConText");
+  for (int i = 0; i < kChannels; ++i) memory_.flags[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 5 + 1);
+  const std::string symbols = FlagSymbols(kChannels) + "* DB99.DBB0: Missing block\r\n* MB2000: Past the end\r\n";
+  using Fault = FaultyLink::Fault;
+  for (const Fault fault : {Fault::TwiceEach, Fault::OneByteFragments}) {
+    for (const bool single : {false, true}) {
+      SCOPED_TRACE(std::string(fault == Fault::TwiceEach ? "twice each" : "one-byte fragments") +
+                   (single ? ", single reads" : ", batched"));
+      const std::string mode = single ? "SPS-Reads..: Single\r\n" : "";
+      WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, mode + symbols));
+      const ProcessResult direct = RunSensor({"Plant.Prf", "Slct=All"});
+      ASSERT_EQ(Count(CrLfLines(direct.out), "ConText.MB"), kChannels) << direct.out;
+      FaultyLink link(kFaultyAddress, kPlcAddress, 0, fault);
+      ASSERT_TRUE(link.listening()) << link.error();
+      WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, mode + symbols));
+      const ProcessResult relayed = RunSensor({"Plant.Prf", "Slct=All"});
+      EXPECT_EQ(relayed.exitStatus, 0) << relayed.err;
+      EXPECT_EQ(relayed.out, direct.out);
+      EXPECT_LT(relayed.seconds, 2.0);  // a stale answer costs no timeout
+    }
+  }
+}

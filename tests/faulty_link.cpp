@@ -150,6 +150,18 @@ bool FaultyLink::Answer(int client, std::string frame, int index) {
         pause(200);
       }
       return false;
+    case Fault::TwiceEach:
+      return send(frame) && send(frame);
+    case Fault::OneByteFragments: {
+      // Only data (COTP type F0): the connection confirm stays whole.
+      if (frame.size() <= 7 || at(5) != 0xF0) return send(frame);
+      std::string pieces;
+      for (std::size_t i = 7; i < frame.size(); ++i) {
+        const char end = i + 1 == frame.size() ? '\x80' : '\x00';
+        pieces += std::string("\x03\x00\x00\x08\x02\xF0", 6) + end + frame[i];
+      }
+      return send(pieces);
+    }
     default:
       return send(frame);
   }

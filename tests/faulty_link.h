@@ -23,6 +23,8 @@ class FaultyLink {
     SlowAnswers,         // answers: each one 2.9 s late
     Trickle,             // answers: one byte every 100 ms
     EndlessFragments,    // answers: fragments without an end, every 200 ms
+    TwiceEach,           // answers: each one sent twice, as a confused gateway does
+    OneByteFragments,    // answers: a data fragment per payload byte, the end marked on the last
   };
 
   // Listens on address:102. upstream "" means no server behind it. For the

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,12 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
   // outlive it) must not keep a test server's listening socket.
   close_range(3, ~0U, 0);
   signal(SIGPIPE, SIG_DFL);
+  if (options.fileSizeLimit >= 0) {
+    // A write past the limit then fails with EFBIG instead of killing.
+    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+  }
   std::vector<char*> args, env;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);

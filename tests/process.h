@@ -15,6 +15,7 @@ struct ProcessOptions {
   bool stdoutToClosedPipe = false;  // standard output is a pipe nobody reads
   double timeoutSeconds = 60;       // killed after this
   bool measurePeak = false;         // fill ProcessResult::peakKiB (through /usr/bin/time)
+  long fileSizeLimit = -1;          // bytes a file may grow to (RLIMIT_FSIZE), SIGXFSZ ignored; -1 none
 };
 
 struct ProcessResult {

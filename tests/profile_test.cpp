@@ -151,6 +151,37 @@ TEST_F(Profile, FileLevelRules) {
   EXPECT_EQ(Read("* EB1: x\n", ""), Lines{});  // no Slct= word selects nothing
 }
 
+// Only 1001 characters of a line are kept, but the selection word and "DBB"
+// count wherever they stand in the whole line.
+TEST_F(Profile, WordsPastTheKeptCharacters) {
+  const auto line = [](const std::string& head, std::size_t length, const std::string& word) {
+    std::string text = head + std::string(length - head.size() - word.size(), 'x') + word;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string line;
+    const char* selection;
+    std::size_t entries;
+  } cases[] = {
+      {"word just past the cut", line("* EB1: a ", 1010, "Pump"), "Pump", 1},
+      {"word far past the cut", line("* EB1: a ", 5000, "DBB"), "DBB", 1},
+      {"word straddling the cut", line("* EB1: a ", 1003, "Pump"), "Pump", 1},
+      {"word ending at the cut", line("* EB1: a ", 1001, "Pump"), "Pump", 1},
+      {"word absent", line("* EB1: a ", 5000, "Pum"), "Pump", 0},
+      {"DBB past the cut", line("* DB5.x: a ", 3000, "DBB"), "All", 1},
+      {"no DBB at all", line("* DB5.x: a ", 3000, "DB"), "All", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Lines entries = Read(c.line + "\r\np\r\n", c.selection);
+    ASSERT_EQ(entries.size(), c.entries);
+    if (c.entries == 1) {
+      EXPECT_EQ(entries[0].size(), 10u + 999u);  // the entry keeps characters 3 to 1001
+    }
+  }
+}
+
 TEST_F(Profile, KeepsTheFirst1026SymbolLines) {
   std::string bytes;
   for (int i = 0; i < 1100; ++i) bytes += "* MB" + std::to_string(i) + ": m\n";

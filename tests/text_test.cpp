@@ -139,6 +139,14 @@ TEST(TextLines, LineEndsCrAndCtrlZ) {
        "cd\nef\n",
        {"ab", "ef"}},  // inside a line it ends that line's text
       {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      // A UTF-8 byte-order mark at the very start is skipped, nowhere else.
+      {"\xEF\xBB\xBF* EB0: a\n", {"* EB0: a"}},
+      {"\xEF\xBB\xBF\x1A"
+       "b\n",
+       {}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBBx\n", {"\xEF\xBBx"}},
+      {"a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
   };
   for (const auto& c : cases) {
     for (std::size_t chunk : {std::size_t(1), std::size_t(4096)}) {

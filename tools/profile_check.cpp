@@ -170,7 +170,7 @@ void CheckLines(const std::string& path, Report& report) {
   report.Line("");
   report.Line("Lines");
   std::size_t number = 0, accepted = 0;
-  ForEachFileLine(path, kProfileLineChars, [&](const std::string& line) {
+  ForEachProfileLine(path, run.SelectionWord, [&](const std::string& line, BeyondCut beyond) {
     const std::string at = "line " + std::to_string(++number);
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "%5lu  ", static_cast<unsigned long>(number));
@@ -178,7 +178,7 @@ void CheckLines(const std::string& path, Report& report) {
       report.Line(prefix + std::string("key ") + Trim(key));
       return true;
     }
-    const SymbolRule rule = FirstFailedSymbolRule(line, run.SelectionWord, run.AreaFilter);
+    const SymbolRule rule = FirstFailedSymbolRule(line, run.SelectionWord, run.AreaFilter, beyond);
     if (rule == SymbolRule::Accepted) {
       ++accepted;
       report.Line(
