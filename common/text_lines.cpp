@@ -43,7 +43,8 @@ void TextLineReader::Append(std::string& line, char c) {
   tail_ += c;
   for (std::size_t i = 0; i < watched_.size(); ++i) {
     const std::string& word = watched_[i];
-    if (!word.empty() && tail_.size() >= word.size() && tail_.compare(tail_.size() - word.size(), word.size(), word) == 0) {
+    if (!word.empty() && tail_.size() >= word.size() &&
+        tail_.compare(tail_.size() - word.size(), word.size(), word) == 0) {
       seen_[i] = true;
     }
   }

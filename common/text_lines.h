@@ -37,7 +37,6 @@ class TextLineReader {
  private:
   void Append(std::string& line, char c);
 
-
   bool NextByte(char& c);
   bool PeekByte(char& c);
 

@@ -124,8 +124,8 @@ InFile* OpenForReading(const std::string& path) {
   // Only a regular file: a FIFO or a device (/dev/zero) would block the run
   // or never end, so it is refused as a file that cannot be read.
 #ifdef _WIN32
-  HANDLE handle = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw UnhandledFailure("cannot open " + path);
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);

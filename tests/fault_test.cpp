@@ -238,7 +238,8 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
 // the end of the flag area alike.
 TEST_F(SensorWithPlc, RepeatedAndFragmentedAnswersGiveTheDirectValues) {
   Install("ConText");
-  for (int i = 0; i < kChannels; ++i) memory_.flags[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 5 + 1);
+  for (int i = 0; i < kChannels; ++i)
+    memory_.flags[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 5 + 1);
   const std::string symbols = FlagSymbols(kChannels) + "* DB99.DBB0: Missing block\r\n* MB2000: Past the end\r\n";
   using Fault = FaultyLink::Fault;
   for (const Fault fault : {Fault::TwiceEach, Fault::OneByteFragments}) {

@@ -146,7 +146,11 @@ TEST(TextLines, LineEndsCrAndCtrlZ) {
        {}},
       {"\xEF\xBB\xBF", {}},
       {"\xEF\xBBx\n", {"\xEF\xBBx"}},
-      {"a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
+      {"a\n\xEF\xBB\xBF"
+       "b\n",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b"}},
   };
   for (const auto& c : cases) {
     for (std::size_t chunk : {std::size_t(1), std::size_t(4096)}) {
