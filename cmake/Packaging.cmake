@@ -7,6 +7,8 @@ set(CPACK_PACKAGE_NAME tervalunx)
 set(CPACK_PACKAGE_VENDOR "The Tervalunx developers")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "A monitoring sensor for Siemens S7 PLCs and LOGO! modules")
+# Programs without symbols and debug information in every package.
+set(CPACK_STRIP_FILES ON)
 set(_snap7_lgpl "${SNAP7_SOURCE_DIR}/deps/snap7/lgpl-3.0.txt")
 set(_snap7_gpl "${SNAP7_SOURCE_DIR}/deps/snap7/gpl.txt")
 

@@ -69,6 +69,10 @@ bool ConnectPlc() {
   TS7Client& client = *run.Client;
   const ProfileSettings& settings = run.Settings;
   int code;
+  // Batched runs ask for the largest PDU an S7 CPU grants, so that fewer
+  // requests carry the bytes; one request per byte keeps the library's 480.
+  int pduRequest = settings.SingleReads ? kSinglePduRequest : kBatchedPduRequest;
+  client.SetParam(p_i32_PDURequest, &pduRequest);
   if (settings.PlcType == "LOGO!") {
     client.SetConnectionParams(settings.IpAddress.c_str(), TsapNumber(settings.LocalTsap),
                                TsapNumber(settings.RemoteTsap));

@@ -51,6 +51,11 @@ void DropConnectionOnTransportError(int code);
 constexpr long long kPlcCallBudgetMs = 10000;
 // Snap7's receive timeout for one request and its answer.
 constexpr int kReceiveTimeoutMs = 3000;
+// PDU lengths asked for at the connection, in bytes: batched runs take the
+// 960 that S7-400/1500 CPUs grant (a smaller grant is planned for); one
+// request per byte keeps the library's default.
+constexpr int kBatchedPduRequest = 960;
+constexpr int kSinglePduRequest = 480;
 
 // Before a PLC call after the connection: true while budget is left, with
 // Snap7's receive timeout cut to what is left.

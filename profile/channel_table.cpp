@@ -9,7 +9,13 @@ namespace tervalunx {
 
 void SortChannelTable(ChannelSlots& table, std::size_t lastIndex) {
   // Equal entries are identical texts, so any correct sort gives the same table.
-  const std::size_t end = std::min(lastIndex + 1, table.size());
+  std::size_t end = std::min(lastIndex + 1, table.size());
+  // Empty slots sort last; when they already stand after every entry (as the
+  // profile leaves them), only the filled ones need sorting.
+  const auto first = table.begin(), last = table.begin() + static_cast<std::ptrdiff_t>(end);
+  const auto firstEmpty = std::find(first, last, kEmptySlot);
+  if (std::all_of(firstEmpty, last, [](const std::string& slot) { return slot == kEmptySlot; }))
+    end = static_cast<std::size_t>(firstEmpty - first);
   std::sort(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(end),
             [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
 }

@@ -103,7 +103,11 @@ void RunSequence() {
     EndRun();
     return;
   }
-  if (settings.PlcType != "LOGO!" && !ReadClockGuarded()) return;
+  // The clock's one use is the trace's date line: a batched run reads it only
+  // when traced, sparing the PLC a request per poll. One request per byte
+  // keeps the full wire sequence.
+  const bool clockWanted = settings.SingleReads || run.TraceFile != nullptr;
+  if (settings.PlcType != "LOGO!" && clockWanted && !ReadClockGuarded()) return;
   PrefetchWalkBytes(WalkReadTargets(run.ChannelTable));
   WalkChannelTable(ReadAreaByte);
   if (!run.ErrorSeen)

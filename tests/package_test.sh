@@ -28,6 +28,12 @@ done
 
 mkdir "$work/unpacked" "$work/home"
 tar -xzf "$archive" -C "$work/unpacked" --strip-components=1
+for program in tervalunx tervalunx-check plc-sim; do
+  readelf -S "$work/unpacked/bin/$program" | grep -q '\.symtab\|\.debug_' && fail "$program is not stripped"
+done
+for program in tervalunx tervalunx-check; do
+  readelf -d "$work/unpacked/bin/$program" | grep -q NEEDED && fail "$program loads shared libraries"
+done
 bin=$work/unpacked/bin
 if readelf -d "$bin/tervalunx" | grep -Eq 'RUNPATH|RPATH|libsnap7'; then fail "tervalunx still looks into the build tree"; fi
 grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$work/unpacked/share/doc/tervalunx/lgpl-3.0.txt" || fail "LGPL text"

@@ -2,11 +2,13 @@
 // can be tried without hardware.
 //
 //   plc-sim [--address 127.0.0.1] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]
+//           [--accept-tsap HH.HH] [--refuse-reads] [--stop] [--max-connections N]
 //
 // Prints one "ready" line when it accepts connections, then serves until
 // SIGINT or SIGTERM, or for N seconds; then one line with the requests served.
 // --delay MS makes every answer wait MS milliseconds, as a PLC that serves
-// communication once per scan cycle.
+// communication once per scan cycle. The other switches play what real CPUs
+// refuse, so that the check's diagnoses can be tried.
 
 #include <chrono>
 #include <csignal>
@@ -28,7 +30,8 @@ void OnSignal(int) {
 }
 
 constexpr const char* kUsage =
-    "usage: plc-sim [--address A] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]\n";
+    "usage: plc-sim [--address A] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]\n"
+    "               [--accept-tsap HH.HH] [--refuse-reads] [--stop] [--max-connections N]\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "plc-sim: %s\n%s", problem, kUsage);
@@ -44,6 +47,12 @@ int Help() {
       "  --set LINE      one memory line\n"
       "  --seconds N     stop after N seconds (default: at SIGINT or SIGTERM)\n"
       "  --delay MS      every answer waits MS milliseconds, as a PLC's scan cycle\n"
+      "  --accept-tsap HH.HH  accept only this remote TSAP (01.02: PG, rack 0, slot 2)\n"
+      "                  and reset other connections, as a CPU does for a wrong slot\n"
+      "  --refuse-reads  refuse every read (error class 0x81, code 0x04), as an\n"
+      "                  S7-1200/1500 does while PUT/GET access is off\n"
+      "  --stop          report CPU status STOP\n"
+      "  --max-connections N  serve at most N connections at once\n"
       "Prints a ready line once it accepts connections and, on its way out, the\n"
       "requests it served.\n",
       kUsage);
@@ -62,12 +71,17 @@ bool IsLoopback(const std::string& address) {
 int main(int argc, char** argv) {
   std::string address = "127.0.0.1";
   long seconds = 0;
-  long delay = 0;
+  plcsim::SimulatedPlc::Behaviour behaviour;
   plcsim::PlcMemory memory;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") return Help();
-    static const char* const kOptions[] = {"--address", "--memory", "--set", "--seconds", "--delay"};
+    if (option == "--refuse-reads" || option == "--stop") {
+      (option == "--stop" ? behaviour.stopped : behaviour.refuseReads) = true;
+      continue;
+    }
+    static const char* const kOptions[] = {"--address",     "--memory",         "--set", "--seconds", "--delay",
+                                           "--accept-tsap", "--max-connections"};
     bool known = false;
     for (const char* name : kOptions) known = known || option == name;
     if (!known) {
@@ -87,16 +101,29 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       seconds = std::strtol(value.c_str(), &end, 10);
       if (*end != '\0' || seconds <= 0) return Usage(("--seconds needs a positive whole number: " + value).c_str());
+    } else if (option == "--accept-tsap") {
+      unsigned high, low;
+      char separator, tail;
+      if (std::sscanf(value.c_str(), "%2x%c%2x%c", &high, &separator, &low, &tail) != 3)
+        return Usage(("--accept-tsap needs a TSAP as HH.HH: " + value).c_str());
+      behaviour.onlyRemoteTsap = static_cast<int>(high << 8 | low);
+    } else if (option == "--max-connections") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (*end != '\0' || n <= 0 || n > 1024)
+        return Usage(("--max-connections needs a number from 1 to 1024: " + value).c_str());
+      behaviour.maxConnections = static_cast<int>(n);
     } else {  // --delay
       char* end = nullptr;
-      delay = std::strtol(value.c_str(), &end, 10);
+      const long delay = std::strtol(value.c_str(), &end, 10);
       if (*end != '\0' || value.empty() || delay < 0 || delay > 60000)
         return Usage(("--delay needs milliseconds from 0 to 60000: " + value).c_str());
+      behaviour.delayMilliseconds = static_cast<int>(delay);
     }
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  plcsim::SimulatedPlc plc(memory, static_cast<int>(delay));
+  plcsim::SimulatedPlc plc(memory, behaviour);
   const int code = plc.Start(address);
   if (code != 0) {
     std::fprintf(stderr, "plc-sim: cannot serve on %s:102: %s\n", address.c_str(),

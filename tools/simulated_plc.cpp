@@ -3,6 +3,11 @@
 #include <chrono>
 #include <thread>
 
+// Our Snap7 patch's gate: called by each connection's own thread outside the
+// server's locks (kind 1: a connection request with its TSAP; kind 2: a
+// request with its PDU type and function).
+extern "C" int S7API Srv_SetGateCallback(S7Object server, int(S7API* gate)(void*, int, int, int), void* usrPtr);
+
 namespace plcsim {
 
 int SimulatedPlc::Start(const std::string& address) {
@@ -16,6 +21,9 @@ int SimulatedPlc::Start(const std::string& address) {
                      static_cast<int>(block.second.size()));
   }
   connection_ = clock_ = read_ = other_ = 0;
+  Srv_SetGateCallback(server_, &SimulatedPlc::Gate, this);
+  if (behaviour_.stopped) Srv_SetCpuStatus(server_, S7CpuStatusStop);
+  if (behaviour_.maxConnections > 0) Srv_SetParam(server_, p_i32_MaxClients, &behaviour_.maxConnections);
   // Our Snap7 patch raises a read event with code evcPDUincoming for every
   // request before the server answers it.
   Srv_SetReadEventsCallback(server_, &SimulatedPlc::OnRequest, this);
@@ -46,7 +54,19 @@ void S7API SimulatedPlc::OnRequest(void* self, PSrvEvent event, int) {
   } else {
     ++plc.other_;
   }
-  if (plc.delayMilliseconds_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(plc.delayMilliseconds_));
+}
+
+int S7API SimulatedPlc::Gate(void* self, int kind, int param1, int param2) {
+  const Behaviour& behaviour = static_cast<SimulatedPlc*>(self)->behaviour_;
+  constexpr int kConnect = 1, kRequest = 2;
+  if (kind == kConnect) return behaviour.onlyRemoteTsap >= 0 && param1 != behaviour.onlyRemoteTsap ? 1 : 0;
+  if (kind != kRequest) return 0;
+  // Here, outside the server's locks, connections wait side by side.
+  if (behaviour.delayMilliseconds > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.delayMilliseconds));
+  constexpr int kJob = 0x01, kRead = 0x04;
+  constexpr int kFunctionNotAvailable = 0x8104;  // error class 0x81 (application), code 0x04
+  return behaviour.refuseReads && param1 == kJob && param2 == kRead ? kFunctionNotAvailable : 0;
 }
 
 SimulatedPlc::Served SimulatedPlc::served() const {

@@ -12,9 +12,19 @@ namespace plcsim {
 
 class SimulatedPlc {
  public:
+  // How the PLC behaves beyond serving its memory: a real CPU's pace and
+  // refusals, so that clients can be tested against them.
+  struct Behaviour {
+    int delayMilliseconds = 0;  // every answer waits this long, per connection, as a scan cycle
+    int onlyRemoteTsap = -1;    // accept only this TSAP (0x0102: PG, rack 0, slot 2); -1 any
+    bool refuseReads = false;   // PUT/GET access off: read jobs answered with error class 0x81, code 0x04
+    bool stopped = false;       // CPU status STOP
+    int maxConnections = 0;     // connections served at once; 0 no limit
+  };
+
   // The memory must outlive the server: Snap7 serves it in place.
-  explicit SimulatedPlc(PlcMemory& memory, int delayMilliseconds = 0)
-      : memory_(memory), delayMilliseconds_(delayMilliseconds) {}
+  explicit SimulatedPlc(PlcMemory& memory) : memory_(memory) {}
+  SimulatedPlc(PlcMemory& memory, Behaviour behaviour) : memory_(memory), behaviour_(behaviour) {}
   ~SimulatedPlc() { Stop(); }
   SimulatedPlc(const SimulatedPlc&) = delete;
   SimulatedPlc& operator=(const SimulatedPlc&) = delete;
@@ -40,9 +50,10 @@ class SimulatedPlc {
 
  private:
   static void S7API OnRequest(void* self, PSrvEvent event, int size);
+  static int S7API Gate(void* self, int kind, int param1, int param2);
 
   PlcMemory& memory_;
-  int delayMilliseconds_;  // every answer waits this long, as a PLC serving once per scan cycle
+  Behaviour behaviour_;
   S7Object server_ = 0;
   std::atomic<long> connection_{0}, clock_{0}, read_{0}, other_{0};
 };
