@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -56,6 +58,27 @@ std::string LargeSymbols() {
 int ReadRequests(const std::string& simOutput) {
   const std::size_t at = simOutput.find(", read ");
   return at == std::string::npos ? -1 : std::stoi(simOutput.substr(at + 7));
+}
+
+// The lines without those that begin with `prefix`.
+std::vector<std::string> Without(std::vector<std::string> lines, const std::string& prefix) {
+  lines.erase(std::remove_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }),
+              lines.end());
+  return lines;
+}
+
+std::vector<std::string> Replaced(std::vector<std::string> lines, const std::string& from, const std::string& to) {
+  for (std::string& line : lines) {
+    const std::size_t at = line.find(from);
+    if (line.rfind("PDU ", 0) == 0 && at != std::string::npos) line.replace(at, from.size(), to);
+  }
+  return Without(lines, "PDU Date/Time");
+}
+
+// Requests of one kind that plc-sim reports having served ("clock 1").
+int Served(const std::string& simOutput, const std::string& kind) {
+  const std::size_t at = simOutput.find(kind + " ");
+  return at == std::string::npos ? -1 : std::atoi(simOutput.c_str() + at + kind.size() + 1);
 }
 
 struct Outcome {
@@ -135,11 +158,46 @@ TEST_F(BatchedReads, SameDocumentAndTraceAsOneRequestPerByte) {
     EXPECT_EQ(batched.run.exitStatus, c.exitStatus) << batched.run.err;
     EXPECT_EQ(single.run.exitStatus, c.exitStatus) << single.run.err;
     EXPECT_EQ(batched.run.out, single.run.out);
-    EXPECT_EQ(batched.trace, single.trace);
+    // The traces differ only in the PDU asked for (and granted by plc-sim).
+    EXPECT_EQ(Without(batched.trace, "PDU "), Without(single.trace, "PDU "));
+    EXPECT_EQ(Without(batched.trace, "PDU Date/Time"), Replaced(single.trace, " = 480", " = 960"));
     EXPECT_GT(batched.trace.size(), 5u);
     EXPECT_LE(batched.reads, c.maxBatchedReads);
     EXPECT_GE(single.reads, batched.reads);
   }
+}
+
+// On the wire: which PDU each mode asks for, and the clock read only where
+// its one use (the trace's date line) needs it, or with one request per byte.
+TEST_F(BatchedReads, PduAskedForAndClockReadOnlyWhereNeeded) {
+  Install("ConText");
+  const struct {
+    const char* name;
+    std::string mode;
+    std::vector<std::string> args;
+    int clockReads;
+  } cases[] = {
+      {"batched, untraced", "", {"Plant.Prf", "Slct=All"}, 0},
+      {"batched, traced", "", {"Profiler.Prf", "Slct=All"}, 1},
+      {"single, untraced", "SPS-Reads..: Single\r\n", {"Plant.Prf", "Slct=All"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Untraced runs read Plant.Prf, traced ones Profiler.Prf: the same profile.
+    const std::string profile = Profile(kSimAddress, c.mode + "* EB0: a\r\n");
+    WriteFile(home_ / "Plant.Prf", profile);
+    const Outcome outcome = RunAgainstSim(profile, c.args);
+    if (outcome.simOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << outcome.simOutput;
+    EXPECT_EQ(outcome.run.exitStatus, 0);
+    EXPECT_EQ(Served(outcome.simOutput, "clock"), c.clockReads) << outcome.simOutput;
+    EXPECT_EQ(Served(outcome.simOutput, "connection"), 1) << outcome.simOutput;
+  }
+  // The PDU each mode asks for, as the trace shows it.
+  const Outcome batched = RunAgainstSim(Profile(kSimAddress, "* EB0: a\r\n"), {"Profiler.Prf", "Slct=All"});
+  const Outcome single =
+      RunAgainstSim(Profile(kSimAddress, "SPS-Reads..: Single\r\n* EB0: a\r\n"), {"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(std::count(batched.trace.begin(), batched.trace.end(), "PDU Requested = 960"), 1);
+  EXPECT_EQ(std::count(single.trace.begin(), single.trace.end(), "PDU Requested = 480"), 1);
 }
 
 // tervalunx-check lists the channels in the order and with the names of the

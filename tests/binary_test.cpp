@@ -260,7 +260,7 @@ TEST_F(SensorWithPlc, TracedRunLineByLine) {
   EXPECT_EQ(Lines(trace.begin(), trace.begin() + 8),
             (Lines{"SNS Tervalunx Ver 3.2 / 18.01.22", "SNS Params: Plant Input, Slct=All",
                    "SNS IP=127.0.0.3,SPS=S7-300", "SPS Starting Connection...", "SPS Connection-Type: PG",
-                   "SPS Connected: 127.0.0.3 Rack=0, Slot=2", "PDU Requested = 480", "PDU Negotiated = 480"}));
+                   "SPS Connected: 127.0.0.3 Rack=0, Slot=2", "PDU Requested = 960", "PDU Negotiated = 960"}));
   EXPECT_TRUE(std::regex_match(trace[8],
                                std::regex("PDU Date/Time: [0-3][0-9]\\.[01][0-9]\\.[0-9][0-9] [0-2][0-9]:[0-5][0-9]")))
       << trace[8];
@@ -317,7 +317,7 @@ TEST_F(SensorWithPlc, LogoMode) {
   EXPECT_EQ(trace,
             (Lines{"SNS Tervalunx Ver 3.2 / 18.01.22", "SNS Params: Plant Slct=All", "SNS IP=127.0.0.3,SPS=LOGO!",
                    "SPS Starting Connection...", "SPS Connected: 127.0.0.3, LTsap=02.00, RTsap=03.00",
-                   "PDU Requested = 480", "PDU Negotiated = 480", "Get MB: Start=12, Items=1, Size=1",
+                   "PDU Requested = 960", "PDU Negotiated = 960", "Get MB: Start=12, Items=1, Size=1",
                    "DMP FF  .. .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
 }
 

@@ -201,19 +201,19 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
   const struct {
     const char* name;
     Fault fault;
-    int passed;  // answers passed unchanged
+    int passed;  // answers passed unchanged (an untraced batched run reads no clock)
     bool single;
     double atMost;  // seconds
     const char* says;
   } cases[] = {
-      {"read item claims 65535 bytes", Fault::DataLengthOverflow, 3, false, 3.0,
+      {"read item claims 65535 bytes", Fault::DataLengthOverflow, 2, false, 3.0,
        "MB-Read: SPS CLI : invalid CPU answer"},
       {"PDU of 18 bytes", Fault::TinyPdu, 1, false, 4.0, "Unit Connection: SPS "},
-      {"bad COTP type and 512 bytes", Fault::BadCotpWith512, 3, false, 3.0, "MB-Read: SPS ISO : "},
+      {"bad COTP type and 512 bytes", Fault::BadCotpWith512, 2, false, 3.0, "MB-Read: SPS ISO : "},
       {"answers 2.9 s late", Fault::SlowAnswers, 1, false, 12.0, ""},
       {"answers 2.9 s late, single reads", Fault::SlowAnswers, 1, true, 15.0, "Time budget: "},
       {"a byte every 100 ms", Fault::Trickle, 1, false, 9.0, "MB-Read: SPS "},
-      {"fragments without end", Fault::EndlessFragments, 3, false, 5.0, "MB-Read: SPS ISO : "},
+      {"fragments without end", Fault::EndlessFragments, 2, false, 5.0, "MB-Read: SPS ISO : "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
