@@ -18,7 +18,7 @@ set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-TERVALUNX_TARGETS="tervalunx plc-sim" tools/prepare.sh >/dev/null
+TERVALUNX_TARGETS="tervalunx plc-sim" scripts/prepare.sh >/dev/null
 build=$(pwd)/${BUILD_DIR:-build}
 [ -x /usr/bin/time ] || { echo "needs /usr/bin/time (Debian package: time)" >&2; exit 1; }
 

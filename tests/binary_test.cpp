@@ -18,7 +18,7 @@
 #include "tests/process.h"
 #include "tests/sensor_fixture.h"
 #include "tests/test_support.h"
-#include "tools/simulated_plc.h"
+#include "sim/simulated_plc.h"
 
 using namespace testing_support;
 using Lines = std::vector<std::string>;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/test_support.h"
-#include "tools/profile_check.h"
+#include "check/profile_check.h"
 
 using namespace tervalunx;
 using testing_support::TempDir;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tools/plc_memory.h"
+#include "sim/plc_memory.h"
 
 namespace fixture {
 

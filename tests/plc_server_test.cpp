@@ -10,7 +10,7 @@
 #include "snap7.h"
 #include "tests/plc_fixture.h"
 #include "tests/test_support.h"
-#include "tools/simulated_plc.h"
+#include "sim/simulated_plc.h"
 
 using namespace tervalunx;
 using Lines = std::vector<std::string>;

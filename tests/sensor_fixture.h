@@ -11,7 +11,7 @@
 #include "tests/plc_fixture.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
-#include "tools/simulated_plc.h"
+#include "sim/simulated_plc.h"
 
 namespace testing_support {
 

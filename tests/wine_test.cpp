@@ -1,7 +1,7 @@
 // The Windows sensor (tervalunx.exe) under Wine on its real Windows paths,
 // against a Snap7 server on loopback, compared with the Linux build.
 // Needs TERVALUNX_EXE (the exe) and WINEPREFIX (a throw-away prefix); run by
-// tools/wine-test.sh.
+// scripts/wine-test.sh.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 # (default 30 s) on a copy of its seed corpus plus the examples. A crash fails
 # the script and leaves the input in build-fuzz/crashes/: fix it and keep the
 # input in tests/fuzz/<target>_corpus/ as a regression case.
-#   tools/fuzz.sh [seconds per target]
+#   scripts/fuzz.sh [seconds per target]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-30}
@@ -11,7 +11,7 @@ seconds=${1:-30}
 need=()
 command -v clang++ >/dev/null || need+=(clang)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
-tools/install-missing.sh "${need[@]}"
+scripts/install-missing.sh "${need[@]}"
 
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null

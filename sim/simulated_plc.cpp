@@ -1,4 +1,4 @@
-#include "tools/simulated_plc.h"
+#include "sim/simulated_plc.h"
 
 #include <chrono>
 #include <thread>

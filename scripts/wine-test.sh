@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-compiles tervalunx.exe (MinGW-w64, static) and runs the Windows tests
 # under Wine in a throw-away prefix, against a Snap7 server on loopback.
-# Expects the Linux build in build/ (or $BUILD_DIR); tools/test.sh runs this.
+# Expects the Linux build in build/ (or $BUILD_DIR); scripts/test.sh runs this.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -18,7 +18,7 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-6
 command -v wine >/dev/null || need+=(wine)
 [ -x /usr/lib/wine/wine64 ] || need+=(wine64)
 command -v ip >/dev/null || [ -x /usr/sbin/ip ] || need+=(iproute2)
-tools/install-missing.sh "${need[@]}"
+scripts/install-missing.sh "${need[@]}"
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTERVALUNX_WERROR=ON \
   -DTERVALUNX_TESTS=OFF >/dev/null

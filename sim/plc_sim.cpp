@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "tools/plc_memory.h"
-#include "tools/simulated_plc.h"
+#include "sim/plc_memory.h"
+#include "sim/simulated_plc.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 # PRTG document and stops the simulator by its process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-TERVALUNX_TARGETS="tervalunx plc-sim" tools/prepare.sh
+TERVALUNX_TARGETS="tervalunx plc-sim" scripts/prepare.sh
 build=$(pwd)/${BUILD_DIR:-build}
 
 home=$(mktemp -d)

@@ -1,4 +1,4 @@
-#include "tools/plc_memory.h"
+#include "sim/plc_memory.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "snap7.h"
-#include "tools/plc_memory.h"
+#include "sim/plc_memory.h"
 
 namespace plcsim {
 

@@ -1,4 +1,4 @@
-#include "tools/profile_check.h"
+#include "check/profile_check.h"
 
 #include <cctype>
 #include <cstdio>

@@ -17,7 +17,7 @@ command -v xmllint >/dev/null || need+=(libxml2-utils)
 [ -x /usr/bin/time ] || need+=(time)
 if [ ${#need[@]} -gt 0 ]; then
   echo "== installing missing Debian packages: ${need[*]}"
-  tools/install-missing.sh "${need[@]}"
+  scripts/install-missing.sh "${need[@]}"
 fi
 
 build=${BUILD_DIR:-build}

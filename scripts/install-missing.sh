@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the given Debian packages with apt-get when run as root; otherwise
 # names them and fails. Nothing to do without arguments.
-#   tools/install-missing.sh package...
+#   scripts/install-missing.sh package...
 set -euo pipefail
 [ $# -gt 0 ] || exit 0
 if [ "$(id -u)" -ne 0 ]; then

@@ -3,9 +3,9 @@
 # Wine included. Extra arguments go to CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/prepare.sh "$@"
+scripts/prepare.sh "$@"
 ctest --test-dir "${BUILD_DIR:-build}" -j "$(nproc)" --output-on-failure
 # The Windows build under Wine; TERVALUNX_WINE=0 leaves it out.
 if [ "${TERVALUNX_WINE:-1}" != 0 ]; then
-  tools/wine-test.sh
+  scripts/wine-test.sh
 fi
