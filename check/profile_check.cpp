@@ -1,12 +1,16 @@
 #include "check/profile_check.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 
+#include "check/plc_probe.h"
 #include "common/failure.h"
 #include "common/run_state.h"
 #include "common/text.h"
 #include "common/text_lines.h"
+#include "platform/platform.h"
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
@@ -18,21 +22,17 @@ namespace tervalunx {
 
 namespace {
 
-// PRTG shows at most this many channels of one sensor.
+// The monitoring server shows at most this many channels of one sensor.
 constexpr std::size_t kPrtgChannels = 50;
 // MessageStatistic writes at most this many.
 constexpr std::size_t kMessageStatisticChannels = 10;
-
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
-// A key's name without its dots, colon and blank: "IP-Addr", "SPS-Rack".
+// A key's name without its dots, colon and blank, upper case: "IP-ADDR".
 std::string KeyName(const std::string& key) {
   std::string name;
   for (char c : key) {
@@ -64,79 +64,184 @@ std::string TsapText(const std::string& text) {
   return Quoted(text) + " = " + number;
 }
 
-class Report {
- public:
-  void Line(const std::string& text) { text_ += text + "\n"; }
-  void Warning(const std::string& text) { findings_ += "  warning: " + text + "\n", ++warnings_; }
-  void Error(const std::string& text) { findings_ += "  error: " + text + "\n", ++errors_; }
+std::string LineNumber(std::size_t number) {
+  return "line " + std::to_string(number);
+}
 
-  ProfileCheck Finish() {
-    ProfileCheck check;
-    check.report = text_ + "\nFindings\n" + (findings_.empty() ? "  none\n" : findings_);
-    if (errors_ > 0) {
-      check.report += "\nResult: a run would fail (" + std::to_string(errors_) + " error(s), " +
-                      std::to_string(warnings_) + " warning(s))\n";
-      check.status = 2;
-    } else if (warnings_ > 0) {
-      check.report += "\nResult: runs, with " + std::to_string(warnings_) + " warning(s)\n";
-      check.status = 1;
-    } else {
-      check.report += "\nResult: clean\n";
-    }
-    return check;
+// The start of a file as bytes; "" when it cannot be opened (reported by the
+// reading itself).
+std::string FirstBytes(const std::string& path) {
+  platform::InFile* file = platform::OpenForReading(path);
+  std::string bytes(512, '\0');
+  std::size_t got = 0;
+  try {
+    got = platform::ReadBytes(file, &bytes[0], bytes.size());
+  } catch (...) {
+    platform::CloseFile(file);
+    throw;
   }
+  platform::CloseFile(file);
+  bytes.resize(got);
+  return bytes;
+}
 
- private:
-  std::string text_, findings_;
-  int warnings_ = 0, errors_ = 0;
-};
+// UTF-16 ("Unicode" in Notepad): a byte-order mark, or text whose every
+// other byte is NUL.
+bool LooksLikeUtf16(const std::string& bytes) {
+  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    return true;
+  std::size_t pairs = bytes.size() / 2, nulPairs = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if ((bytes[i] == '\0') != (bytes[i + 1] == '\0')) ++nulPairs;
+  }
+  return pairs >= 8 && nulPairs * 10 >= pairs * 8;
+}
+
+void CheckInstallation(Report& report, bool& goesOn) {
+  RunState& run = CurrentRun();
+  report.Line("Installation");
+  report.Line("  start folder " + Quoted(run.StartDirectory));
+  std::vector<std::string> lookedIn;
+  std::string error;
+  try {
+    error = LocateHomeDirectory(run, &lookedIn);
+  } catch (const UnhandledFailure& failure) {
+    report.Error(std::string(failure.what()) +
+                 ": the sensor ends at once with exit status 1 and no output; make it a plain text file");
+    goesOn = false;
+    return;
+  }
+  if (error.empty() && run.HomeDirectory == run.StartDirectory) {
+    const std::string line = DialectLineOf(run.HomeDirectory);
+    report.Line("  " + std::string(kDialectFileName) + " found in the start folder, first line " + Quoted(line) +
+                ": output " + DialectName(run.Dialect));
+    const std::string word = Trim(line);
+    if (word != "PrtgXml" && word != "MessageStatistic" && word != "ConText") {
+      std::string fix = "PrtgXml";
+      for (const char* known : {"PrtgXml", "MessageStatistic", "ConText"}) {
+        if (Upper(word) == Upper(known)) fix = known;
+      }
+      report.Warning(std::string(kDialectFileName) + " holds " + Quoted(word) +
+                     ", which is none of PrtgXml, MessageStatistic, ConText (the case counts): the sensor writes "
+                     "PrtgXml; write the line " +
+                     Quoted(fix));
+    }
+    return;
+  }
+  report.Line("  no " + std::string(kDialectFileName) + " in the start folder: the sensor writes PrtgXml and looks for " +
+              "its home through " + kPrtgPathFile + " (here " + platform::NativePath(kPrtgPathFile) + ")");
+  for (std::size_t i = 1; i < lookedIn.size(); ++i) report.Line("  looked in " + Quoted(lookedIn[i]));
+  if (!error.empty()) {
+    report.Error("the sensor prints " + Quoted(Trim(error)) + " and reads nothing. Start it in the folder that " +
+                 "holds " + kDialectFileName + " (the sensor's folder; in the monitoring server that is the " +
+                 "Custom Sensors\\ExeXml folder), or put " + kDialectFileName + " into the start folder");
+    goesOn = false;
+    return;
+  }
+  report.Line("  home folder " + Quoted(run.HomeDirectory) + " (" + kDialectFileName + " found there)");
+}
+
+// Encoding and kind of the profile file, before it is read as the sensor reads it.
+bool CheckProfileFile(Report& report) {
+  const RunState& run = CurrentRun();
+  report.Line("  profile " + Quoted(run.ProfilePath) + " (here " + platform::NativePath(run.ProfilePath) + ")");
+  if (!platform::FileExists(run.ProfilePath)) {
+    report.Error("the sensor prints " + Quoted("Error 1006: Profile " + run.ProfilePath + " missing...") +
+                 ": no profile of that name in the home folder; check the name (the case counts on Linux) or copy "
+                 "the profile there");
+    return false;
+  }
+  std::string bytes;
+  try {
+    bytes = FirstBytes(run.ProfilePath);
+  } catch (const UnhandledFailure& failure) {
+    report.Error(std::string(failure.what()) +
+                 ": the sensor ends at once with exit status 1 and no output; make the profile a plain text file");
+    return false;
+  }
+  if (LooksLikeUtf16(bytes)) {
+    report.Error("the profile is saved as UTF-16 (Notepad calls it \"Unicode\"): the sensor sees no address and no "
+                 "symbol line in it and reports error 1007. Save it as ANSI or UTF-8");
+    return false;
+  }
+  if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+    report.Line("  saved as UTF-8 with a byte-order mark: the sensor skips the mark");
+  }
+  return true;
+}
 
 void CheckWords(const std::vector<std::string>& words, Report& report) {
   const RunState& run = CurrentRun();
+  report.Line("");
+  report.Line("Command line " + Quoted(run.ParameterLine) + ": selection word " + Quoted(run.SelectionWord) +
+              ", area " + (run.AreaFilter.empty() ? std::string("all") : run.AreaFilter));
+  if (words.size() > 5) report.Warning("more than five arguments: the sensor takes the first five");
   for (const std::string& word : words) {
     for (const char* area : {"Input", "Output", "Merkers", "DBase"}) {
       if (word == area) {
-        report.Warning("the area word " + Quoted(word) + " needs its comma (" + Quoted(word + ",") +
-                       "): without it no area is chosen");
+        report.Warning("the area word " + Quoted(word) + " has no comma: the sensor reads every area; write " +
+                       Quoted(word + ","));
       }
     }
   }
   if (run.SelectionWord.empty()) {
-    report.Warning("no Slct= word: every symbol line is passed over (Slct=All selects all)");
+    report.Warning("no Slct= word: the sensor reads no channel; add " + Quoted("Slct=All") + " to the parameters");
   } else if (run.SelectionWord != "All" && Upper(run.SelectionWord) == "ALL") {
     report.Warning("Slct=" + run.SelectionWord + " is not Slct=All: only lines that contain " +
-                   Quoted(run.SelectionWord) + " are selected");
+                   Quoted(run.SelectionWord) + " are read; write " + Quoted("Slct=All") + " for all of them");
   }
 }
 
-void CheckSettings(Report& report) {
+// Where each key's value came from: the line that set it last.
+using KeyLines = std::map<std::string, std::size_t>;
+
+void CheckSettings(const KeyLines& keyLines, Report& report) {
   const ProfileSettings& s = CurrentRun().Settings;
   const bool logo = s.PlcType == "LOGO!";
+  report.Line("");
   report.Line("Settings (values as read, between quotes)");
-  // The settings a run cannot do without; rack and slot must be numbers.
   const struct {
     const char* key;
     const std::string& value;
     bool number;
-  } required[] = {
-      {"IP-Addr....: ", s.IpAddress, false}, {"SPS-Rack...: ", s.Rack, true}, {"SPS-Slot...: ", s.Slot, true}};
+    const char* example;
+  } required[] = {{"IP-Addr....: ", s.IpAddress, false, "192.168.0.1"},
+                  {"SPS-Rack...: ", s.Rack, true, "0"},
+                  {"SPS-Slot...: ", s.Slot, true, "2"}};
   for (const auto& field : required) {
     std::int32_t number = 0;
     const bool whole = field.number && ToWholeNumber(field.value, number);
     report.Line("  " + std::string(field.key) + Quoted(field.value) + (whole ? " = " + std::to_string(number) : ""));
     if (field.value.empty()) {
-      report.Error(Trim(field.key) + " is missing or empty: the run reports error 1007 and reads nothing");
+      report.Error("no " + Quoted(field.key) + " line with a value: the sensor prints error 1007 and reads " +
+                   "nothing; add a line such as " + Quoted(std::string(field.key) + field.example));
     } else if (field.number && !whole) {
       report.Error(Trim(field.key) + " " + Quoted(field.value) +
-                   " is not a whole number (no blank after it): the run ends with exit status 1 and no document");
+                   " is not a whole number (a blank after it counts): the sensor ends with exit status 1 and no "
+                   "output; write " +
+                   Quoted(std::string(field.key) + Trim(field.value)));
     }
   }
   report.Line("  SPS-Type...: " + Quoted(s.PlcType) + (logo ? " (LOGO! mode)" : " (rack and slot mode)"));
+  const auto at = [&](const char* key) {
+    const auto found = keyLines.find(key);
+    return found == keyLines.end() ? std::string() : LineNumber(found->second) + ": ";
+  };
+  if (!logo && Upper(Trim(s.PlcType)) == "LOGO!") {
+    report.Warning(at("SPS-Type...: ") + "SPS-Type " + Quoted(s.PlcType) +
+                   " is not exactly LOGO!: the sensor connects by rack and slot and ignores the TSAP lines; write " +
+                   Quoted("SPS-Type...: LOGO!"));
+  }
   if (logo) {
     report.Line("  SPS-Local..: " + TsapText(s.LocalTsap));
     report.Line("  SPS-Remote.: " + TsapText(s.RemoteTsap));
   } else {
     report.Line("  SPS-ConTyp.: " + ConnectionTypeText(s.ConnectionType));
+    for (const char* key : {"SPS-Local..: ", "SPS-Remote.: "}) {
+      if (keyLines.count(key) != 0) {
+        report.Warning(at(key) + Trim(key) + " is ignored: TSAPs count only with " + Quoted("SPS-Type...: LOGO!"));
+      }
+    }
   }
   report.Line("  SPS-Profile: " + Quoted(s.ProfileName));
   report.Line("  Description: " + Quoted(s.Description));
@@ -164,54 +269,87 @@ std::string PassedOverReason(SymbolRule rule, const std::string& line) {
   }
 }
 
-// Every line of the file: what it is, and near misses.
-void CheckLines(const std::string& path, Report& report) {
+// A line that is no key but begins like one: the key it looks like, or null.
+const char* NearKey(const std::string& line) {
+  std::string name;
+  for (char c : line) {
+    if (!std::isalpha(static_cast<unsigned char>(c)) && c != '-') break;
+    name += c;
+  }
+  if (name.size() < 4) return nullptr;
+  for (const char* key : kProfileKeys) {
+    if (Upper(name) == KeyName(key)) return key;
+  }
+  return nullptr;
+}
+
+// The line to write for a near miss: the key, then the value that followed
+// the name, its dots, colon and blanks.
+std::string FixedKeyLine(const char* key, const std::string& line) {
+  std::size_t at = 0;
+  while (at < line.size() && (std::isalpha(static_cast<unsigned char>(line[at])) || line[at] == '-')) ++at;
+  while (at < line.size() && (line[at] == '.' || line[at] == ':' || line[at] == ' ')) ++at;
+  return key + line.substr(at);
+}
+
+struct LineVerdict {
+  std::string text;   // what the Lines section says of it
+  std::string entry;  // the channel entry it gave (without its sort key); "" when none
+};
+
+// Every line of the profile: what it is, and near misses.
+std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
   const RunState& run = CurrentRun();
-  report.Line("");
-  report.Line("Lines");
-  std::size_t number = 0, accepted = 0;
-  ForEachProfileLine(path, run.SelectionWord, [&](const std::string& line, BeyondCut beyond) {
-    const std::string at = "line " + std::to_string(++number);
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "%5lu  ", static_cast<unsigned long>(number));
+  std::vector<LineVerdict> verdicts;
+  std::size_t accepted = 0;
+  ForEachProfileLine(run.ProfilePath, run.SelectionWord, [&](const std::string& line, BeyondCut beyond) {
+    const std::string at = LineNumber(verdicts.size() + 1);
+    LineVerdict verdict;
     if (const char* key = ProfileKeyOf(line)) {
-      report.Line(prefix + std::string("key ") + Trim(key));
-      return true;
+      keyLines[key] = verdicts.size() + 1;
+      verdict.text = std::string("setting ") + Trim(key);
+      verdicts.push_back(verdict);
+      return;
     }
     const SymbolRule rule = FirstFailedSymbolRule(line, run.SelectionWord, run.AreaFilter, beyond);
     if (rule == SymbolRule::Accepted) {
       ++accepted;
-      report.Line(
-          prefix + std::string("symbol, accepted") +
-          (accepted > kChannelSlots ? " but beyond the table's 1026 entries: passed over" : ": " + Copy(line, 3, 99)));
-      return true;
+      if (accepted > kChannelSlots) {
+        verdict.text = "channel line, not read: beyond the 1025 channels a run reads";
+      } else {
+        verdict.text = "channel line: " + Copy(line, 3, 99);
+        verdict.entry = Copy(line, 3, 99);
+      }
+      verdicts.push_back(verdict);
+      return;
     }
     if (rule == SymbolRule::NotASymbolLine) {
-      report.Line(prefix + std::string(Trim(line).empty() ? "blank" : "comment"));
-      const std::size_t colon = Pos(":", Copy(line, 1, 20));
-      for (const char* key : kProfileKeys) {
-        if (colon > 1 && KeyName(Copy(line, 1, static_cast<long long>(colon) - 1)) == KeyName(key)) {
-          report.Warning(at + " looks like the key " + Quoted(key) +
-                         " but is a comment: a key is exactly these 13 characters, the blank after the colon included");
-        }
+      verdict.text = Trim(line).empty() ? "blank" : "comment";
+      verdicts.push_back(verdict);
+      if (const char* key = NearKey(line)) {
+        report.Warning(at + " " + Quoted(Copy(line, 1, 40)) + " looks like the setting " + Trim(key) +
+                       " but is not one (the name, dots to 12 characters, a colon and a blank): the sensor ignores "
+                       "it; write " +
+                       Quoted(FixedKeyLine(key, Copy(line, 1, 112))));
+      } else if (StartsWith(Trim(line), "*") && !StartsWith(line, "* ")) {
+        report.Warning(at + " looks like a channel line but the sensor ignores it: a channel line begins with " +
+                       "an asterisk and one blank, " + Quoted("* " + Trim(Copy(Trim(line), 2, 120))));
       }
-      if (StartsWith(Trim(line), "*") && !StartsWith(line, "* ")) {
-        report.Warning(at + " looks like a symbol line but is a comment: a symbol line begins with \"* \"");
-      }
-      return true;
+      return;
     }
-    report.Line(prefix + std::string("symbol, passed over: ") + PassedOverReason(rule, line));
+    verdict.text = "channel line, not read: " + PassedOverReason(rule, line);
+    verdicts.push_back(verdict);
     // The words choose lines on purpose; a line that fails a format rule was
     // most likely meant to be read.
-    const SymbolRule format = rule == SymbolRule::NotSelected || rule == SymbolRule::OtherArea
-                                  ? FirstFailedSymbolRule(line, "All", "")
-                                  : rule;
+    const SymbolRule format =
+        rule == SymbolRule::NotSelected || rule == SymbolRule::OtherArea ? FirstFailedSymbolRule(line, "All", "") : rule;
     if (format != SymbolRule::Accepted) {
-      report.Warning(at + " is passed over whatever the words: " + PassedOverReason(format, line));
+      report.Warning(at + " is never read, whatever the words: " + PassedOverReason(format, line));
     }
     const std::string letter = Copy(line, 3, 1);
     if (format == SymbolRule::NotAnAreaLetter && (letter == "e" || letter == "a" || letter == "m" || letter == "d")) {
-      report.Warning(at + ": the area letter " + Quoted(letter) + " is lower case; write " + Quoted(Upper(letter)));
+      report.Warning(at + ": the area letter " + Quoted(letter) + " is lower case; write " +
+                     Quoted("* " + Upper(letter) + Copy(line, 4, 120)));
     }
     if (format == SymbolRule::NoDbb && (Contains(line, "DBX") || Contains(line, "DBW") || Contains(line, "DBD"))) {
       report.Warning(at + ": a data-block bit, word or double word (DBX, DBW, DBD); only bytes (DBB) are read");
@@ -219,109 +357,292 @@ void CheckLines(const std::string& path, Report& report) {
     if (rule == SymbolRule::NotSelected && !run.SelectionWord.empty() &&
         Contains(Upper(line), Upper(run.SelectionWord))) {
       report.Warning(at + ": the selection word " + Quoted(run.SelectionWord) +
-                     " occurs only in another case; the word is compared case-sensitively");
+                     " occurs only in another case; the sensor compares the case too");
     }
-    return true;
   });
   if (accepted > kChannelSlots) {
-    report.Warning(std::to_string(accepted) + " symbol lines accepted: the table holds 1026 and the run reads 1025");
+    report.Warning(std::to_string(accepted) + " channel lines: a run reads the first 1025; split the profile");
   }
+  return verdicts;
 }
 
-// The table as the sensor sorts, strips and walks it.
-void CheckChannels(OutputDialect dialect, Report& report) {
+struct Channel {
+  ByteAddress address;
+  std::string name;
+};
+
+// The channels of the current run's table as the sensor sorts and reads them;
+// `stop` gets the line at which a run would stop ("" none).
+std::vector<Channel> ChannelsOf(std::string& stop, std::vector<std::string>* passedOver = nullptr) {
   RunState& run = CurrentRun();
-  report.Line("");
-  report.Line("Channels, in the order the sensor reads them (byte offsets 0-based)");
-  std::size_t channels = 0;
-  const std::string stop = ForEachWalkStep(run.ChannelTable, [&](const WalkStep& step, std::int32_t db) {
+  SortChannelTable(run.ChannelTable, kChannelSlots - 1);
+  StripSortKeys(run.ChannelTable);
+  std::vector<Channel> channels;
+  stop = ForEachWalkStep(run.ChannelTable, [&](const WalkStep& step, std::int32_t db) {
     if (!step.Read) {
-      report.Line("         passed over by the walk: " + Quoted(step.Entry) + " (" + step.AreaName +
-                  " is not a byte area)");
+      if (passedOver != nullptr) passedOver->push_back(step.Entry);
       return;
     }
-    ++channels;
-    char line[64];
-    std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(channels),
-                  step.AreaName.c_str(), step.AreaName == "DB" ? std::to_string(db).c_str() : "-", step.ByteOffset);
-    report.Line(line + ChannelNameOf(step.Entry, step.AreaName, db));
-    if (step.ByteOffset < 0 || step.ByteOffset > kMaxS7ByteOffset) {
-      report.Warning("channel " + std::to_string(channels) + ": byte offset " + std::to_string(step.ByteOffset) +
-                     " cannot be read (0 to " + std::to_string(kMaxS7ByteOffset) + ")");
-    }
+    Channel channel;
+    channel.address.Area = step.AreaName[0];
+    channel.address.Db = step.AreaName == "DB" ? db : 0;
+    channel.address.Offset = step.ByteOffset;
+    channel.name = ChannelNameOf(step.Entry, step.AreaName, db);
+    channels.push_back(channel);
   });
+  return channels;
+}
+
+void ReportChannels(const std::vector<Channel>& channels, const std::vector<std::string>& passedOver,
+                    const std::string& stop, OutputDialect dialect, Report& report) {
+  RunState& run = CurrentRun();
+  report.Line("");
+  report.Line("Channels, in the order the sensor reads them (byte offsets count from 0)");
+  std::size_t number = 0;
+  for (const Channel& c : channels) {
+    ++number;
+    char line[96];
+    const std::string area = c.address.Area == 'D' ? "DB" : std::string(1, c.address.Area) + "B";
+    std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number),
+                  area.c_str(), c.address.Area == 'D' ? std::to_string(c.address.Db).c_str() : "-", c.address.Offset);
+    report.Line(line + c.name);
+    if (c.address.Offset < 0 || c.address.Offset > kMaxS7ByteOffset) {
+      report.Error("channel " + std::to_string(number) + " " + Quoted(c.name) + ": byte " +
+                   std::to_string(c.address.Offset) + " cannot be addressed (0 to " +
+                   std::to_string(kMaxS7ByteOffset) + "): the channel reports an error");
+    }
+  }
+  for (const std::string& entry : passedOver) {
+    report.Line("         not read: " + Quoted(entry) + " (not a byte area)");
+  }
   if (!stop.empty()) {
-    report.Error("entry " + Quoted(stop) +
-                 " has no address the walk can read (no colon, a blank or another character before it): "
-                 "the run stops there in the middle of its document, with exit status 1");
+    report.Error("the channel line " + Quoted(stop) +
+                 " has no byte address the sensor can read (no colon, or a blank or another character before it): "
+                 "the run stops there in the middle of its output, with exit status 1; write it as " +
+                 Quoted("* MB12: name") + " or " + Quoted("* DB5.DBB20: name"));
     return;
   }
   if (run.ChannelTable[kWalkedSlots] != kEmptySlot) {
-    report.Warning("the table is full: its last entry " + Quoted(run.ChannelTable[kWalkedSlots]) + " is not read");
+    report.Warning("more than 1025 channels: the last one, " + Quoted(run.ChannelTable[kWalkedSlots]) +
+                   ", is not read; split the profile");
   }
-  if (channels == 0) report.Warning("no channel is read");
-  if (dialect == OutputDialect::PrtgXml && channels > kPrtgChannels) {
-    report.Warning(std::to_string(channels) +
-                   " channels: the monitoring server shows 50 per sensor; split the profile into several "
-                   "sensors with Slct= words or area words");
+  if (channels.empty()) report.Warning("the run reads no channel");
+  if (dialect == OutputDialect::PrtgXml && channels.size() > kPrtgChannels) {
+    report.Warning(std::to_string(channels.size()) +
+                   " channels: the monitoring server takes 50 per sensor; split them over several sensors with "
+                   "Slct= words or area words");
   }
-  if (dialect == OutputDialect::MessageStatistic && channels > kMessageStatisticChannels) {
-    report.Warning(std::to_string(channels) + " channels: MessageStatistic writes the first 10 only");
+  if (dialect == OutputDialect::MessageStatistic && channels.size() > kMessageStatisticChannels) {
+    report.Warning(std::to_string(channels.size()) + " channels: MessageStatistic writes the first 10 only");
   }
+}
+
+// The Lines section, after the channels are known: the line a run stops at
+// says so instead of "channel line".
+void ReportLines(const std::vector<LineVerdict>& verdicts, const std::string& stop, Report& report) {
+  report.Line("");
+  report.Line("Lines");
+  for (std::size_t i = 0; i < verdicts.size(); ++i) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%5lu  ", static_cast<unsigned long>(i + 1));
+    const LineVerdict& v = verdicts[i];
+    const bool stops = !stop.empty() && !v.entry.empty() && v.entry == stop;
+    report.Line(prefix + (stops ? "channel line, the run stops here: " + v.entry : v.text));
+  }
+}
+
+// Channel names against an earlier profile read with the same words.
+void CompareWith(const std::string& oldPath, const std::vector<Channel>& now, Report& report) {
+  RunState& run = CurrentRun();
+  const std::string path = run.ProfilePath;
+  run.ProfilePath = oldPath;
+  std::vector<Channel> before;
+  std::string stop;
+  try {
+    ReadProfile();
+    before = ChannelsOf(stop);
+  } catch (const UnhandledFailure& failure) {
+    run.ProfilePath = path;
+    report.Error(std::string("the earlier profile cannot be read: ") + failure.what());
+    return;
+  }
+  run.ProfilePath = path;
+  report.Line("");
+  report.Line("Compared with " + oldPath);
+  const auto named = [](const std::vector<Channel>& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(), [&](const Channel& c) { return c.name == name; });
+  };
+  std::size_t changes = 0;
+  for (const Channel& c : now) {
+    if (named(before, c.name)) continue;
+    const auto old = std::find_if(before.begin(), before.end(), [&](const Channel& b) {
+      return b.address == c.address && !named(now, b.name);
+    });
+    ++changes;
+    if (old != before.end()) {
+      report.Line("  renamed: " + Quoted(old->name) + " -> " + Quoted(c.name));
+      report.Warning("channel " + Quoted(old->name) + " is now " + Quoted(c.name) +
+                     ": the monitoring server makes it a new channel, and its history stays with the old name");
+    } else {
+      report.Line("  gained: " + Quoted(c.name) + " (the monitoring server adds a channel)");
+    }
+  }
+  for (const Channel& b : before) {
+    if (named(now, b.name)) continue;
+    const bool renamed = std::any_of(now.begin(), now.end(), [&](const Channel& c) {
+      return c.address == b.address && !named(before, c.name);
+    });
+    if (renamed) continue;
+    ++changes;
+    report.Line("  lost: " + Quoted(b.name));
+    report.Warning("channel " + Quoted(b.name) +
+                   " is no longer read: the monitoring server keeps it, without new values");
+  }
+  if (changes == 0) report.Line("  the same channel names");
+}
+
+void CheckTheProfile(const CheckOptions& options, Report& report) {
+  RunState& run = CurrentRun();
+  const std::vector<std::string> words(options.arguments.size() > 1 ? options.arguments.begin() + 1
+                                                                     : options.arguments.end(),
+                                       options.arguments.end());
+  if (!CheckProfileFile(report)) return;
+  CheckWords(words, report);
+  KeyLines keyLines;
+  std::vector<LineVerdict> verdicts;
+  try {
+    ReadProfile();
+    verdicts = CheckLines(keyLines, report);
+  } catch (const UnhandledFailure& failure) {
+    report.Error(std::string(failure.what()) + ": the sensor ends with exit status 1 and no output");
+    return;
+  }
+  CheckSettings(keyLines, report);
+  std::vector<std::string> passedOver;
+  std::string stop;
+  std::vector<Channel> channels;
+  try {
+    channels = ChannelsOf(stop, &passedOver);
+  } catch (const UnhandledFailure& failure) {
+    report.Error(std::string(failure.what()) + ": the sensor ends with exit status 1 in the middle of its output");
+    return;
+  }
+  ReportLines(verdicts, stop, report);
+  ReportChannels(channels, passedOver, stop, run.Dialect, report);
+  if (!options.againstProfile.empty()) CompareWith(options.againstProfile, channels, report);
+  if (!options.probePlc) return;
+  std::int32_t rack = 0, slot = 0;
+  if (run.Settings.IpAddress.empty() || !ToWholeNumber(run.Settings.Rack, rack) ||
+      !ToWholeNumber(run.Settings.Slot, slot)) {
+    report.Line("");
+    report.Line("PLC: not probed, the settings above must be mended first");
+    return;
+  }
+  run.RackNumber = rack;
+  run.SlotNumber = slot;
+  std::vector<ByteAddress> targets;
+  for (const Channel& c : channels) targets.push_back(c.address);
+  ProbePlc(targets, Contains(run.ParameterLine, "Profiler.Prf"), report);
 }
 
 }  // namespace
 
-ProfileCheck CheckProfile(const std::string& profilePath, const std::vector<std::string>& words) {
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+ProfileCheck Report::Finish() const {
+  ProfileCheck check;
+  check.report = text_ + "\nFindings\n" + (findings_.empty() ? "  none\n" : findings_);
+  if (errors_ > 0) {
+    check.report += "\nResult: a run fails or reports an error (" + std::to_string(errors_) + " error(s), " +
+                    std::to_string(warnings_) + " warning(s))\n";
+    check.status = 2;
+  } else if (warnings_ > 0) {
+    check.report += "\nResult: runs, with " + std::to_string(warnings_) + " warning(s)\n";
+    check.status = 1;
+  } else {
+    check.report += "\nResult: clean\n";
+  }
+  return check;
+}
+
+ProfileCheck RunCheck(const CheckOptions& options) {
   Report report;
   ResetRunState();
   RunState& run = CurrentRun();
-  std::vector<const char*> argv = {"tervalunx", profilePath.c_str()};
-  for (const std::string& word : words) argv.push_back(word.c_str());
+  std::vector<const char*> argv = {"tervalunx"};
+  for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
+  run.StartDirectory = options.startDirectory;
   run.ParameterLine = JoinParameterLine(static_cast<int>(argv.size()), argv.data());
+  run.ProfileArgument = options.arguments.empty() ? std::string() : options.arguments[0];
   run.AreaFilter = AreaFilterOf(run.ParameterLine);
   run.SelectionWord = SelectionWordOf(run.ParameterLine);
-  run.ProfilePath = profilePath;
-  if (argv.size() > 6) report.Warning("more than five arguments: the sensor takes the first five");
-
-  const std::size_t slash = profilePath.find_last_of("/\\");
-  const std::string folder = slash == std::string::npos ? "." : profilePath.substr(0, slash);
-  const bool installed = IsInstallationDirectory(folder);
-  const OutputDialect dialect = installed ? DeclaredDialect(folder) : OutputDialect::PrtgXml;
-
-  report.Line("Profile " + profilePath);
-  report.Line("Parameter line " + Quoted(run.ParameterLine) + ": selection word " + Quoted(run.SelectionWord) +
-              ", area " + (run.AreaFilter.empty() ? std::string("all") : run.AreaFilter));
-  report.Line(std::string("Dialect ") + DialectName(dialect) +
-              (installed ? " (from Tervalunx.Dialect beside the profile)" : " (no Tervalunx.Dialect beside it)"));
-  report.Line("");
-  try {
-    ReadProfile();
-  } catch (const UnhandledFailure& failure) {
-    report.Error(std::string("the profile cannot be read: ") + failure.what());
-    return report.Finish();
+  bool goesOn = true;
+  CheckInstallation(report, goesOn);
+  if (goesOn) {
+    run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
+    CheckTheProfile(options, report);
   }
-  CheckWords(words, report);
-  CheckSettings(report);
-  CheckLines(profilePath, report);
-  SortChannelTable(run.ChannelTable, kChannelSlots - 1);
-  StripSortKeys(run.ChannelTable);
-  CheckChannels(dialect, report);
   return report.Finish();
 }
 
 std::string CheckUsage() {
-  return "usage: tervalunx-check PROFILE [WORD]...\n"
+  return "usage: tervalunx-check [--plc] [--against OLD.Prf] PROFILE [WORD]...\n"
          "\n"
-         "Reads PROFILE with the sensor's own code and the words a monitoring server\n"
-         "would pass (Slct=..., Input, Output, Merkers, DBase,) and reports the\n"
-         "settings as read, what each line is (and why a symbol line is passed\n"
-         "over), near misses, and the channels in the order the sensor reads them.\n"
-         "It touches no PLC and no trace file.\n"
+         "Run it in the folder the sensor starts in, with the profile's name and the\n"
+         "words the monitoring server passes (Slct=All, Input, ...). It finds the home\n"
+         "folder as the sensor does (Tervalunx.Dialect in the start folder, else the\n"
+         "search through C:\\Prtg_Path.Txt), reads the profile with the sensor's own\n"
+         "code and reports the settings, what each line is, near misses with the\n"
+         "line to write instead, and the channels in the order the sensor reads them.\n"
          "\n"
-         "Exit status: 0 the profile runs clean, 1 warnings only, 2 a run would\n"
-         "fail (error 1007, a rack or slot that is no number, an entry that stops\n"
-         "the run), or the profile cannot be read.\n";
+         "  --plc            also probe the PLC with the profile's settings: port 102,\n"
+         "                   the connection (and which rack, slot or TSAPs work when\n"
+         "                   it is refused), the PDU, what the CPU says of itself,\n"
+         "                   one test read per area and data block, and the time one\n"
+         "                   poll takes. Reads only, never writes; at most about 30 s.\n"
+         "  --against OLD    the channel names gained, lost and renamed since the\n"
+         "                   profile OLD (a path), read with the same words.\n"
+         "  --help, --version\n"
+         "\n"
+         "It writes no trace file. Exit status: 0 clean, 1 warnings only, 2 a run\n"
+         "would fail or a channel would report an error.\n";
+}
+
+int CheckMain(int argc, const char* const* argv) {
+  CheckOptions options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h" || option == "/?") {
+      std::fputs(CheckUsage().c_str(), stdout);
+      return 0;
+    }
+    if (option == "--version") {
+      std::printf("tervalunx-check %s (%s)\n", kProgramVersion, kProgramDate);
+      return 0;
+    }
+    if (option == "--plc") {
+      options.probePlc = true;
+    } else if (option == "--against" && i + 1 < argc) {
+      options.againstProfile = argv[++i];
+    } else if (option.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "tervalunx-check: unknown option %s\n%s", option.c_str(), CheckUsage().c_str());
+      return 2;
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) {
+    std::fputs(CheckUsage().c_str(), stderr);
+    return 2;
+  }
+  options.arguments.assign(argv + i, argv + argc);
+  options.startDirectory = platform::CurrentDirectory();
+  const ProfileCheck check = RunCheck(options);
+  std::fputs(check.report.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? check.status : 2;
 }
 
 }  // namespace tervalunx

@@ -54,6 +54,16 @@ std::string LocalTimeText();
 
 void SleepMilliseconds(int milliseconds);
 
+// One TCP connection attempt, for the profile check's PLC probe: refused,
+// no answer within timeoutMs, or reachable; reachable but closed by the peer
+// within closeWaitMs without a word (a PLC without a free connection does
+// that). The connection is closed again.
+enum class TcpProbe { Reachable, ClosedAtOnce, Refused, NoAnswer, BadAddress };
+TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs);
+
+// Milliseconds of a steady clock, for timing steps.
+long long SteadyMilliseconds();
+
 // Serves the window messages of the process. A console program without
 // windows has none; this exists so that the retry pause keeps its shape.
 void ProcessPendingMessages();

@@ -9,48 +9,45 @@
 
 namespace tervalunx {
 
-namespace {}  // namespace
-
 bool IsInstallationDirectory(const std::string& folder) {
   return platform::FileExists(folder + "\\" + kDialectFileName);
 }
 
-OutputDialect DeclaredDialect(const std::string& folder) {
+std::string DialectLineOf(const std::string& folder) {
   std::string first;
   ForEachFileLine(folder + "\\" + kDialectFileName, kPathLineChars, [&](const std::string& line) {
     first = line;
     return false;  // only the first line counts
   });
-  const std::string word = Trim(first);
+  return first;
+}
+
+OutputDialect DeclaredDialect(const std::string& folder) {
+  const std::string word = Trim(DialectLineOf(folder));
   if (word == "MessageStatistic") return OutputDialect::MessageStatistic;
   if (word == "ConText") return OutputDialect::ConText;
   return OutputDialect::PrtgXml;  // also for an empty file or an unknown word
 }
 
-namespace {
-
-// Settles OutputDialect and HomeDirectory. False after a start-up error.
-bool FindHomeDirectory(RunState& run) {
-  if (IsInstallationDirectory(run.StartDirectory)) {
+std::string LocateHomeDirectory(RunState& run, std::vector<std::string>* lookedIn) {
+  const auto tested = [&](const std::string& folder) {
+    if (lookedIn != nullptr) lookedIn->push_back(folder);
+    return IsInstallationDirectory(folder);
+  };
+  if (tested(run.StartDirectory)) {
     run.HomeDirectory = run.StartDirectory;
     run.Dialect = DeclaredDialect(run.StartDirectory);
-    return true;
+    return std::string();
   }
   run.Dialect = OutputDialect::PrtgXml;
   run.HomeDirectory.clear();
-  if (!platform::FileExists(kPrtgPathFile)) {
-    EmitStartupError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found");
-    return false;
-  }
+  if (!platform::FileExists(kPrtgPathFile)) return "Error 1002: File \"C:\\Prtg_Path.Txt\" not found";
   std::string base;
   ForEachFileLine(kPrtgPathFile, kPathLineChars, [&](const std::string& line) {
     base = line;
     return true;
   });
-  if (!Contains(base, ":")) {
-    EmitStartupError("Error 1003: Invalid Path within Prtg_Path.Txt found");
-    return false;
-  }
+  if (!Contains(base, ":")) return "Error 1003: Invalid Path within Prtg_Path.Txt found";
   if (base.back() != '\\') base += '\\';
   static const char* const kCandidates[] = {
       "PRTG Network Monitor\\Custom Sensors\\ExeXml",
@@ -61,16 +58,13 @@ bool FindHomeDirectory(RunState& run) {
       "Programme (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml",
   };
   for (const char* candidate : kCandidates) {
-    if (IsInstallationDirectory(base + candidate)) {
+    if (tested(base + candidate)) {
       run.HomeDirectory = base + candidate;
-      return true;
+      return std::string();
     }
   }
-  EmitStartupError("Error 1004: Invalid Starting-Path - ");
-  return false;
+  return "Error 1004: Invalid Starting-Path - ";
 }
-
-}  // namespace
 
 std::string JoinParameterLine(int argc, const char* const* argv) {
   std::string line;
@@ -103,7 +97,11 @@ bool RunStartup(int argc, const char* const* argv) {
   run.StartDirectory = platform::CurrentDirectory();
   run.ParameterLine = JoinParameterLine(argc, argv);
   run.ProfileArgument = (argc > 1 && argv[1] != nullptr) ? argv[1] : "";
-  if (!FindHomeDirectory(run)) return false;
+  const std::string error = LocateHomeDirectory(run);
+  if (!error.empty()) {
+    EmitStartupError(error);
+    return false;
+  }
   run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
   if (!platform::FileExists(run.ProfilePath)) {
     EmitStartupError("Error 1006: Profile " + run.ProfilePath + " missing...");

@@ -3,6 +3,7 @@
 // AreaFilter, SelectionWord and the trace log.
 
 #include <string>
+#include <vector>
 
 #include "common/run_state.h"
 
@@ -19,8 +20,17 @@ bool RunStartup(int argc, const char* const* argv);
 
 // True when `folder` (Windows form) holds the dialect file.
 bool IsInstallationDirectory(const std::string& folder);
+// The first line of the dialect file in `folder`, as read (a byte-order
+// mark skipped, nothing trimmed).
+std::string DialectLineOf(const std::string& folder);
 // The dialect that the dialect file in `folder` declares.
 OutputDialect DeclaredDialect(const std::string& folder);
+
+// Settles run.Dialect and run.HomeDirectory from run.StartDirectory: the
+// start folder when it is an installation directory, else the search
+// through C:\Prtg_Path.Txt. "" when found, else the start-up error's text.
+// Every folder tested as an installation directory is added to `lookedIn`.
+std::string LocateHomeDirectory(RunState& run, std::vector<std::string>* lookedIn = nullptr);
 
 // Joins arguments 1 to 5 as the ParameterLine does.
 std::string JoinParameterLine(int argc, const char* const* argv);

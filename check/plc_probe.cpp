@@ -1,0 +1,321 @@
+#include "check/plc_probe.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "common/run_state.h"
+#include "platform/platform.h"
+#include "plc/plc_connection.h"
+#include "plc/read_plan.h"
+#include "snap7.h"
+
+namespace tervalunx {
+
+namespace {
+
+// The whole probe stays within about 30 s: no new attempt starts after this.
+constexpr long long kProbeBudgetMs = 25000;
+// A probe's wait for one answer, and for the TCP connect.
+constexpr int kProbeTimeoutMs = 2000;
+
+// How to reach the PLC: rack and slot with a connection type, or a TSAP pair.
+struct Route {
+  std::int16_t type = 1;
+  std::int32_t rack = 0, slot = 0;
+  std::string local, remote;  // LOGO! mode
+};
+
+class Probe {
+ public:
+  Probe(Report& report) : report_(report), start_(platform::SteadyMilliseconds()) {}
+
+  bool TimeLeft() const { return platform::SteadyMilliseconds() - start_ < kProbeBudgetMs; }
+
+  // A step's line with the milliseconds it took.
+  void Step(long long since, const std::string& text) {
+    char ms[32];
+    std::snprintf(ms, sizeof ms, "%6lld ms  ", platform::SteadyMilliseconds() - since);
+    report_.Line("  " + std::string(ms) + text);
+  }
+
+  // A fresh client connected by `route`; the Snap7 code.
+  int Connect(const Route& route, bool logo, std::unique_ptr<TS7Client>& client) {
+    const std::string& ip = CurrentRun().Settings.IpAddress;
+    client = std::make_unique<TS7Client>();
+    int timeout = kProbeTimeoutMs;
+    client->SetParam(p_i32_RecvTimeout, &timeout);
+    client->SetParam(p_i32_PingTimeout, &timeout);
+    // The PDU the sensor asks for in this profile's read mode.
+    int pdu = CurrentRun().Settings.SingleReads ? kSinglePduRequest : kBatchedPduRequest;
+    client->SetParam(p_i32_PDURequest, &pdu);
+    if (logo) {
+      client->SetConnectionParams(ip.c_str(), TsapNumber(route.local), TsapNumber(route.remote));
+      return client->Connect();
+    }
+    client->SetConnectionType(static_cast<word>(route.type));
+    return client->ConnectTo(ip.c_str(), route.rack, route.slot);
+  }
+
+  Report& report_;
+  long long start_;
+};
+
+std::string RouteText(const Route& route, bool logo) {
+  if (logo) return "TSAPs " + route.local + " / " + route.remote;
+  const std::string name = ConnectionTypeName(route.type);
+  return "connection type " + (name.empty() ? std::to_string(route.type) : name) + ", rack " +
+         std::to_string(route.rack) + ", slot " + std::to_string(route.slot);
+}
+
+// The profile lines that make `found` out of `given`.
+std::string LinesToWrite(const Route& given, const Route& found, bool logo) {
+  std::string lines;
+  const auto add = [&](const std::string& line) { lines += (lines.empty() ? "" : ", ") + Quoted(line); };
+  if (logo) {
+    if (found.local != given.local) add("SPS-Local..: " + found.local);
+    if (found.remote != given.remote) add("SPS-Remote.: " + found.remote);
+    return lines;
+  }
+  if (found.type != given.type) add(std::string("SPS-ConTyp.: ") + "POS"[found.type - 1]);
+  if (found.rack != given.rack) add("SPS-Rack...: " + std::to_string(found.rack));
+  if (found.slot != given.slot) add("SPS-Slot...: " + std::to_string(found.slot));
+  return lines;
+}
+
+// The usual routes to try when the profile's is refused.
+std::vector<Route> Alternatives(const Route& given, bool logo) {
+  std::vector<Route> routes;
+  if (logo) {
+    static const char* const kPairs[][2] = {{"01.00", "02.00"}, {"02.00", "01.00"}, {"02.00", "03.00"},
+                                            {"03.00", "02.00"}, {"10.00", "20.00"}, {"20.00", "10.00"}};
+    for (const auto& pair : kPairs) {
+      Route r;
+      r.local = pair[0];
+      r.remote = pair[1];
+      if (r.local != given.local || r.remote != given.remote) routes.push_back(r);
+    }
+    return routes;
+  }
+  for (std::int16_t type : {1, 2, 3}) {
+    std::vector<std::pair<int, int>> places = {{given.rack, given.slot}};
+    for (int slot = 0; slot <= 3; ++slot) places.emplace_back(0, slot);
+    for (const auto& place : places) {
+      Route r;
+      r.type = type;
+      r.rack = place.first;
+      r.slot = place.second;
+      const bool same = r.type == given.type && r.rack == given.rack && r.slot == given.slot;
+      const bool seen = std::any_of(routes.begin(), routes.end(), [&](const Route& o) {
+        return o.type == r.type && o.rack == r.rack && o.slot == r.slot;
+      });
+      if (!same && !seen) routes.push_back(r);
+    }
+  }
+  return routes;
+}
+
+const char* AreaWord(char area) {
+  switch (area) {
+    case 'E':
+      return "input area (EB)";
+    case 'A':
+      return "output area (AB)";
+    case 'M':
+      return "flag area (MB)";
+    default:
+      return "data block";
+  }
+}
+
+int Snap7Area(char area) {
+  switch (area) {
+    case 'E':
+      return S7AreaPE;
+    case 'A':
+      return S7AreaPA;
+    case 'M':
+      return S7AreaMK;
+    default:
+      return S7AreaDB;
+  }
+}
+
+}  // namespace
+
+void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& report) {
+  const RunState& run = CurrentRun();
+  const ProfileSettings& settings = run.Settings;
+  const bool logo = settings.PlcType == "LOGO!";
+  Probe probe(report);
+  report.Line("");
+  report.Line("PLC " + settings.IpAddress + " (read only; each step with the time it took)");
+
+  long long since = platform::SteadyMilliseconds();
+  const platform::TcpProbe tcp = platform::ProbeTcpPort(settings.IpAddress, 102, kProbeTimeoutMs, 300);
+  switch (tcp) {
+    case platform::TcpProbe::BadAddress:
+      probe.Step(since, "TCP port 102: " + Quoted(settings.IpAddress) + " is not an IPv4 address");
+      report.Error("IP-Addr " + Quoted(settings.IpAddress) +
+                   " is not an address the sensor can connect to: write the PLC's IPv4 address, as " +
+                   Quoted("IP-Addr....: 192.168.0.1"));
+      return;
+    case platform::TcpProbe::Refused:
+      probe.Step(since, "TCP port 102: refused");
+      report.Error("nothing listens on port 102 of " + settings.IpAddress +
+                   ": the device there is no S7 PLC, or its communication is off; check IP-Addr and the PLC");
+      return;
+    case platform::TcpProbe::NoAnswer:
+      probe.Step(since, "TCP port 102: no answer within " + std::to_string(kProbeTimeoutMs / 1000) + " s");
+      report.Error("no answer from " + settings.IpAddress +
+                   " on port 102: the PLC is off, the address is wrong, or a firewall between drops the "
+                   "connection; check IP-Addr, the cable and the firewall (TCP port 102)");
+      return;
+    case platform::TcpProbe::ClosedAtOnce:
+      probe.Step(since, "TCP port 102: reachable, but the PLC closed the connection at once");
+      break;
+    default:
+      probe.Step(since, "TCP port 102: reachable");
+  }
+
+  Route given;
+  given.type = settings.ConnectionType;
+  given.rack = run.RackNumber;
+  given.slot = run.SlotNumber;
+  given.local = settings.LocalTsap;
+  given.remote = settings.RemoteTsap;
+  std::unique_ptr<TS7Client> client;
+  since = platform::SteadyMilliseconds();
+  int code = probe.Connect(given, logo, client);
+  probe.Step(since, "connection with the profile's " + RouteText(given, logo) + ": " +
+                        (code == 0 ? std::string("accepted") : PlcErrorText(code)));
+  if (code != 0) {
+    Route found;
+    bool works = false;
+    int tried = 0;
+    for (const Route& route : Alternatives(given, logo)) {
+      if (!probe.TimeLeft()) break;
+      ++tried;
+      since = platform::SteadyMilliseconds();
+      code = probe.Connect(route, logo, client);
+      if (code == 0) {
+        probe.Step(since, "connection with " + RouteText(route, logo) + ": accepted");
+        found = route;
+        works = true;
+        break;
+      }
+    }
+    if (!works) report.Line("  " + std::to_string(tried) + " other usual " + (logo ? "TSAP pairs" : "connection types, racks and slots") + ": refused as well");
+    if (works) {
+      report.Error("the PLC refuses the profile's " + RouteText(given, logo) + " but accepts " +
+                   RouteText(found, logo) + ": write " + LinesToWrite(given, found, logo));
+    } else if (tcp == platform::TcpProbe::ClosedAtOnce) {
+      report.Error("the PLC closes every connection right after it is made, before any request: its "
+                   "connection resources are used up by other clients (panels, programming devices, other "
+                   "sensors). Free one, or reserve more in the CPU's connection settings");
+      return;
+    } else {
+      report.Error("the PLC refuses the profile's " + RouteText(given, logo) +
+                   " and every usual alternative tried: check SPS-Rack and SPS-Slot against the hardware "
+                   "configuration (S7-300: rack 0, slot 2; S7-1200/1500: rack 0, slot 1 or 0), or its connection "
+                   "resources may be used up by other clients");
+      return;
+    }
+  }
+
+  report.Line("  PDU: asked for " + std::to_string(client->PDURequested()) + " bytes, granted " +
+              std::to_string(client->PDULength()));
+
+  // What the CPU says of itself; a LOGO! or a CPU with restricted access may not answer.
+  since = platform::SteadyMilliseconds();
+  TS7OrderCode order{};
+  if (client->GetOrderCode(&order) == 0) probe.Step(since, "order code " + Quoted(order.Code));
+  since = platform::SteadyMilliseconds();
+  TS7CpuInfo info{};
+  if (client->GetCpuInfo(&info) == 0)
+    probe.Step(since, "module " + Quoted(info.ModuleTypeName) + ", name " + Quoted(info.ModuleName));
+  since = platform::SteadyMilliseconds();
+  const int status = client->PlcStatus();
+  if (status == S7CpuStatusRun) {
+    probe.Step(since, "CPU status RUN");
+  } else if (status == S7CpuStatusStop) {
+    probe.Step(since, "CPU status STOP");
+    report.Warning("the CPU is in STOP: the sensor reads values that no longer change; switch the CPU to RUN");
+  } else {
+    probe.Step(since, "CPU status not given (" + PlcErrorText(status) + ")");
+  }
+
+  // One test read per area and data block: its highest byte in the profile.
+  std::map<std::pair<char, std::int32_t>, std::int32_t> highest;
+  for (const ByteAddress& t : targets) {
+    if (t.Offset < 0 || t.Offset > kMaxS7ByteOffset) continue;
+    auto& top = highest[{t.Area, t.Db}];
+    top = std::max(top, t.Offset);
+  }
+  std::vector<long long> roundTrips;
+  for (const auto& entry : highest) {
+    if (!probe.TimeLeft()) break;
+    const char area = entry.first.first;
+    const std::int32_t db = entry.first.second, top = entry.second;
+    const std::string what = area == 'D' ? "data block " + std::to_string(db) : AreaWord(area);
+    const auto read = [&](std::int32_t offset) {
+      unsigned char byte = 0;
+      return client->ReadArea(Snap7Area(area), db, offset, 1, S7WLByte, &byte);
+    };
+    since = platform::SteadyMilliseconds();
+    code = read(top);
+    roundTrips.push_back(platform::SteadyMilliseconds() - since);
+    probe.Step(since, "read " + what + " byte " + std::to_string(top) + ": " +
+                          (code == 0 ? std::string("ok") : PlcErrorText(code)));
+    if (code == 0) continue;
+    if (code == static_cast<int>(errCliFunctionRefused) || code == static_cast<int>(errCliFunNotAvailable)) {
+      report.Error("the PLC refuses to be read (every channel shows " + Quoted(PlcErrorText(code)) +
+                   "): on an S7-1200/1500 allow \"PUT/GET communication from remote partner\" in the CPU's "
+                   "protection settings, then download the hardware configuration");
+      break;
+    }
+    if (code == static_cast<int>(errCliItemNotAvailable) && area == 'D') {
+      report.Error("data block " + std::to_string(db) +
+                   " cannot be read (\"Item not available\"): it does not exist, or it has optimized block access, "
+                   "which cannot be read by address; switch \"Optimized block access\" off in the block's "
+                   "properties, or correct the DB number");
+      continue;
+    }
+    if (code == static_cast<int>(errCliAddressOutOfRange) || code == static_cast<int>(errCliItemNotAvailable)) {
+      // The area's size: the first byte that cannot be read, found by halving.
+      std::int32_t good = -1, bad = top;
+      while (bad - good > 1 && probe.TimeLeft()) {
+        const std::int32_t mid = good + (bad - good) / 2;
+        (read(mid) == 0 ? good : bad) = mid;
+      }
+      report.Error(std::string("the ") + what + (good < 0 ? " has no byte the PLC lets us read" : " holds " +
+                   std::to_string(good + 1) + " bytes (0 to " + std::to_string(good) + ")") +
+                   ": channels at byte " + std::to_string(bad) + " and above report " + Quoted(PlcErrorText(code)) +
+                   "; correct their addresses or enlarge the area in the PLC");
+      continue;
+    }
+    report.Error("the " + what + " cannot be read: " + PlcErrorText(code));
+  }
+
+  // What one poll costs: the connection (request and PDU), the clock when
+  // the run reads it, and the read requests of the plan.
+  const bool clock = !logo && (settings.SingleReads || traced);
+  std::size_t reads = settings.SingleReads ? targets.size() : PlanReads(targets, client->PDULength()).size();
+  const std::size_t requests = 2 + (clock ? 1 : 0) + reads;
+  if (!roundTrips.empty()) {
+    std::sort(roundTrips.begin(), roundTrips.end());
+    const long long trip = std::max(1LL, roundTrips[roundTrips.size() / 2]);
+    report.Line("  one poll: " + std::to_string(requests) + " requests (" + std::to_string(reads) + " read" +
+                (clock ? ", the clock" : "") + ", connection and PDU), about " +
+                std::to_string(trip * static_cast<long long>(requests)) + " ms at the " + std::to_string(trip) +
+                " ms measured per request");
+    if (trip * static_cast<long long>(requests) > kPlcCallBudgetMs) {
+      report.Warning("one poll would take longer than the sensor's 10 s for PLC calls: later channels report "
+                     "\"Time budget\"; remove \"SPS-Reads..: Single\" or split the profile");
+    }
+  }
+  client->Disconnect();
+}
+
+}  // namespace tervalunx
