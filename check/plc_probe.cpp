@@ -206,14 +206,17 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
         break;
       }
     }
-    if (!works) report.Line("  " + std::to_string(tried) + " other usual " + (logo ? "TSAP pairs" : "connection types, racks and slots") + ": refused as well");
+    if (!works)
+      report.Line("  " + std::to_string(tried) + " other usual " +
+                  (logo ? "TSAP pairs" : "connection types, racks and slots") + ": refused as well");
     if (works) {
       report.Error("the PLC refuses the profile's " + RouteText(given, logo) + " but accepts " +
                    RouteText(found, logo) + ": write " + LinesToWrite(given, found, logo));
     } else if (tcp == platform::TcpProbe::ClosedAtOnce) {
-      report.Error("the PLC closes every connection right after it is made, before any request: its "
-                   "connection resources are used up by other clients (panels, programming devices, other "
-                   "sensors). Free one, or reserve more in the CPU's connection settings");
+      report.Error(
+          "the PLC closes every connection right after it is made, before any request: its "
+          "connection resources are used up by other clients (panels, programming devices, other "
+          "sensors). Free one, or reserve more in the CPU's connection settings");
       return;
     } else {
       report.Error("the PLC refuses the profile's " + RouteText(given, logo) +
@@ -289,8 +292,9 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
         const std::int32_t mid = good + (bad - good) / 2;
         (read(mid) == 0 ? good : bad) = mid;
       }
-      report.Error(std::string("the ") + what + (good < 0 ? " has no byte the PLC lets us read" : " holds " +
-                   std::to_string(good + 1) + " bytes (0 to " + std::to_string(good) + ")") +
+      report.Error(std::string("the ") + what +
+                   (good < 0 ? " has no byte the PLC lets us read"
+                             : " holds " + std::to_string(good + 1) + " bytes (0 to " + std::to_string(good) + ")") +
                    ": channels at byte " + std::to_string(bad) + " and above report " + Quoted(PlcErrorText(code)) +
                    "; correct their addresses or enlarge the area in the PLC");
       continue;
@@ -311,8 +315,9 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
                 std::to_string(trip * static_cast<long long>(requests)) + " ms at the " + std::to_string(trip) +
                 " ms measured per request");
     if (trip * static_cast<long long>(requests) > kPlcCallBudgetMs) {
-      report.Warning("one poll would take longer than the sensor's 10 s for PLC calls: later channels report "
-                     "\"Time budget\"; remove \"SPS-Reads..: Single\" or split the profile");
+      report.Warning(
+          "one poll would take longer than the sensor's 10 s for PLC calls: later channels report "
+          "\"Time budget\"; remove \"SPS-Reads..: Single\" or split the profile");
     }
   }
   client->Disconnect();

@@ -128,8 +128,9 @@ void CheckInstallation(Report& report, bool& goesOn) {
     }
     return;
   }
-  report.Line("  no " + std::string(kDialectFileName) + " in the start folder: the sensor writes PrtgXml and looks for " +
-              "its home through " + kPrtgPathFile + " (here " + platform::NativePath(kPrtgPathFile) + ")");
+  report.Line("  no " + std::string(kDialectFileName) +
+              " in the start folder: the sensor writes PrtgXml and looks for " + "its home through " + kPrtgPathFile +
+              " (here " + platform::NativePath(kPrtgPathFile) + ")");
   for (std::size_t i = 1; i < lookedIn.size(); ++i) report.Line("  looked in " + Quoted(lookedIn[i]));
   if (!error.empty()) {
     report.Error("the sensor prints " + Quoted(Trim(error)) + " and reads nothing. Start it in the folder that " +
@@ -160,8 +161,9 @@ bool CheckProfileFile(Report& report) {
     return false;
   }
   if (LooksLikeUtf16(bytes)) {
-    report.Error("the profile is saved as UTF-16 (Notepad calls it \"Unicode\"): the sensor sees no address and no "
-                 "symbol line in it and reports error 1007. Save it as ANSI or UTF-8");
+    report.Error(
+        "the profile is saved as UTF-16 (Notepad calls it \"Unicode\"): the sensor sees no address and no "
+        "symbol line in it and reports error 1007. Save it as ANSI or UTF-8");
     return false;
   }
   if (StartsWith(bytes, "\xEF\xBB\xBF")) {
@@ -341,15 +343,16 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
     verdicts.push_back(verdict);
     // The words choose lines on purpose; a line that fails a format rule was
     // most likely meant to be read.
-    const SymbolRule format =
-        rule == SymbolRule::NotSelected || rule == SymbolRule::OtherArea ? FirstFailedSymbolRule(line, "All", "") : rule;
+    const SymbolRule format = rule == SymbolRule::NotSelected || rule == SymbolRule::OtherArea
+                                  ? FirstFailedSymbolRule(line, "All", "")
+                                  : rule;
     if (format != SymbolRule::Accepted) {
       report.Warning(at + " is never read, whatever the words: " + PassedOverReason(format, line));
     }
     const std::string letter = Copy(line, 3, 1);
     if (format == SymbolRule::NotAnAreaLetter && (letter == "e" || letter == "a" || letter == "m" || letter == "d")) {
       report.Warning(at + ": the area letter " + Quoted(letter) + " is lower case; write " +
-                     Quoted("* " + Upper(letter) + Copy(line, 4, 120)));
+                     Quoted("* " + Upper(Copy(line, 3, 2)) + Copy(line, 5, 120)));
     }
     if (format == SymbolRule::NoDbb && (Contains(line, "DBX") || Contains(line, "DBW") || Contains(line, "DBD"))) {
       report.Warning(at + ": a data-block bit, word or double word (DBX, DBW, DBD); only bytes (DBB) are read");
@@ -403,13 +406,13 @@ void ReportChannels(const std::vector<Channel>& channels, const std::vector<std:
     ++number;
     char line[96];
     const std::string area = c.address.Area == 'D' ? "DB" : std::string(1, c.address.Area) + "B";
-    std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number),
-                  area.c_str(), c.address.Area == 'D' ? std::to_string(c.address.Db).c_str() : "-", c.address.Offset);
+    std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number), area.c_str(),
+                  c.address.Area == 'D' ? std::to_string(c.address.Db).c_str() : "-", c.address.Offset);
     report.Line(line + c.name);
     if (c.address.Offset < 0 || c.address.Offset > kMaxS7ByteOffset) {
       report.Error("channel " + std::to_string(number) + " " + Quoted(c.name) + ": byte " +
-                   std::to_string(c.address.Offset) + " cannot be addressed (0 to " +
-                   std::to_string(kMaxS7ByteOffset) + "): the channel reports an error");
+                   std::to_string(c.address.Offset) + " cannot be addressed (0 to " + std::to_string(kMaxS7ByteOffset) +
+                   "): the channel reports an error");
     }
   }
   for (const std::string& entry : passedOver) {
@@ -475,9 +478,8 @@ void CompareWith(const std::string& oldPath, const std::vector<Channel>& now, Re
   std::size_t changes = 0;
   for (const Channel& c : now) {
     if (named(before, c.name)) continue;
-    const auto old = std::find_if(before.begin(), before.end(), [&](const Channel& b) {
-      return b.address == c.address && !named(now, b.name);
-    });
+    const auto old = std::find_if(before.begin(), before.end(),
+                                  [&](const Channel& b) { return b.address == c.address && !named(now, b.name); });
     ++changes;
     if (old != before.end()) {
       report.Line("  renamed: " + Quoted(old->name) + " -> " + Quoted(c.name));
@@ -489,9 +491,8 @@ void CompareWith(const std::string& oldPath, const std::vector<Channel>& now, Re
   }
   for (const Channel& b : before) {
     if (named(now, b.name)) continue;
-    const bool renamed = std::any_of(now.begin(), now.end(), [&](const Channel& c) {
-      return c.address == b.address && !named(before, c.name);
-    });
+    const bool renamed = std::any_of(
+        now.begin(), now.end(), [&](const Channel& c) { return c.address == b.address && !named(before, c.name); });
     if (renamed) continue;
     ++changes;
     report.Line("  lost: " + Quoted(b.name));
@@ -503,9 +504,8 @@ void CompareWith(const std::string& oldPath, const std::vector<Channel>& now, Re
 
 void CheckTheProfile(const CheckOptions& options, Report& report) {
   RunState& run = CurrentRun();
-  const std::vector<std::string> words(options.arguments.size() > 1 ? options.arguments.begin() + 1
-                                                                     : options.arguments.end(),
-                                       options.arguments.end());
+  const std::vector<std::string> words(
+      options.arguments.size() > 1 ? options.arguments.begin() + 1 : options.arguments.end(), options.arguments.end());
   if (!CheckProfileFile(report)) return;
   CheckWords(words, report);
   KeyLines keyLines;

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <string>
 
-#include "snap7.h"
 #include "sim/plc_memory.h"
+#include "snap7.h"
 
 namespace plcsim {
 

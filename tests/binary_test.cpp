@@ -14,11 +14,11 @@
 #include <regex>
 #include <thread>
 
+#include "sim/simulated_plc.h"
 #include "tests/plc_fixture.h"
 #include "tests/process.h"
 #include "tests/sensor_fixture.h"
 #include "tests/test_support.h"
-#include "sim/simulated_plc.h"
 
 using namespace testing_support;
 using Lines = std::vector<std::string>;

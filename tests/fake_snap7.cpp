@@ -180,3 +180,17 @@ int S7API Cli_SetParam(S7Object, int number, void* value) {
   Fake().params[number] = *static_cast<int*>(value);
   return 0;
 }
+
+// The check's PLC probe links these; the fake plays a CPU that tells nothing
+// of itself (the probe is tested against Snap7's real server).
+int S7API Cli_GetOrderCode(S7Object, TS7OrderCode*) {
+  return static_cast<int>(errCliFunNotAvailable);
+}
+
+int S7API Cli_GetCpuInfo(S7Object, TS7CpuInfo*) {
+  return static_cast<int>(errCliFunNotAvailable);
+}
+
+int S7API Cli_GetPlcStatus(S7Object, int*) {
+  return static_cast<int>(errCliFunNotAvailable);
+}

@@ -7,10 +7,10 @@
 #include "common/run_state.h"
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
+#include "sim/simulated_plc.h"
 #include "snap7.h"
 #include "tests/plc_fixture.h"
 #include "tests/test_support.h"
-#include "sim/simulated_plc.h"
 
 using namespace tervalunx;
 using Lines = std::vector<std::string>;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/simulated_plc.h"
 #include "tests/plc_fixture.h"
 #include "tests/process.h"
 #include "tests/test_support.h"
-#include "sim/simulated_plc.h"
 
 namespace testing_support {
 

@@ -190,8 +190,18 @@ TEST_F(WineSensor, ProfileCheckMatchesTheLinuxBuild) {
   const ProcessResult linux = RunProcess({TERVALUNX_CHECK_BINARY, "Plant.Prf", "Slct=All"}, options);
   EXPECT_EQ(windows.exitStatus, 1);
   EXPECT_EQ(linux.exitStatus, 1);
-  // The same report, line ends aside.
+  // The same report from the command line on (the folders are named as each
+  // system names them), line ends aside.
   std::string text = windows.out;
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  EXPECT_EQ(text, linux.out);
+  const auto fromCommandLine = [](const std::string& report) { return report.substr(report.find("\nCommand line")); };
+  ASSERT_NE(text.find("\nCommand line"), std::string::npos) << text;
+  EXPECT_EQ(fromCommandLine(text), fromCommandLine(linux.out));
+
+  // The probe of the PLC, through Winsock and the Windows Snap7 build.
+  WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress, kSymbols));
+  const ProcessResult probe = RunProcess({"/usr/bin/wine", checkExe, "--plc", "Plant.Prf", "Slct=All"}, options);
+  EXPECT_EQ(probe.exitStatus, 0) << probe.out;
+  for (const char* says : {"TCP port 102: reachable", "rack 0, slot 2: accepted", "CPU status RUN", "one poll: "})
+    EXPECT_NE(probe.out.find(says), std::string::npos) << says << "\n" << probe.out;
 }

@@ -1,0 +1,95 @@
+// tervalunx-check --plc against plc-sim playing what real CPUs refuse: each
+// diagnosis with its exit status and the line that names the fix.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "tests/process.h"
+#include "tests/sensor_fixture.h"
+#include "tests/test_support.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A TCP connection held open to address:102, as another client of the PLC.
+class HeldConnection {
+ public:
+  explicit HeldConnection(const char* address) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in plc{};
+    plc.sin_family = AF_INET;
+    plc.sin_port = htons(102);
+    inet_pton(AF_INET, address, &plc.sin_addr);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&plc), sizeof plc) == 0;
+  }
+  ~HeldConnection() { close(fd_); }
+  bool connected() const { return connected_; }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+}  // namespace
+
+TEST_F(Sensor, PlcProbeNamesTheFix) {
+  Install("PrtgXml");
+  const std::string symbols = "* EB0: Limit switches\r\n* MB12: Pump state\r\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> sim;  // plc-sim switches; empty: no plc-sim at all
+    std::string profile;
+    bool holdOne;  // another client holds a connection
+    int status;
+    std::vector<std::string> says;
+  } cases[] = {
+      {"a healthy PLC", {"--set", "DB5 size 64"}, Profile(kSimAddress, symbols + "* DB5.DBB20: Level\r\n"), false,
+       0, {"accepted", "CPU status RUN", "read data block 5 byte 20: ok", "one poll: 3 requests"}},
+      {"wrong slot", {"--accept-tsap", "01.01"}, Profile(kSimAddress, symbols), false, 2,
+       {"Connection reset by peer", "accepts connection type PG, rack 0, slot 1: write \"SPS-Slot...: 1\""}},
+      {"wrong connection type", {"--accept-tsap", "02.02"}, Profile(kSimAddress, symbols), false, 2,
+       {"write \"SPS-ConTyp.: O\""}},
+      {"PUT/GET off", {"--refuse-reads"}, Profile(kSimAddress, symbols), false, 2,
+       {"function refused by CPU", "allow \"PUT/GET communication from remote partner\""}},
+      {"missing data block", {"--set", "DB5 size 64"}, Profile(kSimAddress, symbols + "* DB99.DBB1: Gone\r\n"), false,
+       2, {"data block 99 cannot be read (\"Item not available\")", "optimized block access"}},
+      {"offset past the end", {"--set", "MB size 100"}, Profile(kSimAddress, "* MB150: Far\r\n"), false, 2,
+       {"the flag area (MB) holds 100 bytes (0 to 99)"}},
+      {"CPU in STOP", {"--stop"}, Profile(kSimAddress, symbols), false, 1,
+       {"CPU status STOP", "switch the CPU to RUN"}},
+      {"connection limit", {"--max-connections", "1"}, Profile(kSimAddress, symbols), true, 2,
+       {"closed the connection at once", "connection resources are used up"}},
+      {"nothing listening", {}, Profile(kSilentAddress, symbols), false, 2, {"TCP port 102: refused"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {PLC_SIM_BINARY, "--address", kSimAddress};
+    argv.insert(argv.end(), c.sim.begin(), c.sim.end());
+    std::unique_ptr<BackgroundProcess> sim;
+    if (!c.sim.empty()) {
+      sim = std::make_unique<BackgroundProcess>(argv, "ready");
+      if (!sim->ready()) GTEST_SKIP() << "plc-sim: " << sim->output();
+    }
+    std::unique_ptr<HeldConnection> other;
+    if (c.holdOne) {
+      other = std::make_unique<HeldConnection>(kSimAddress);
+      ASSERT_TRUE(other->connected());
+    }
+    WriteFile(home_ / "Plant.Prf", c.profile);
+    ProcessOptions options;
+    options.cwd = home_.path();
+    options.timeoutSeconds = 40;
+    const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
+    EXPECT_EQ(r.exitStatus, c.status) << r.out;
+    EXPECT_LT(r.seconds, 30.0);
+    for (const std::string& text : c.says) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    other.reset();
+    if (sim) sim->Stop(SIGTERM);
+  }
+}
