@@ -2,9 +2,9 @@
 # The Linux package: built with `--target package`, it holds what it must, and
 # the unpacked programs run a demo profile from another folder (no path into
 # the build tree). Exit 77 (skipped) when plc-sim cannot serve on its address.
-#   tests/package_test.sh BUILD_DIR SOURCE_DIR ADDRESS
+#   tests/package_test.sh BUILD_DIR SOURCE_DIR ADDRESS static|dynamic
 set -euo pipefail
-build=$1 source=$2 address=$3
+build=$1 source=$2 address=$3 linkage=$4
 work=$(mktemp -d)
 sim_pid=
 cleanup() {
@@ -31,9 +31,11 @@ tar -xzf "$archive" -C "$work/unpacked" --strip-components=1
 for program in tervalunx tervalunx-check plc-sim; do
   readelf -S "$work/unpacked/bin/$program" | grep -q '\.symtab\|\.debug_' && fail "$program is not stripped"
 done
-for program in tervalunx tervalunx-check; do
-  readelf -d "$work/unpacked/bin/$program" | grep -q NEEDED && fail "$program loads shared libraries"
-done
+if [ "$linkage" = static ]; then
+  for program in tervalunx tervalunx-check plc-sim; do
+    readelf -d "$work/unpacked/bin/$program" | grep -q NEEDED && fail "$program loads shared libraries"
+  done
+fi
 bin=$work/unpacked/bin
 if readelf -d "$bin/tervalunx" | grep -Eq 'RUNPATH|RPATH|libsnap7'; then fail "tervalunx still looks into the build tree"; fi
 grep -q "GNU LESSER GENERAL PUBLIC LICENSE" "$work/unpacked/share/doc/tervalunx/lgpl-3.0.txt" || fail "LGPL text"
