@@ -79,12 +79,15 @@ done
 
 # One run of a contender on a cell: "<microseconds> <channels read> <complete 0/1>".
 # The wall time is taken by the shell itself, without a process of its own.
+# Runs start in $work (the sensor's installation folder), each as one
+# process of this shell: no subshell of its own to time along.
+peer_js=$(pwd)/bench/peer.js
 run_once() { # contender cell
   local s e out=$work/out.txt
   s=$EPOCHREALTIME
   case $1 in
-    batched | single) (cd "$work" && "$build/tervalunx" "$2-$1.Prf" Slct=All >"$out" 2>&1) || true ;;
-    peer) node bench/peer.js "$peer_dir" "$address" $(cat "$work/$2.bytes") >"$out" 2>&1 || true ;;
+    batched | single) "$build/tervalunx" "$2-$1.Prf" Slct=All >"$out" 2>&1 || true ;;
+    peer) node "$peer_js" "$peer_dir" "$address" $(cat "$work/$2.bytes") >"$out" 2>&1 || true ;;
     floor) "$work/floor" "$address" 0 >"$out" 2>&1 || true ;;
   esac
   e=$EPOCHREALTIME
@@ -105,6 +108,8 @@ contenders() { # cell
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ms() { awk -v u="$1" 'BEGIN {printf "%.1f", u / 1000}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+cd "$work"
 
 # Read requests per run, each contender alone against a fresh plc-sim.
 declare -A reads
@@ -167,7 +172,7 @@ for delay in 0 10; do
     s=$EPOCHREALTIME
     pids=()
     for ((k = 0; k < 50; k++)); do
-      (cd "$work" && "$build/tervalunx" 50-third-batched.Prf Slct=All >"$work/par$k.xml" 2>&1) &
+      "$build/tervalunx" 50-third-batched.Prf Slct=All >"$work/par$k.xml" 2>&1 &
       pids+=($!)
     done
     wait "${pids[@]}"
@@ -185,9 +190,8 @@ done
 start_sim 0
 peak() { # contender
   case $1 in
-    batched) (cd "$work" && /usr/bin/time -f '%M' -o "$work/peak.txt" "$build/tervalunx" 1025-contiguous-batched.Prf \
-      Slct=All >/dev/null) ;;
-    peer) /usr/bin/time -f '%M' -o "$work/peak.txt" node bench/peer.js "$peer_dir" "$address" \
+    batched) /usr/bin/time -f '%M' -o "$work/peak.txt" "$build/tervalunx" 1025-contiguous-batched.Prf Slct=All >/dev/null ;;
+    peer) /usr/bin/time -f '%M' -o "$work/peak.txt" node "$peer_js" "$peer_dir" "$address" \
       $(cat "$work/1025-contiguous.bytes") >/dev/null ;;
   esac
   echo "$(cat "$work/peak.txt") KiB"

@@ -41,9 +41,10 @@ if(NOT SNAP7_SOURCE_DIR)
       COMMAND "${NPM_EXECUTABLE}" pack "${SNAP7_NPM_PACKAGE}" --ignore-scripts
               --pack-destination "${SNAP7_CACHE_DIR}"
       WORKING_DIRECTORY "${SNAP7_CACHE_DIR}"
-      RESULT_VARIABLE _npm_result OUTPUT_QUIET)
+      RESULT_VARIABLE _npm_result OUTPUT_VARIABLE _npm_output ERROR_VARIABLE _npm_output)
+    # npm lists the tarball's contents as notices: shown only when it fails.
     if(NOT _npm_result EQUAL 0 OR NOT EXISTS "${_tarball}")
-      message(FATAL_ERROR "npm pack ${SNAP7_NPM_PACKAGE} failed (${_npm_result})")
+      message(FATAL_ERROR "npm pack ${SNAP7_NPM_PACKAGE} failed (${_npm_result}):\n${_npm_output}")
     endif()
   endif()
   file(SHA512 "${_tarball}" _actual)

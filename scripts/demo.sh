@@ -1,32 +1,62 @@
 #!/usr/bin/env bash
-# The sensor's whole job on one command: builds the sensor and the simulator
-# (not the tests), starts plc-sim on 127.0.0.1 with examples/plant.mem, runs
-# the sensor on examples/Plant.Prf from an installation directory, prints its
-# PRTG document and stops the simulator by its process id.
+# The sensor's whole job on one command: installs what the demo needs (as
+# root, when missing), builds the sensor and the simulator only (not the
+# tests) into build-demo/, starts plc-sim on 127.0.0.1 with
+# examples/plant.mem, runs the sensor on examples/Plant.Prf from an
+# installation directory, prints its PRTG document and stops the simulator by
+# its process id.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-TERVALUNX_TARGETS="tervalunx plc-sim" scripts/prepare.sh
-build=$(pwd)/${BUILD_DIR:-build}
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+command -v make >/dev/null || need+=(make)
+command -v npm >/dev/null || need+=(npm)
+command -v patch >/dev/null || need+=(patch)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "== installing ${need[*]} (Debian packages; on a fresh system a few minutes, quiet unless it fails)"
+  scripts/install-missing.sh "${need[@]}"
+fi
+
+build=$(pwd)/${BUILD_DIR:-build-demo}
+echo "== configuring $build (the first time this fetches and checks Snap7 with npm)"
+cmake -S . -B "$build" -DTERVALUNX_TESTS=OFF >"$build.configure.log" 2>&1 || {
+  cat "$build.configure.log"
+  exit 1
+}
+echo "== building tervalunx plc-sim"
+cmake --build "$build" -j "$(nproc)" --target tervalunx plc-sim
 
 home=$(mktemp -d)
 sim_out=$(mktemp)
 sim_pid=
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  rm -rf "$home" "$sim_out"
+  rm -rf "$home" "$sim_out" "$build.configure.log"
 }
 trap cleanup EXIT
 cp examples/Tervalunx.Dialect examples/Plant.Prf "$home/"
 
 echo "== starting plc-sim on 127.0.0.1 with examples/plant.mem"
-"$build/plc-sim" --address 127.0.0.1 --memory examples/plant.mem >"$sim_out" &
+"$build/plc-sim" --address 127.0.0.1 --memory examples/plant.mem >"$sim_out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 100); do
   grep -q ready "$sim_out" && break
-  kill -0 "$sim_pid" 2>/dev/null || { echo "plc-sim did not start" >&2; exit 1; }
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    sim_pid=
+    echo "plc-sim did not start: $(cat "$sim_out")" >&2
+    if grep -q "Permission denied" "$sim_out"; then
+      echo "Port 102 is below 1024: run the demo as root, or allow binding it once with" >&2
+      echo "  sudo setcap cap_net_bind_service=+ep $build/plc-sim" >&2
+    elif grep -q "in use" "$sim_out"; then
+      echo "Another program serves 127.0.0.1:102; stop it and run the demo again." >&2
+    fi
+    exit 1
+  fi
   sleep 0.05
 done
-grep -q ready "$sim_out" || { echo "plc-sim is not ready" >&2; exit 1; }
+grep -q ready "$sim_out" || { echo "plc-sim is not ready after 5 s: $(cat "$sim_out")" >&2; exit 1; }
 
 echo "== tervalunx Plant.Prf Slct=All (the document, line ends shown without their CR)"
 cd "$home"

@@ -6,10 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 
-# The compiler and Wine take about 2 GB once installed.
+# The compiler and Wine take about 1 GB once installed; the build and the
+# prefix some more.
 free_kib=$(df --output=avail -k / | tail -n 1)
-if [ "$free_kib" -lt $((2 * 1024 * 1024)) ]; then
-  echo "SKIPPED: Windows build and Wine tests: only $((free_kib / 1024)) MB free on /, they need about 2 GB"
+if [ "$free_kib" -lt $((1536 * 1024)) ]; then
+  echo "SKIPPED: Windows build and Wine tests: only $((free_kib / 1024)) MB free on /, they need about 1.5 GB"
   exit 0
 fi
 
@@ -45,6 +46,20 @@ for want in tervalunx.exe tervalunx-check.exe Tervalunx.Dialect Plant.Prf INSTAL
   [ -f "$unpacked/$want" ] || { echo "FAILED: $want missing from $zip" >&2; exit 1; }
 done
 [ "$(tr -d '\r' <"$unpacked/Tervalunx.Dialect")" = PrtgXml ] || { echo "FAILED: the zip's dialect is not PrtgXml" >&2; exit 1; }
+# Texts for Notepad: every line ended by CR LF.
+for text in INSTALL.txt Plant.Prf; do
+  if grep -q $'[^\r]$' "$unpacked/$text" || grep -q '^$' "$unpacked/$text"; then
+    echo "FAILED: $text in $zip has lines not ended by CR LF" >&2
+    exit 1
+  fi
+done
+# Stripped programs: no symbol table, no debug sections.
+for exe in tervalunx.exe tervalunx-check.exe; do
+  if x86_64-w64-mingw32-objdump -h "$unpacked/$exe" | grep -q '\.debug_'; then
+    echo "FAILED: $exe in $zip is not stripped" >&2
+    exit 1
+  fi
+done
 echo "$zip holds what it must"
 echo "preparing the Wine prefix $prefix"
 wineboot -i >/dev/null 2>&1 </dev/null
