@@ -24,6 +24,8 @@ else()
   install(TARGETS tervalunx plc-sim ${TERVALUNX_CHECK_TARGET} RUNTIME DESTINATION bin)
   install(FILES README.md ARCHITECTURE.md DESTINATION ${_doc})
   install(DIRECTORY examples/ DESTINATION ${_doc}/examples)
+  # The wrapper for an "SSH Script Advanced" sensor (/var/prtg/scriptsxml).
+  install(PROGRAMS packaging/linux/tervalunx.sh DESTINATION share/tervalunx/scriptsxml)
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "tervalunx-${PROJECT_VERSION}-linux-x86_64")
 endif()

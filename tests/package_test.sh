@@ -22,7 +22,8 @@ archive="$build/tervalunx-$version-linux-x86_64.tar.gz"
 tar -tzf "$archive" | sed 's|^[^/]*/||' | sort >"$work/contents"
 for want in bin/tervalunx bin/plc-sim bin/tervalunx-check share/doc/tervalunx/README.md \
   share/doc/tervalunx/LICENSE share/doc/tervalunx/THIRD-PARTY-NOTICES.txt share/doc/tervalunx/lgpl-3.0.txt \
-  share/doc/tervalunx/gpl-3.0.txt share/doc/tervalunx/examples/Plant.Prf share/doc/tervalunx/examples/plant.mem; do
+  share/doc/tervalunx/gpl-3.0.txt share/doc/tervalunx/examples/Plant.Prf share/doc/tervalunx/examples/plant.mem \
+  share/tervalunx/scriptsxml/tervalunx.sh; do
   grep -qx "$want" "$work/contents" || fail "$want missing from $archive"
 done
 
@@ -54,4 +55,14 @@ sed "s/127\.0\.0\.1/$address/" "$docs/Plant.Prf" >"$work/home/Plant.Prf"
 grep -q "<Value>42</Value>" "$work/out.xml" || { cat "$work/out.xml"; fail "the unpacked sensor read no value"; }
 grep -q "State-Values of Slct=All" "$work/out.xml" || fail "no summary"
 (cd "$work/home" && "$bin/tervalunx-check" Plant.Prf Slct=All) >"$work/check.txt" || { cat "$work/check.txt"; fail "check"; }
-echo "package $archive: contents and an unpacked run are fine"
+# The documented wrapper of an SSH Script Advanced sensor, started in another
+# folder (as the monitoring server starts it), with the paths it documents
+# set to where this package is unpacked.
+mkdir "$work/scriptsxml" "$work/elsewhere"
+cp "$work/unpacked/share/tervalunx/scriptsxml/tervalunx.sh" "$work/scriptsxml/"
+(cd "$work/elsewhere" && TERVALUNX_HOME=$work/home TERVALUNX_BIN=$bin/tervalunx \
+  "$work/scriptsxml/tervalunx.sh" Plant.Prf Slct=All) >"$work/ssh.xml"
+cmp -s "$work/ssh.xml" "$work/out.xml" || { cat "$work/ssh.xml"; fail "the wrapper's document differs from the sensor's"; }
+(cd "$work/elsewhere" && TERVALUNX_HOME=$work/nowhere "$work/scriptsxml/tervalunx.sh" Plant.Prf Slct=All) >"$work/ssh.xml"
+grep -q "<Error>1</Error><Text>tervalunx.sh: no folder $work/nowhere" "$work/ssh.xml" || { cat "$work/ssh.xml"; fail "wrapper without its folder"; }
+echo "package $archive: contents, an unpacked run and the SSH wrapper are fine"
