@@ -8,8 +8,8 @@
 #   - the peer: a Node.js sensor on the nodes7 package (bench/peer.js), which
 #     this script installs into a cache folder; "skipped" when npm is missing;
 # for 1, 50 and 1025 flag bytes (every third byte, and contiguous) at 0 and
-# 10 ms per PLC answer; then 50 sensors started at once against one plc-sim;
-# then peak memory. Prints the README's table (Markdown), dated; medians of
+# 10 ms per PLC answer; then 50 sensors started at once against one plc-sim
+# (bench/launch.cpp starts them), beside 50 floor clients; then peak memory. Prints the README's table (Markdown), dated; medians of
 # wall time per run, the read requests per run as plc-sim counts them (they do
 # not depend on the machine). A cell that hits the sensor's 10 s budget says
 # so, with the channels it read. Not a test: nothing here is asserted.
@@ -47,8 +47,10 @@ start_sim() { # delay in ms
   grep -q ready "$work/sim.out" || { echo "plc-sim did not start: $(cat "$work/sim.out")" >&2; exit 1; }
 }
 
-# The floor client, built static as the sensor is.
+# The floor client, built static as the sensor is, and the launcher of the
+# parallel runs (posix_spawn: a shell's fork would be what is measured).
 g++ -O2 -static -Wall -Wextra bench/floor_client.cpp -o "$work/floor"
+g++ -O2 -Wall -Wextra bench/launch.cpp -o "$work/launch"
 
 # The peer: nodes7 from npm, installed once into the cache.
 peer_dir=${XDG_CACHE_HOME:-$HOME/.cache}/tervalunx/bench-nodes7
@@ -126,7 +128,6 @@ echo "Benchmark of $(date +%Y-%m-%d), $runs runs per cell, $(nproc) cores; media
 echo
 echo "| delay | channels | bytes | batched ms | single ms | peer ms | batched / peer | floor ms | batched / floor | read requests batched / single / peer |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
-declare -A one_run
 for delay in 0 10; do
   start_sim "$delay"
   declare -A times=() short=()
@@ -150,7 +151,6 @@ for delay in 0 10; do
     cellms() { # who
       if [ -n "${short[$cell-$1]:-}" ]; then echo "$(ms "${med[$1]}") ($(echo "${short[$cell-$1]}"))"; else ms "${med[$1]}"; fi
     }
-    one_run[$delay-$cell]=${med[batched]}
     p="$peer" pr="-" f="-" fr="-"
     if [ -z "$peer" ]; then p=$(cellms peer) pr=$(ratio "${med[batched]}" "${med[peer]}"); fi
     if [ "$cell" = 1-one ]; then f=$(cellms floor) fr=$(ratio "${med[batched]}" "${med[floor]}"); fi
@@ -161,29 +161,27 @@ for delay in 0 10; do
   done
 done
 
-# 50 sensors at once against one plc-sim, against one run alone.
+# 50 sensors at once against one plc-sim, against one run alone, both started
+# by the launcher; the floor client beside them shows what the machine allows.
 echo
-echo "| delay | 50 sensors at once (50 every third, batched) | one run alone | ratio |"
-echo "|---|---|---|---|"
+echo "| delay | 50 sensors at once (1 channel) | one sensor run | ratio | 50 floor clients at once | ratio to one sensor run |"
+echo "|---|---|---|---|---|---|"
 for delay in 0 10; do
   start_sim "$delay"
-  walls=()
+  many=() one=() floors=() good=50
   for ((r = 0; r < runs; r++)); do
-    s=$EPOCHREALTIME
-    pids=()
-    for ((k = 0; k < 50; k++)); do
-      "$build/tervalunx" 50-third-batched.Prf Slct=All >"$work/par$k.xml" 2>&1 &
-      pids+=($!)
-    done
-    wait "${pids[@]}"
-    e=$EPOCHREALTIME
-    walls+=($((${e/./} - ${s/./})))
-    complete=$(grep -l State-Values "$work"/par*.xml | wc -l)
-    [ "$complete" = 50 ] || echo "note: only $complete of 50 parallel runs complete" >&2
+    read -r us ok < <("$work/launch" 50 "$work/par" "$build/tervalunx" 1-one-batched.Prf Slct=All)
+    many+=("$us")
+    ((ok < good)) && good=$ok
+    read -r us ok < <("$work/launch" 1 "$work/one" "$build/tervalunx" 1-one-batched.Prf Slct=All)
+    one+=("$us")
+    read -r us ok < <("$work/launch" 50 "$work/flo" "$work/floor" "$address" 0)
+    floors+=("$us")
   done
   stop_sim
-  wall=$(printf '%s\n' "${walls[@]}" | median)
-  echo "| $delay ms | $(ms "$wall") ms | $(ms "${one_run[$delay-50-third]}") ms | $(ratio "$wall" "${one_run[$delay-50-third]}") |"
+  m=$(printf '%s\n' "${many[@]}" | median) o=$(printf '%s\n' "${one[@]}" | median) f=$(printf '%s\n' "${floors[@]}" | median)
+  [ "$good" = 50 ] || echo "note: in one round only $good of 50 parallel runs ended with status 0" >&2
+  echo "| $delay ms | $(ms "$m") ms | $(ms "$o") ms | $(ratio "$m" "$o") | $(ms "$f") ms | $(ratio "$f" "$o") |"
 done
 
 # Peak memory (maximum resident set) of one run each, 1025 contiguous bytes.
