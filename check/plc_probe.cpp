@@ -152,8 +152,10 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
   report.Line("");
   report.Line("PLC " + settings.IpAddress + " (read only; each step with the time it took)");
 
-  long long since = platform::SteadyMilliseconds();
-  const platform::TcpProbe tcp = platform::ProbeTcpPort(settings.IpAddress, 102, kProbeTimeoutMs, 300);
+  long long connectMs = 0;
+  const platform::TcpProbe tcp = platform::ProbeTcpPort(settings.IpAddress, 102, kProbeTimeoutMs, 300, connectMs);
+  // The step's time is the connect's, without the watch for a close after it.
+  long long since = platform::SteadyMilliseconds() - connectMs;
   switch (tcp) {
     case platform::TcpProbe::BadAddress:
       probe.Step(since, "TCP port 102: " + Quoted(settings.IpAddress) + " is not an IPv4 address");
@@ -310,8 +312,8 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
   if (!roundTrips.empty()) {
     std::sort(roundTrips.begin(), roundTrips.end());
     const long long trip = std::max(1LL, roundTrips[roundTrips.size() / 2]);
-    report.Line("  one poll: " + std::to_string(requests) + " requests (" + std::to_string(reads) + " read" +
-                (clock ? ", the clock" : "") + ", connection and PDU), about " +
+    report.Line("  one poll: " + std::to_string(requests) + " requests (connection, PDU, " +
+                (clock ? std::string("clock, ") : std::string()) + std::to_string(reads) + " read), about " +
                 std::to_string(trip * static_cast<long long>(requests)) + " ms at the " + std::to_string(trip) +
                 " ms measured per request");
     if (trip * static_cast<long long>(requests) > kPlcCallBudgetMs) {

@@ -419,10 +419,15 @@ void ReportChannels(const std::vector<Channel>& channels, const std::vector<std:
     report.Line("         not read: " + Quoted(entry) + " (not a byte area)");
   }
   if (!stop.empty()) {
+    // Without a colon the address most likely ends at the first blank.
+    const std::size_t blank = stop.find(' ');
+    const std::string fix = !Contains(stop, ":") && blank != std::string::npos
+                                ? Quoted("* " + stop.substr(0, blank) + ": " + Trim(stop.substr(blank)))
+                                : Quoted("* MB12: name") + " or " + Quoted("* DB5.DBB20: name");
     report.Error("the channel line " + Quoted(stop) +
                  " has no byte address the sensor can read (no colon, or a blank or another character before it): "
                  "the run stops there in the middle of its output, with exit status 1; write it as " +
-                 Quoted("* MB12: name") + " or " + Quoted("* DB5.DBB20: name"));
+                 fix);
     return;
   }
   if (run.ChannelTable[kWalkedSlots] != kEmptySlot) {

@@ -276,7 +276,9 @@ void SleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs) {
+TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs, long long& connectMs) {
+  const long long start = SteadyMilliseconds();
+  connectMs = 0;
   sockaddr_in peer{};
   peer.sin_family = AF_INET;
   peer.sin_port = htons(static_cast<unsigned short>(port));
@@ -315,6 +317,7 @@ TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int c
       if (error != 0 || FD_ISSET(fd, &failed)) result = TcpProbe::Refused;
     }
   }
+  connectMs = SteadyMilliseconds() - start;
   if (result == TcpProbe::Reachable) {
     fd_set readable;
     FD_ZERO(&readable);

@@ -59,7 +59,8 @@ void SleepMilliseconds(int milliseconds);
 // within closeWaitMs without a word (a PLC without a free connection does
 // that). The connection is closed again.
 enum class TcpProbe { Reachable, ClosedAtOnce, Refused, NoAnswer, BadAddress };
-TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs);
+// `connectMs` gets the milliseconds the connect took.
+TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs, long long& connectMs);
 
 // Milliseconds of a steady clock, for timing steps.
 long long SteadyMilliseconds();
