@@ -20,7 +20,7 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 build=$(pwd)/${BUILD_DIR:-build-demo}
-echo "== configuring $build (the first time this fetches and checks Snap7 with npm)"
+echo "== configuring ${BUILD_DIR:-build-demo} (the first time this fetches and checks Snap7 with npm)"
 cmake -S . -B "$build" -DTERVALUNX_TESTS=OFF >"$build.configure.log" 2>&1 || {
   cat "$build.configure.log"
   exit 1
@@ -49,8 +49,6 @@ for _ in $(seq 100); do
     if grep -q "Permission denied" "$sim_out"; then
       echo "Port 102 is below 1024: run the demo as root, or allow binding it once with" >&2
       echo "  sudo setcap cap_net_bind_service=+ep $build/plc-sim" >&2
-    elif grep -q "in use" "$sim_out"; then
-      echo "Another program serves 127.0.0.1:102; stop it and run the demo again." >&2
     fi
     exit 1
   fi
