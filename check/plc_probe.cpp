@@ -7,6 +7,7 @@
 
 #include "common/run_state.h"
 #include "platform/platform.h"
+#include "plc/batch_read.h"
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
 #include "snap7.h"
@@ -126,19 +127,6 @@ const char* AreaWord(char area) {
       return "flag area (MB)";
     default:
       return "data block";
-  }
-}
-
-int Snap7Area(char area) {
-  switch (area) {
-    case 'E':
-      return S7AreaPE;
-    case 'A':
-      return S7AreaPA;
-    case 'M':
-      return S7AreaMK;
-    default:
-      return S7AreaDB;
   }
 }
 
@@ -266,7 +254,7 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
     const std::string what = area == 'D' ? "data block " + std::to_string(db) : AreaWord(area);
     const auto read = [&](std::int32_t offset) {
       unsigned char byte = 0;
-      return client->ReadArea(Snap7Area(area), db, offset, 1, S7WLByte, &byte);
+      return client->ReadArea(S7AreaOf(area), db, offset, 1, S7WLByte, &byte);
     };
     since = platform::SteadyMilliseconds();
     code = read(top);

@@ -9,9 +9,7 @@
 
 namespace tervalunx {
 
-namespace {
-
-int S7Area(char letter) {
+int S7AreaOf(char letter) {
   switch (letter) {
     case 'E':
       return S7AreaPE;
@@ -23,6 +21,8 @@ int S7Area(char letter) {
       return S7AreaDB;
   }
 }
+
+namespace {
 
 // Every byte of the range: code 0 with its value from `bytes`, or the code of
 // the failed request that carried it (`bytes` null).
@@ -37,7 +37,7 @@ void Store(const ReadRange& range, int code, const std::vector<unsigned char>* b
 // One ReadArea for the range; Snap7 splits it when it outgrows the PDU.
 int ReadRangeAlone(const ReadRange& range) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(range.Length));
-  const int code = CurrentRun().Client->ReadArea(S7Area(range.First.Area), range.First.Db, range.First.Offset,
+  const int code = CurrentRun().Client->ReadArea(S7AreaOf(range.First.Area), range.First.Db, range.First.Offset,
                                                  range.Length, S7WLByte, bytes.data());
   if (code == 0) Store(range, 0, &bytes);
   return code;
@@ -52,7 +52,7 @@ int ReadRangesTogether(const ReadCall& call, std::vector<bool>& good) {
   for (const ReadRange& range : call.Ranges) {
     buffers.emplace_back(static_cast<std::size_t>(range.Length));
     TS7DataItem item{};
-    item.Area = S7Area(range.First.Area);
+    item.Area = S7AreaOf(range.First.Area);
     item.WordLen = S7WLByte;
     item.DBNumber = range.First.Db;
     item.Start = range.First.Offset;

@@ -22,4 +22,7 @@ void PrefetchWalkBytes(const std::vector<ByteAddress>& targets);
 // 0, the byte; false when the byte must be read alone.
 bool TakePrefetched(const ByteAddress& target, int& code, unsigned char& value);
 
+// Snap7's area code (S7AreaPE, ...) for an area letter E, A, M or D.
+int S7AreaOf(char letter);
+
 }  // namespace tervalunx

@@ -8,16 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v make >/dev/null || need+=(make)
-command -v npm >/dev/null || need+=(npm)
-command -v patch >/dev/null || need+=(patch)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "== installing ${need[*]} (Debian packages; on a fresh system a few minutes, quiet unless it fails)"
-  scripts/install-missing.sh "${need[@]}"
-fi
+# Only what the demo needs: no test packages.
+scripts/install-missing.sh cmake g++ make npm patch
 
 build=$(pwd)/${BUILD_DIR:-build-demo}
 echo "== configuring ${BUILD_DIR:-build-demo} (the first time this fetches and checks Snap7 with npm)"

@@ -6,19 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v g++ >/dev/null || need+=(g++)
-command -v make >/dev/null || need+=(make)
-command -v npm >/dev/null || need+=(npm)
-command -v patch >/dev/null || need+=(patch)
-command -v xmllint >/dev/null || need+=(libxml2-utils)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-  echo "== installing missing Debian packages: ${need[*]}"
-  scripts/install-missing.sh "${need[@]}"
-fi
+scripts/install-missing.sh cmake g++ make npm patch xmllint=libxml2-utils \
+  /usr/include/gtest/gtest.h=libgtest-dev /usr/bin/time=time
 
 build=${BUILD_DIR:-build}
 echo "== configuring $build (the first time this fetches and checks Snap7)"

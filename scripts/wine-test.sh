@@ -14,12 +14,8 @@ if [ "$free_kib" -lt $((1536 * 1024)) ]; then
   exit 0
 fi
 
-need=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
-command -v wine >/dev/null || need+=(wine)
-[ -x /usr/lib/wine/wine64 ] || need+=(wine64)
-command -v ip >/dev/null || [ -x /usr/sbin/ip ] || need+=(iproute2)
-scripts/install-missing.sh "${need[@]}"
+scripts/install-missing.sh x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix wine \
+  /usr/lib/wine/wine64=wine64 /usr/sbin/ip=iproute2
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTERVALUNX_WERROR=ON \
   -DTERVALUNX_TESTS=OFF >/dev/null
