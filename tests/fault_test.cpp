@@ -214,6 +214,8 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
       {"answers 2.9 s late, single reads", Fault::SlowAnswers, 1, true, 15.0, "Time budget: "},
       {"a byte every 100 ms", Fault::Trickle, 1, false, 9.0, "MB-Read: SPS "},
       {"fragments without end", Fault::EndlessFragments, 2, false, 5.0, "MB-Read: SPS ISO : "},
+      {"only foreign answers", Fault::ForeignReference, 2, false, 5.0,
+       "MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

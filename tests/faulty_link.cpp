@@ -150,6 +150,9 @@ bool FaultyLink::Answer(int client, std::string frame, int index) {
         pause(200);
       }
       return false;
+    case Fault::ForeignReference:
+      if (frame.size() >= 13) frame[11] = static_cast<char>(frame[11] ^ 0x5A);  // the S7 header's PDU reference
+      return send(frame);
     case Fault::TwiceEach:
       return send(frame) && send(frame);
     case Fault::OneByteFragments: {

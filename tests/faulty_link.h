@@ -25,6 +25,7 @@ class FaultyLink {
     EndlessFragments,    // answers: fragments without an end, every 200 ms
     TwiceEach,           // answers: each one sent twice, as a confused gateway does
     OneByteFragments,    // answers: a data fragment per payload byte, the end marked on the last
+    ForeignReference,    // answers: each with another PDU reference, as if meant for another request
   };
 
   // Listens on address:102. upstream "" means no server behind it. For the
