@@ -128,7 +128,12 @@ std::string SymbolEntry(const std::string& line, const std::string& selectionWor
 
 namespace {
 
-// Watched words of a profile line: the selection word and "DBB".
+// The words a profile line's rules look for anywhere in it, in the order
+// BeyondOf reads them back.
+std::vector<std::string> WatchedWords(const std::string& selectionWord) {
+  return {selectionWord, "DBB"};
+}
+
 BeyondCut BeyondOf(const TextLineReader& reader) {
   return BeyondCut{reader.Seen(0), reader.Seen(1)};
 }
@@ -137,7 +142,7 @@ BeyondCut BeyondOf(const TextLineReader& reader) {
 
 void ForEachProfileLine(const std::string& path, const std::string& selectionWord,
                         const std::function<void(const std::string&, BeyondCut)>& each) {
-  ForEachFileLine(path, kProfileLineChars, {selectionWord, "DBB"},
+  ForEachFileLine(path, kProfileLineChars, WatchedWords(selectionWord),
                   [&](const std::string& line, const TextLineReader& reader) {
                     each(line, BeyondOf(reader));
                     return true;
@@ -162,7 +167,7 @@ void ReadProfileFromText(const std::string& bytes) {
         return n;
       },
       kProfileLineChars);
-  reader.Watch({CurrentRun().SelectionWord, "DBB"});
+  reader.Watch(WatchedWords(CurrentRun().SelectionWord));
   std::string line;
   while (reader.Next(line)) builder.Take(line, BeyondOf(reader));
   ProfileBuilder::Finish();
