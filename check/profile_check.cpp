@@ -163,7 +163,7 @@ bool CheckProfileFile(Report& report) {
   if (LooksLikeUtf16(bytes)) {
     report.Error(
         "the profile is saved as UTF-16 (Notepad calls it \"Unicode\"): the sensor sees no address and no "
-        "symbol line in it and reports error 1007. Save it as ANSI or UTF-8");
+        "channel line in it and reports error 1007. Save it as ANSI or UTF-8");
     return false;
   }
   if (StartsWith(bytes, "\xEF\xBB\xBF")) {
