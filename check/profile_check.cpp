@@ -239,6 +239,12 @@ void CheckSettings(const KeyLines& keyLines, Report& report) {
     report.Line("  SPS-Remote.: " + TsapText(s.RemoteTsap));
   } else {
     report.Line("  SPS-ConTyp.: " + ConnectionTypeText(s.ConnectionType));
+    if (s.ConnectionType == 0) {
+      report.Warning(at("SPS-ConTyp.: ") +
+                     "the connection type's first letter is none of P, O, S (upper case): the sensor asks for "
+                     "connection type 0, none of PG, OP and S7 Basic; write " +
+                     Quoted("SPS-ConTyp.: PG"));
+    }
     for (const char* key : {"SPS-Local..: ", "SPS-Remote.: "}) {
       if (keyLines.count(key) != 0) {
         report.Warning(at(key) + Trim(key) + " is ignored: TSAPs count only with " + Quoted("SPS-Type...: LOGO!"));
