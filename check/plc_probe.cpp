@@ -20,6 +20,9 @@ namespace {
 constexpr long long kProbeBudgetMs = 25000;
 // A probe's wait for one answer, and for the TCP connect.
 constexpr int kProbeTimeoutMs = 2000;
+// How long a new connection is watched for a close without a word, which is
+// how a PLC without a free connection answers.
+constexpr int kCloseWatchMs = 500;
 
 // How to reach the PLC: rack and slot with a connection type, or a TSAP pair.
 struct Route {
@@ -141,7 +144,8 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
   report.Line("PLC " + settings.IpAddress + " (read only; each step with the time it took)");
 
   long long connectMs = 0;
-  const platform::TcpProbe tcp = platform::ProbeTcpPort(settings.IpAddress, 102, kProbeTimeoutMs, 300, connectMs);
+  const platform::TcpProbe tcp =
+      platform::ProbeTcpPort(settings.IpAddress, 102, kProbeTimeoutMs, kCloseWatchMs, connectMs);
   // The step's time is the connect's, without the watch for a close after it.
   long long since = platform::SteadyMilliseconds() - connectMs;
   switch (tcp) {
