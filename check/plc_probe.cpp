@@ -33,7 +33,7 @@ struct Route {
 
 class Probe {
  public:
-  Probe(Report& report) : report_(report), start_(platform::SteadyMilliseconds()) {}
+  explicit Probe(Report& report) : report_(report), start_(platform::SteadyMilliseconds()) {}
 
   bool TimeLeft() const { return platform::SteadyMilliseconds() - start_ < kProbeBudgetMs; }
 
@@ -51,8 +51,7 @@ class Probe {
     int timeout = kProbeTimeoutMs;
     client->SetParam(p_i32_RecvTimeout, &timeout);
     client->SetParam(p_i32_PingTimeout, &timeout);
-    // The PDU the sensor asks for in this profile's read mode.
-    int pdu = CurrentRun().Settings.SingleReads ? kSinglePduRequest : kBatchedPduRequest;
+    int pdu = PduRequestOf(CurrentRun().Settings);  // as the sensor asks
     client->SetParam(p_i32_PDURequest, &pdu);
     if (logo) {
       client->SetConnectionParams(ip.c_str(), TsapNumber(route.local), TsapNumber(route.remote));

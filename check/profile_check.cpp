@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "check/plc_probe.h"
@@ -68,8 +69,8 @@ std::string LineNumber(std::size_t number) {
   return "line " + std::to_string(number);
 }
 
-// The start of a file as bytes; "" when it cannot be opened (reported by the
-// reading itself).
+// The first bytes of a file; a file that cannot be opened or read, or is no
+// regular file, is an UnhandledFailure as for the sensor.
 std::string FirstBytes(const std::string& path) {
   platform::InFile* file = platform::OpenForReading(path);
   std::string bytes(512, '\0');
@@ -97,7 +98,8 @@ bool LooksLikeUtf16(const std::string& bytes) {
   return pairs >= 8 && nulPairs * 10 >= pairs * 8;
 }
 
-void CheckInstallation(Report& report, bool& goesOn) {
+// False when the sensor would end at start-up.
+bool CheckInstallation(Report& report) {
   RunState& run = CurrentRun();
   report.Line("Installation");
   report.Line("  start folder " + Quoted(run.StartDirectory));
@@ -108,17 +110,17 @@ void CheckInstallation(Report& report, bool& goesOn) {
   } catch (const UnhandledFailure& failure) {
     report.Error(std::string(failure.what()) +
                  ": the sensor ends at once with exit status 1 and no output; make it a plain text file");
-    goesOn = false;
-    return;
+    return false;
   }
   if (error.empty() && run.HomeDirectory == run.StartDirectory) {
     const std::string line = DialectLineOf(run.HomeDirectory);
     report.Line("  " + std::string(kDialectFileName) + " found in the start folder, first line " + Quoted(line) +
                 ": output " + DialectName(run.Dialect));
     const std::string word = Trim(line);
-    if (word != "PrtgXml" && word != "MessageStatistic" && word != "ConText") {
+    const char* const words[] = {"PrtgXml", "MessageStatistic", "ConText"};
+    if (std::find(std::begin(words), std::end(words), word) == std::end(words)) {
       std::string fix = "PrtgXml";
-      for (const char* known : {"PrtgXml", "MessageStatistic", "ConText"}) {
+      for (const char* known : words) {
         if (Upper(word) == Upper(known)) fix = known;
       }
       report.Warning(std::string(kDialectFileName) + " holds " + Quoted(word) +
@@ -126,20 +128,20 @@ void CheckInstallation(Report& report, bool& goesOn) {
                      "PrtgXml; write the line " +
                      Quoted(fix));
     }
-    return;
+    return true;
   }
   report.Line("  no " + std::string(kDialectFileName) +
-              " in the start folder: the sensor writes PrtgXml and looks for " + "its home through " + kPrtgPathFile +
+              " in the start folder: the sensor writes PrtgXml and looks for its home through " + kPrtgPathFile +
               " (here " + platform::NativePath(kPrtgPathFile) + ")");
   for (std::size_t i = 1; i < lookedIn.size(); ++i) report.Line("  looked in " + Quoted(lookedIn[i]));
   if (!error.empty()) {
     report.Error("the sensor prints " + Quoted(Trim(error)) + " and reads nothing. Start it in the folder that " +
                  "holds " + kDialectFileName + " (the sensor's folder; in the monitoring server that is the " +
                  "Custom Sensors\\ExeXml folder), or put " + kDialectFileName + " into the start folder");
-    goesOn = false;
-    return;
+    return false;
   }
   report.Line("  home folder " + Quoted(run.HomeDirectory) + " (" + kDialectFileName + " found there)");
+  return true;
 }
 
 // Encoding and kind of the profile file, before it is read as the sensor reads it.
@@ -589,9 +591,7 @@ ProfileCheck RunCheck(const CheckOptions& options) {
   run.ProfileArgument = options.arguments.empty() ? std::string() : options.arguments[0];
   run.AreaFilter = AreaFilterOf(run.ParameterLine);
   run.SelectionWord = SelectionWordOf(run.ParameterLine);
-  bool goesOn = true;
-  CheckInstallation(report, goesOn);
-  if (goesOn) {
+  if (CheckInstallation(report)) {
     run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
     CheckTheProfile(options, report);
   }

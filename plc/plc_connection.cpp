@@ -64,14 +64,18 @@ bool CheckPlcResult(int code, const std::string& operationName) {
   return false;
 }
 
+int PduRequestOf(const ProfileSettings& settings) {
+  // Batched runs ask for the largest PDU an S7 CPU grants, so that fewer
+  // requests carry the bytes; one request per byte keeps the library's 480.
+  return settings.SingleReads ? kSinglePduRequest : kBatchedPduRequest;
+}
+
 bool ConnectPlc() {
   RunState& run = CurrentRun();
   TS7Client& client = *run.Client;
   const ProfileSettings& settings = run.Settings;
   int code;
-  // Batched runs ask for the largest PDU an S7 CPU grants, so that fewer
-  // requests carry the bytes; one request per byte keeps the library's 480.
-  int pduRequest = settings.SingleReads ? kSinglePduRequest : kBatchedPduRequest;
+  int pduRequest = PduRequestOf(settings);
   client.SetParam(p_i32_PDURequest, &pduRequest);
   if (settings.PlcType == "LOGO!") {
     client.SetConnectionParams(settings.IpAddress.c_str(), TsapNumber(settings.LocalTsap),

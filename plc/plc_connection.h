@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/run_state.h"
+
 namespace tervalunx {
 
 // True for code 0. Otherwise traces and reports "<operation>: <error text>"
@@ -56,6 +58,8 @@ constexpr int kReceiveTimeoutMs = 3000;
 // request per byte keeps the library's default.
 constexpr int kBatchedPduRequest = 960;
 constexpr int kSinglePduRequest = 480;
+// The PDU length a connection with these settings asks for.
+int PduRequestOf(const ProfileSettings& settings);
 
 // Before a PLC call after the connection: true while budget is left, with
 // Snap7's receive timeout cut to what is left.
