@@ -470,7 +470,16 @@ void ReportLines(const std::vector<LineVerdict>& verdicts, const std::string& st
 // Channel names against an earlier profile read with the same words.
 void CompareWith(const std::string& oldPath, const std::vector<Channel>& now, Report& report) {
   RunState& run = CurrentRun();
+  // Reading the earlier profile fills the run's settings and table: the
+  // current profile's are put back, as the probe after this step uses them.
   const std::string path = run.ProfilePath;
+  const ProfileSettings settings = run.Settings;
+  const auto table = run.ChannelTable;
+  const auto restore = [&] {
+    run.ProfilePath = path;
+    run.Settings = settings;
+    run.ChannelTable = table;
+  };
   run.ProfilePath = oldPath;
   std::vector<Channel> before;
   std::string stop;
@@ -478,11 +487,11 @@ void CompareWith(const std::string& oldPath, const std::vector<Channel>& now, Re
     ReadProfile();
     before = ChannelsOf(stop);
   } catch (const UnhandledFailure& failure) {
-    run.ProfilePath = path;
+    restore();
     report.Error(std::string("the earlier profile cannot be read: ") + failure.what());
     return;
   }
-  run.ProfilePath = path;
+  restore();
   report.Line("");
   report.Line("Compared with " + oldPath);
   const auto named = [](const std::vector<Channel>& list, const std::string& name) {

@@ -7,11 +7,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/text.h"
+
 namespace tervalunx {
 
 class UnhandledFailure : public std::runtime_error {
  public:
-  explicit UnhandledFailure(const std::string& what) : std::runtime_error(what) {}
+  // Control bytes are shown escaped: a NUL would cut the message short and a
+  // line end would split the one line (texts come from profiles as read).
+  explicit UnhandledFailure(const std::string& what) : std::runtime_error(EscapeControlBytes(what)) {}
 };
 
 }  // namespace tervalunx

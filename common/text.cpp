@@ -91,4 +91,21 @@ std::int32_t WholeNumberOrFail(const std::string& text, const std::string& what)
   return value;
 }
 
+std::string EscapeControlBytes(const std::string& text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte != 127) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 15];
+    }
+  }
+  return shown;
+}
+
 }  // namespace tervalunx

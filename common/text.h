@@ -37,4 +37,8 @@ bool ToWholeNumber(const std::string& text, std::int32_t& value);
 // (throws UnhandledFailure naming `what`).
 std::int32_t WholeNumberOrFail(const std::string& text, const std::string& what);
 
+// The text with every byte below 32 and byte 127 written as \xHH (upper-case
+// hexadecimal digits), for a message line; all other bytes unchanged.
+std::string EscapeControlBytes(const std::string& text);
+
 }  // namespace tervalunx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/failure.h"
 #include "platform/platform.h"
 
 namespace tervalunx {
@@ -94,11 +95,23 @@ bool TextLineReader::Next(std::string& line) {
 }
 
 void ForEachFileLine(const std::string& path, std::size_t maxLength, const std::vector<std::string>& watched,
-                     const std::function<bool(const std::string&, const TextLineReader&)>& each) {
+                     const std::function<bool(const std::string&, const TextLineReader&)>& each,
+                     std::size_t maxBytes, const std::string& what) {
   platform::InFile* file = platform::OpenForReading(path);
   try {
-    TextLineReader reader([file](char* buffer, std::size_t size) { return platform::ReadBytes(file, buffer, size); },
-                          maxLength);
+    std::size_t total = 0;
+    TextLineReader reader(
+        [&](char* buffer, std::size_t size) {
+          const std::size_t n = platform::ReadBytes(file, buffer, size);
+          total += n;
+          if (total > maxBytes) {
+            throw UnhandledFailure(what + " " + path + " holds more than " + std::to_string(maxBytes) + " bytes (" +
+                                   std::to_string(maxBytes >> 20) + " MiB), more than any " + what +
+                                   " needs; check that it names the right file");
+          }
+          return n;
+        },
+        maxLength);
     reader.Watch(watched);
     std::string line;
     while (reader.Next(line) && each(line, reader)) {

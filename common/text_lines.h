@@ -58,13 +58,21 @@ class TextLineReader {
 void ForEachFileLine(const std::string& path, std::size_t maxLength,
                      const std::function<bool(const std::string&)>& each);
 // The same with `watched` words looked for in each whole line; `each` asks
-// the reader for them (Seen).
+// the reader for them (Seen). A file of more than `maxBytes` bytes (also one
+// that grows while it is read) is an UnhandledFailure naming `what` and the
+// bound, raised before the lines past the bound are handed on.
 void ForEachFileLine(const std::string& path, std::size_t maxLength, const std::vector<std::string>& watched,
-                     const std::function<bool(const std::string&, const TextLineReader&)>& each);
+                     const std::function<bool(const std::string&, const TextLineReader&)>& each,
+                     std::size_t maxBytes = static_cast<std::size_t>(-1), const std::string& what = "file");
 
 // Characters of a profile line that its rules can use: a symbol line's
 // entry ends at character 1001 (key values end at 112).
 constexpr std::size_t kProfileLineChars = 1001;
+// Bytes a profile may hold: 1025 channel lines of 1001 characters and the
+// keys fit eight times over; a larger file (a log, a disk image named by
+// mistake, a file something keeps appending to) is no profile, and reading
+// it would stretch the run beyond what the monitoring server waits for.
+constexpr std::size_t kMaxProfileBytes = 8u << 20;
 // Characters kept of a Prtg_Path.Txt or dialect line: more than the longest
 // Windows path.
 constexpr std::size_t kPathLineChars = 32768;

@@ -186,9 +186,11 @@ OutFile* CreateSharedReadFile(const std::string& path) {
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   BY_HANDLE_FILE_INFORMATION info{};
+  // A second name (a hard link) would let the run write through it into
+  // another file, as a symbolic link would.
   if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
-      !SetEndOfFile(handle)) {
+      info.nNumberOfLinks > 1 || !SetEndOfFile(handle)) {
     CloseHandle(handle);
     return nullptr;
   }
@@ -201,7 +203,10 @@ OutFile* CreateSharedReadFile(const std::string& path) {
   const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd < 0) return nullptr;
   struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+  // A file of more than one name is a hard link planted as the trace file:
+  // writing would change the other name's file, as through a symbolic link.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1 || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      ftruncate(fd, 0) != 0) {
     close(fd);
     return nullptr;
   }

@@ -37,7 +37,8 @@ void CloseFile(InFile* file);
 
 // Creates or truncates a regular file that others may read, but not write,
 // while it is open. Null when it cannot be created, and when the name is a
-// link or anything but a regular file (nothing is followed or emptied then).
+// link (symbolic or hard) or anything but a regular file (nothing is followed
+// or emptied then).
 OutFile* CreateSharedReadFile(const std::string& path);
 // Writes all bytes; a failure (disk full, medium gone) is an UnhandledFailure.
 void WriteBytes(OutFile* file, const std::string& bytes);

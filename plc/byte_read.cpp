@@ -68,9 +68,13 @@ void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, st
   const ByteAddress target{area, area == 'D' ? db : 0, start};
   if (start > kMaxS7ByteOffset) {
     code = kInvalidParamsCode;  // the address field would wrap to another byte
-  } else if (amount != 1 || !TakePrefetched(target, code, buffer[0])) {
+  } else if (amount == 1 && TakePrefetched(target, code, buffer[0])) {
+    // A failed batch request may have been cut short by the budget: that
+    // reason is said once, before the first channel it cost.
+    if (code != 0) CheckPlcBudget();
+  } else {
     CheckPlcBudget();
-    code = ReadAlone(client, area, start, amount, db, buffer);
+    code = run.TransportLost ? LinkGoneCode() : ReadAlone(client, area, start, amount, db, buffer);
   }
   if (!CheckPlcResult(code, run.AreaName + "-Read")) {
     DropConnectionOnTransportError(code);

@@ -49,6 +49,8 @@ void TracePduLengths(TS7Client& client) {
 
 std::string PlcErrorText(int code) {
   if (code < 0) return "SPS Library Error (-1)";
+  if (code == kLinkLostCode) return "SPS CLI : not read, the link to the PLC was lost at an earlier request";
+  if (code == kBudgetSpentCode) return "SPS CLI : not read, the time for PLC calls was used up";
   char buffer[1025] = {};
   std::string text = "LIB : Error getting text";
   if (Cli_ErrorText(code, buffer, 1024) == 0) text.assign(buffer, strnlen(buffer, 1024));
@@ -171,6 +173,10 @@ bool PlcBudgetLeft() {
   int timeout = static_cast<int>(std::min<long long>(kReceiveTimeoutMs, left));
   run.Client->SetParam(p_i32_RecvTimeout, &timeout);
   return true;
+}
+
+int LinkGoneCode() {
+  return CurrentRun().PlcBudgetReported ? kBudgetSpentCode : kLinkLostCode;
 }
 
 void CheckPlcBudget() {

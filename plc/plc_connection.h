@@ -74,4 +74,16 @@ void CheckPlcBudget();
 // S7 address field cannot carry.
 constexpr int kInvalidParamsCode = 0x00200000;
 
+// Codes of our own, above every Snap7 code and without a transport part, for
+// a read that is not made because the link is already gone: so that such a
+// channel names what happened instead of Snap7's text for writing on a
+// closed socket, which would send the reader after a PLC that stopped
+// answering.
+constexpr int kLinkLostCode = 0x7F100000;     // the link broke at an earlier request
+constexpr int kBudgetSpentCode = 0x7F200000;  // the time for PLC calls ran out earlier
+
+// The code of a read that is not made once the link is gone: kLinkLostCode,
+// or kBudgetSpentCode when the spent budget closed it.
+int LinkGoneCode();
+
 }  // namespace tervalunx

@@ -142,11 +142,13 @@ BeyondCut BeyondOf(const TextLineReader& reader) {
 
 void ForEachProfileLine(const std::string& path, const std::string& selectionWord,
                         const std::function<void(const std::string&, BeyondCut)>& each) {
-  ForEachFileLine(path, kProfileLineChars, WatchedWords(selectionWord),
-                  [&](const std::string& line, const TextLineReader& reader) {
-                    each(line, BeyondOf(reader));
-                    return true;
-                  });
+  ForEachFileLine(
+      path, kProfileLineChars, WatchedWords(selectionWord),
+      [&](const std::string& line, const TextLineReader& reader) {
+        each(line, BeyondOf(reader));
+        return true;
+      },
+      kMaxProfileBytes, "profile");
 }
 
 void ReadProfile() {

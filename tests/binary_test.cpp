@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,6 +109,16 @@ TEST_F(Sensor, UnreadableFilesEndTheRunWithStatusOne) {
   EXPECT_NE(r.err.find("Plant.Prf"), std::string::npos) << r.err;
 }
 
+// The standard-error line of a failure shows the profile's text whole, its
+// control bytes escaped: a NUL would cut it, a line end split it.
+TEST_F(SensorWithPlc, FailureLineShowsControlBytes) {
+  Install("PrtgXml");
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, std::string("* MB1") + '\0' + "\x1b: Pump\r\n"));
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err, "Tervalunx: byte offset of 'MB1\\x00\\x1B: Pump' '1\\x00\\x1B' is not a whole number\n");
+}
+
 // Whatever stands at the trace file's name but a regular file (a folder, a
 // link, a FIFO) is a failed creation: nothing is followed, emptied or created.
 TEST_F(Sensor, TraceFileThatCannotBeCreated) {
@@ -121,6 +133,7 @@ TEST_F(Sensor, TraceFileThatCannotBeCreated) {
   } cases[] = {
       {"a folder", [&] { ASSERT_EQ(mkdir(trace.c_str(), 0755), 0); }},
       {"a link to a file", [&] { ASSERT_EQ(symlink(target.c_str(), trace.c_str()), 0); }},
+      {"a hard link to a file", [&] { ASSERT_EQ(link(target.c_str(), trace.c_str()), 0) << std::strerror(errno); }},
       {"a dangling link", [&] { ASSERT_EQ(symlink((elsewhere / "new.txt").c_str(), trace.c_str()), 0); }},
       {"a FIFO", [&] { ASSERT_EQ(mkfifo(trace.c_str(), 0644), 0); }},
   };
@@ -147,6 +160,10 @@ TEST_F(Sensor, FilesThatNeverEnd) {
   ASSERT_EQ(mkdir((drives_ / "c").c_str(), 0755), 0);
   const auto fifo = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); };
   const auto zero = [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); };
+  const auto sparse = [](const std::string& path) {
+    WriteFile(path, "IP-Addr....: 127.0.0.4\r\n* MB0: Flag\r\n");
+    ASSERT_EQ(truncate(path.c_str(), 1LL << 30), 0);
+  };
   const struct {
     const char* name;
     std::string path;
@@ -159,6 +176,8 @@ TEST_F(Sensor, FilesThatNeverEnd) {
       {"FIFO dialect file", home_ / "Tervalunx.Dialect", fifo, true, "Tervalunx.Dialect"},
       {"/dev/zero Prtg_Path.Txt", drives_ / "c/Prtg_Path.Txt", zero, false, "Prtg_Path.Txt"},
       {"FIFO Prtg_Path.Txt", drives_ / "c/Prtg_Path.Txt", fifo, false, "Prtg_Path.Txt"},
+      // Larger than any profile: refused after its first 8 MiB.
+      {"1 GiB sparse profile", home_ / "Plant.Prf", sparse, true, "Plant.Prf holds more than 8388608 bytes (8 MiB)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

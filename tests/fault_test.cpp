@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "tests/faulty_link.h"
 #include "tests/sensor_fixture.h"
@@ -73,6 +74,9 @@ TEST_F(BrokenLink, PlcStopsAnsweringAfterTheFirstRead) {
   EXPECT_EQ(lines[0], "ConText.MB0__Flag 0, <MB0: Flag (/xDec)>");
   EXPECT_EQ(lines[1], "# Error: MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out");
   EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS "), kChannels - 1);
+  // The later channels say why they were not read.
+  EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS CLI : not read, the link to the PLC was lost at an earlier request"),
+            kChannels - 2);
   EXPECT_EQ(lines.back(), "");
   const Lines trace = TraceTexts(Trace());
   EXPECT_EQ(Count(trace, "Get MB: Start="), kChannels);
@@ -91,6 +95,35 @@ TEST_F(BrokenLink, PlcGoesAwayInTheMiddleOfTheWalk) {
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.out;
   EXPECT_EQ(lines[0], "ConText.MB0__Flag 0, <MB0: Flag (/xDec)>");
   EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS "), kChannels - 1);
+  EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS CLI : not read, the link to the PLC was lost at an earlier request"),
+            kChannels - 2);
+}
+
+// Read-ahead requests answered 2.9 s late: the budget for PLC calls runs out
+// in the middle of the batches. The document says so once, as the walk does.
+TEST_F(SensorWithPlc, BudgetSpentDuringTheReadAhead) {
+  Install("ConText");
+  // Bytes 18 apart are ranges of their own: 168 items, nine requests.
+  std::string symbols;
+  int channels = 0;
+  for (const char* area : {"EB", "AB", "MB"}) {
+    for (int offset = 0; offset < 1008; offset += 18, ++channels)
+      symbols += "* " + std::string(area) + std::to_string(offset) + ": Byte\r\n";
+  }
+  WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, symbols));
+  FaultyLink link(kFaultyAddress, kPlcAddress, 1, FaultyLink::Fault::SlowAnswers);
+  ASSERT_TRUE(link.listening()) << link.error();
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_LT(r.seconds, 20.0);
+  const Lines lines = CrLfLines(r.out);
+  EXPECT_EQ(Count(lines, "# Error: Time budget: PLC calls took more than 10 s"), 1) << r.out;
+  EXPECT_EQ(Count(lines, "ConText.") + Count(lines, "# Error: ") - 1, channels) << r.out;
+  EXPECT_GT(Count(lines, "ConText."), 0) << r.out;
+  EXPECT_GT(Count(lines, "# Error: AB-Read: SPS CLI : not read, the time for PLC calls was used up") +
+                Count(lines, "# Error: MB-Read: SPS CLI : not read, the time for PLC calls was used up"),
+            0)
+      << r.out;
 }
 
 // Batched, the 50 flags travel in one request: when it meets a broken link,
@@ -130,8 +163,8 @@ TEST_F(SensorWithPlc, HostileProfiles) {
   Install("ConText");
   const std::string keys = Profile(kPlcAddress, "");
   const std::string padding(200, 'p');
-  std::string manyLines;  // about 21 MB in 100 000 lines
-  for (int i = 0; i < 100000; ++i) manyLines += "* MB" + std::to_string(i) + ": Flag " + padding + "\r\n";
+  std::string manyLines;  // about 6.3 MB in 30 000 lines, below the 8 MiB a profile may hold
+  for (int i = 0; i < 30000; ++i) manyLines += "* MB" + std::to_string(i) + ": Flag " + padding + "\r\n";
   // The allowance is memory above a run on a tiny profile: at most 1001
   // characters of a line are held, and the 21 MB file is never held whole.
   struct Case {
@@ -141,8 +174,8 @@ TEST_F(SensorWithPlc, HostileProfiles) {
     long allowanceKiB;
   } cases[] = {
       {"ends inside a CR LF pair", "* EB0: last\r", 1, 0},
-      {"a 10 MB line", "* EB0: " + std::string(10 << 20, 'x') + "\r\n* EB10: after\r\n", 2, 1024},
-      {"100 000 symbol lines", manyLines, 1025, 12 * 1024},
+      {"a 6 MB line", "* EB0: " + std::string(6 << 20, 'x') + "\r\n* EB10: after\r\n", 2, 1024},
+      {"30 000 symbol lines", manyLines, 1025, 12 * 1024},
       {"NUL and binary bytes", std::string("* EB0: a\0b\r\n\xff\xfe\x01\x1b[2J\r\n* AB3: \x80\x90\r\n", 33), 2,
        4 * 1024},
   };
@@ -216,6 +249,16 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
       {"fragments without end", Fault::EndlessFragments, 2, false, 5.0, "MB-Read: SPS ISO : "},
       {"only foreign answers", Fault::ForeignReference, 2, false, 5.0,
        "MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out"},
+      // One deadline per connection attempt: 3 s + 2 s pause + 3 s.
+      {"connect confirm in two late parts, negotiation refused", Fault::SlowConfirmRefusedNegotiation, 0, false, 9.0,
+       "Unit Connection: SPS "},
+      {"connect confirm in two late parts, single reads", Fault::SlowConfirmRefusedNegotiation, 0, true, 9.0,
+       "Unit Connection: SPS "},
+      // The longest run a PLC can make: a first attempt that waits out its
+      // deadline, the pause, a second one just in time, then reads just
+      // inside the receive timeout until the budget is spent.
+      {"worst case: silent first attempt, slow second, slow reads", Fault::WorstCase, 0, true, 20.0,
+       "Time budget: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,6 +302,92 @@ TEST_F(SensorWithPlc, RepeatedAndFragmentedAnswersGiveTheDirectValues) {
       EXPECT_EQ(relayed.exitStatus, 0) << relayed.err;
       EXPECT_EQ(relayed.out, direct.out);
       EXPECT_LT(relayed.seconds, 2.0);  // a stale answer costs no timeout
+    }
+  }
+}
+
+namespace {
+
+// Channel name -> value of a ConText document; the number of error lines.
+std::map<std::string, std::string> ConTextValues(const std::string& out, int& errors) {
+  std::map<std::string, std::string> values;
+  errors = 0;
+  for (const std::string& line : CrLfLines(out)) {
+    if (line.rfind("# Error: ", 0) == 0) ++errors;
+    if (line.rfind("ConText.", 0) != 0) continue;
+    const std::size_t blank = line.find(' '), comma = line.find(", <"), unit = line.rfind(" (/xDec)>");
+    values[line.substr(comma + 3, unit - comma - 3)] = line.substr(blank + 1, comma - blank - 1);
+  }
+  return values;
+}
+
+}  // namespace
+
+// Answers that are not exactly consistent (an item code that says nothing, an
+// error item that keeps its data, odd items without their fill byte): a
+// channel shows the PLC's own byte or an error, never a neighbour's byte or a
+// zero that nobody read.
+TEST_F(SensorWithPlc, InconsistentAnswersGiveNoWrongValue) {
+  Install("ConText");
+  // Flags 20 bytes apart are ranges of their own: one multi-item request of
+  // one-byte (odd) items, then a missing data block.
+  std::string symbols;
+  constexpr int kFlags = 12;
+  for (int i = 0; i < kFlags; ++i) {
+    memory_.flags[static_cast<std::size_t>(i * 20)] = static_cast<unsigned char>(i * 7 + 3);
+    symbols += "* MB" + std::to_string(i * 20) + ": Flag\r\n";
+  }
+  symbols += "* DB99.DBB0: Missing block\r\n* DB5.DBB20: Level\r\n";
+  constexpr int kChannels = kFlags + 2;
+  using Fault = FaultyLink::Fault;
+  enum class Expect { Some, None, AllAsDirect };
+  const struct {
+    const char* name;
+    Fault fault;
+    Expect values;
+  } cases[] = {
+      {"first item code 0x00", Fault::FirstItemCodeZero, Expect::Some},
+      {"every item code 0x00", Fault::AllItemCodesZero, Expect::None},
+      {"error item with data", Fault::ErrorItemWithData, Expect::AllAsDirect},
+      {"odd items without fill byte", Fault::OddItemsUnfilled, Expect::AllAsDirect},
+  };
+  for (const bool single : {false, true}) {
+    const std::string mode = single ? "SPS-Reads..: Single\r\n" : "";
+    WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, mode + symbols));
+    int directErrors = 0;
+    const std::map<std::string, std::string> direct = ConTextValues(RunSensor({"Plant.Prf", "Slct=All"}).out, directErrors);
+    ASSERT_EQ(direct.size(), static_cast<std::size_t>(kChannels - 1));
+    ASSERT_EQ(directErrors, 1);
+    WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, mode + symbols));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (single ? ", single reads" : ", batched"));
+      FaultyLink link(kFaultyAddress, kPlcAddress, 0, c.fault);
+      ASSERT_TRUE(link.listening()) << link.error();
+      const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+      EXPECT_EQ(r.exitStatus, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_LT(r.seconds, 20.0);
+      int errors = 0;
+      const std::map<std::string, std::string> relayed = ConTextValues(r.out, errors);
+      EXPECT_EQ(static_cast<int>(relayed.size()) + errors, kChannels) << r.out;
+      for (const auto& [name, value] : relayed) {
+        ASSERT_EQ(direct.count(name), 1u) << name;
+        EXPECT_EQ(value, direct.at(name)) << name;
+      }
+      // Multi-item faults leave single reads untouched.
+      const bool multiOnly = c.fault == Fault::ErrorItemWithData || c.fault == Fault::OddItemsUnfilled;
+      if (c.values == Expect::None) {
+        EXPECT_TRUE(relayed.empty()) << r.out;
+      }
+      if (c.values == Expect::Some) {
+        EXPECT_GT(errors, directErrors) << r.out;
+      }
+      if (c.values == Expect::AllAsDirect || (single && multiOnly)) {
+        EXPECT_EQ(relayed, direct) << r.out;
+      }
+      if (c.values != Expect::AllAsDirect) {
+        EXPECT_NE(r.out.find("MB-Read: SPS CLI : invalid CPU answer"), std::string::npos) << r.out;
+      }
     }
   }
 }

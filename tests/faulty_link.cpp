@@ -23,6 +23,41 @@ sockaddr_in Address(const std::string& ip) {
   return address;
 }
 
+// The items of a read answer (function 0x04 in an ack-data PDU): where each
+// begins in the frame and how many data bytes it carries. Empty for any
+// other frame. Offsets: TPKT 0-3, COTP 4-6, S7 header 7-18, function 19,
+// item count 20, items from 21, each: return code, transport size, length
+// (2 bytes), data, a fill byte after odd data unless it is the last.
+struct ReadItem {
+  std::size_t at;
+  std::size_t size;
+};
+std::vector<ReadItem> ReadItemsOf(const std::string& frame) {
+  const auto at = [&](std::size_t i) { return i < frame.size() ? static_cast<unsigned char>(frame[i]) : 0; };
+  std::vector<ReadItem> items;
+  if (frame.size() < 21 || at(5) != 0xF0 || at(8) != 0x03 || at(19) != 0x04) return items;
+  std::size_t offset = 21;
+  for (int i = 0; i < at(20) && offset + 4 <= frame.size(); ++i) {
+    std::size_t size = static_cast<std::size_t>(at(offset + 2) << 8 | at(offset + 3));
+    const unsigned char transport = at(offset + 1);
+    if (transport != 0x03 && transport != 0x07 && transport != 0x09) size >>= 3;  // a length in bits
+    items.push_back({offset, size});
+    offset += 4 + size + ((size % 2 != 0 && i + 1 < at(20)) ? 1 : 0);
+  }
+  return items;
+}
+
+// Sets the TPKT length and the S7 header's data length after the frame's
+// items changed size by `delta` bytes.
+void FitLengths(std::string& frame, int delta) {
+  const auto put = [&](std::size_t i, int value) {
+    frame[i] = static_cast<char>(value >> 8);
+    frame[i + 1] = static_cast<char>(value & 0xFF);
+  };
+  put(2, static_cast<int>(frame.size()));
+  put(15, (static_cast<unsigned char>(frame[15]) << 8 | static_cast<unsigned char>(frame[16])) + delta);
+}
+
 }  // namespace
 
 FaultyLink::FaultyLink(const std::string& address, const std::string& upstream, int requestsPassed, Fault fault)
@@ -64,6 +99,7 @@ void FaultyLink::Serve() {
 
 // One connection at a time: the sensor makes one.
 void FaultyLink::Relay(int client) {
+  ++connections_;
   const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in remote = Address(upstream_);
   if (connect(server, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
@@ -155,6 +191,43 @@ bool FaultyLink::Answer(int client, std::string frame, int index) {
       return send(frame);
     case Fault::TwiceEach:
       return send(frame) && send(frame);
+    case Fault::FirstItemCodeZero:
+    case Fault::AllItemCodesZero:
+      for (const ReadItem& item : ReadItemsOf(frame)) {
+        if (static_cast<unsigned char>(frame[item.at]) == 0xFF) frame[item.at] = 0;
+        if (fault_ == Fault::FirstItemCodeZero) break;
+      }
+      return send(frame);
+    case Fault::ErrorItemWithData: {
+      const std::vector<ReadItem> items = ReadItemsOf(frame);
+      if (items.size() > 1) frame[items[0].at] = 0x0A;
+      return send(frame);
+    }
+    case Fault::OddItemsUnfilled: {
+      const std::vector<ReadItem> items = ReadItemsOf(frame);
+      if (items.size() < 2) return send(frame);
+      int removed = 0;
+      for (std::size_t i = items.size() - 1; i-- > 0;) {  // from the back, so that earlier offsets hold
+        if (items[i].size % 2 == 0) continue;
+        frame.erase(items[i].at + 4 + items[i].size, 1);
+        ++removed;
+      }
+      FitLengths(frame, -removed);
+      return send(frame);
+    }
+    case Fault::SlowConfirmRefusedNegotiation:
+      if (at(5) == 0xD0) {  // the connect confirm
+        pause(2900);
+        if (!send(frame.substr(0, 4))) return false;
+        pause(2900);
+        return send(frame.substr(4));
+      }
+      if (at(19) == 0xF0 && frame.size() >= 19) frame[17] = '\x81', frame[18] = 0x04;  // error class and code
+      return send(frame);
+    case Fault::WorstCase:
+      if (connections_ == 1) return true;  // swallowed: the first attempt meets a PLC that says nothing
+      pause(at(5) == 0xD0 || at(19) == 0xF0 ? 1400 : 2900);
+      return send(frame);
     case Fault::OneByteFragments: {
       // Only data (COTP type F0): the connection confirm stays whole.
       if (frame.size() <= 7 || at(5) != 0xF0) return send(frame);

@@ -26,6 +26,12 @@ class FaultyLink {
     TwiceEach,           // answers: each one sent twice, as a confused gateway does
     OneByteFragments,    // answers: a data fragment per payload byte, the end marked on the last
     ForeignReference,    // answers: each with another PDU reference, as if meant for another request
+    FirstItemCodeZero,   // read answers: the first item's return code 0x00 (reserved) instead of 0xFF
+    AllItemCodesZero,    // read answers: every item's return code 0x00
+    ErrorItemWithData,   // multi-item read answers: the first item says 0x0A (not available) but keeps its data
+    OddItemsUnfilled,    // multi-item read answers: no fill byte after odd items, the lengths made to fit
+    SlowConfirmRefusedNegotiation,  // the connect confirm in two parts, each 2.9 s late; the negotiation refused
+    WorstCase,  // the first connection never answered; then confirm and negotiation each 1.4 s late, the rest 2.9 s
   };
 
   // Listens on address:102. upstream "" means no server behind it. For the
@@ -48,6 +54,7 @@ class FaultyLink {
   bool Answer(int client, std::string frame, int index);
 
   std::string upstream_;
+  int connections_ = 0;  // connections relayed so far, the current one included
   int requestsPassed_;
   Fault fault_;
   int listener_ = -1;

@@ -254,6 +254,9 @@ TEST_F(PlcFake, FailedReadsAndTheTransportRule) {
   const Lines trace = Trace();
   EXPECT_EQ(trace[1], "SPS MB-Read --> SPS CPU : Item not available");
   EXPECT_EQ(trace[3], "SPS MB-Read --> SPS ISO : An error occurred during recv TCP : Connection timed out");
+  // Once the link is gone, a read is not tried: the channel says why.
+  EXPECT_EQ(trace[5], "SPS MB-Read --> SPS CLI : not read, the link to the PLC was lost at an earlier request");
+  EXPECT_EQ(Fake().Count("MBRead 2 1"), 1);
   EXPECT_EQ(trace.size(), 6u);
   EXPECT_FALSE(IsTransportError(-1));
   EXPECT_FALSE(IsTransportError(0x00500000));

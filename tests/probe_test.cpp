@@ -78,7 +78,7 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
        Profile(kSimAddress, symbols),
        false,
        2,
-       {"function refused by CPU", "allow \"PUT/GET communication from remote partner\""}},
+       {"SPS CPU : Function not available", "allow \"PUT/GET communication from remote partner\""}},
       {"missing data block",
        {"--set", "DB5 size 64"},
        Profile(kSimAddress, symbols + "* DB99.DBB1: Gone\r\n"),
@@ -130,4 +130,25 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
     other.reset();
     if (sim) sim->Stop(SIGTERM);
   }
+}
+
+// --against reads the earlier profile too: the probe still takes the PLC of
+// the profile being checked.
+TEST_F(Sensor, PlcProbeWithAgainstProbesTheNewProfile) {
+  Install("PrtgXml");
+  BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress}, "ready");
+  if (!sim.ready()) GTEST_SKIP() << "plc-sim: " << sim.output();
+  WriteFile(home_ / "Old.Prf", Profile(kSilentAddress, "* MB12: Pump state\r\n"));
+  WriteFile(home_ / "New.Prf", Profile(kSimAddress, "* MB12: Pump state\r\n* EB0: Limit switches\r\n"));
+  ProcessOptions options;
+  options.cwd = home_.path();
+  options.timeoutSeconds = 40;
+  const ProcessResult r =
+      RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "--against", "Old.Prf", "New.Prf", "Slct=All"}, options);
+  EXPECT_EQ(r.exitStatus, 0) << r.out;
+  EXPECT_NE(r.out.find("Compared with Old.Prf"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("PLC " + std::string(kSimAddress) + " "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("PLC " + std::string(kSilentAddress)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("CPU status RUN"), std::string::npos) << r.out;
+  sim.Stop(SIGTERM);
 }
