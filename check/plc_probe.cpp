@@ -46,7 +46,7 @@ class Probe {
 
   // A fresh client connected by `route`; the Snap7 code.
   int Connect(const Route& route, bool logo, std::unique_ptr<TS7Client>& client) {
-    const std::string& ip = CurrentRun().Settings.IpAddress;
+    const std::string ip = ConnectionAddressOf(CurrentRun().Settings.IpAddress);
     client = std::make_unique<TS7Client>();
     int timeout = kProbeTimeoutMs;
     client->SetParam(p_i32_RecvTimeout, &timeout);
@@ -140,11 +140,15 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
   const bool logo = settings.PlcType == "LOGO!";
   Probe probe(report);
   report.Line("");
-  report.Line("PLC " + settings.IpAddress + " (read only; each step with the time it took)");
+  // The address as the sensor connects to it (leading zeros read as decimal).
+  const std::string address = ConnectionAddressOf(settings.IpAddress);
+  report.Line("PLC " + (address == kRejectedAddress ? settings.IpAddress : address) +
+              " (read only; each step with the time it took)");
 
   long long connectMs = 0;
-  const platform::TcpProbe tcp =
-      platform::ProbeTcpPort(settings.IpAddress, 102, kProbeTimeoutMs, kCloseWatchMs, connectMs);
+  const platform::TcpProbe tcp = address == kRejectedAddress
+                                     ? platform::TcpProbe::BadAddress
+                                     : platform::ProbeTcpPort(address, 102, kProbeTimeoutMs, kCloseWatchMs, connectMs);
   // The step's time is the connect's, without the watch for a close after it.
   long long since = platform::SteadyMilliseconds() - connectMs;
   switch (tcp) {
@@ -156,12 +160,12 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
       return;
     case platform::TcpProbe::Refused:
       probe.Step(since, "TCP port 102: refused");
-      report.Error("nothing listens on port 102 of " + settings.IpAddress +
+      report.Error("nothing listens on port 102 of " + address +
                    ": the device there is no S7 PLC, or its communication is off; check IP-Addr and the PLC");
       return;
     case platform::TcpProbe::NoAnswer:
       probe.Step(since, "TCP port 102: no answer within " + std::to_string(kProbeTimeoutMs / 1000) + " s");
-      report.Error("no answer from " + settings.IpAddress +
+      report.Error("no answer from " + address +
                    " on port 102: the PLC is off, the address is wrong, or a firewall between drops the "
                    "connection; check IP-Addr, the cable and the firewall (TCP port 102)");
       return;

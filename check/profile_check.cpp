@@ -215,7 +215,17 @@ void CheckSettings(const KeyLines& keyLines, Report& report) {
   for (const auto& field : required) {
     std::int32_t number = 0;
     const bool whole = field.number && ToWholeNumber(field.value, number);
-    report.Line("  " + std::string(field.key) + Quoted(field.value) + (whole ? " = " + std::to_string(number) : ""));
+    // The address as the sensor connects to it, where that differs from the text.
+    const std::string address = field.number ? std::string() : ConnectionAddressOf(field.value);
+    const bool rewritten = !address.empty() && address != kRejectedAddress && address != field.value;
+    report.Line("  " + std::string(field.key) + Quoted(field.value) + (whole ? " = " + std::to_string(number) : "") +
+                (rewritten ? " = " + address : ""));
+    if (!field.number && !field.value.empty() && address == kRejectedAddress) {
+      report.Error("IP-Addr " + Quoted(field.value) +
+                   " is not an IPv4 address written as four numbers from 0 to 255 with points between them: the "
+                   "sensor reports \"Unit Connection: SPS TCP : Invalid address\"; write " +
+                   Quoted(std::string(field.key) + field.example) + " with the PLC's address");
+    }
     if (field.value.empty()) {
       report.Error("no " + Quoted(field.key) + " line with a value: the sensor prints error 1007 and reads " +
                    "nothing; add a line such as " + Quoted(std::string(field.key) + field.example));

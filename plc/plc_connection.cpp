@@ -28,6 +28,29 @@ std::string ConnectionTypeName(std::int16_t type) {
   }
 }
 
+std::string ConnectionAddressOf(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  std::string address;
+  std::size_t at = 0;
+  for (int octet = 0; octet < 4; ++octet) {
+    if (octet > 0) {
+      if (at >= end || text[at] != '.') return kRejectedAddress;
+      ++at;
+      address += '.';
+    }
+    const std::size_t first = at;
+    int value = 0;
+    for (; at < end && text[at] >= '0' && text[at] <= '9'; ++at) {
+      value = value * 10 + (text[at] - '0');
+      if (value > 255) return kRejectedAddress;
+    }
+    if (at == first) return kRejectedAddress;
+    address += std::to_string(value);
+  }
+  return at == end ? address : kRejectedAddress;
+}
+
 namespace {
 
 long long SteadyMs() {
@@ -77,10 +100,11 @@ bool ConnectPlc() {
   TS7Client& client = *run.Client;
   const ProfileSettings& settings = run.Settings;
   int code;
+  const std::string address = ConnectionAddressOf(settings.IpAddress);
   int pduRequest = PduRequestOf(settings);
   client.SetParam(p_i32_PDURequest, &pduRequest);
   if (settings.PlcType == "LOGO!") {
-    client.SetConnectionParams(settings.IpAddress.c_str(), TsapNumber(settings.LocalTsap),
+    client.SetConnectionParams(address.c_str(), TsapNumber(settings.LocalTsap),
                                TsapNumber(settings.RemoteTsap));
     code = client.Connect();
     if (CheckPlcResult(code, "Unit Connection")) {
@@ -93,13 +117,13 @@ bool ConnectPlc() {
   }
   client.SetConnectionType(static_cast<word>(settings.ConnectionType));
   TraceLine("SPS Connection-Type: " + ConnectionTypeName(settings.ConnectionType));
-  code = client.ConnectTo(settings.IpAddress.c_str(), run.RackNumber, run.SlotNumber);
+  code = client.ConnectTo(address.c_str(), run.RackNumber, run.SlotNumber);
   // The retry follows the connection state, not the code.
   if (!client.Connected()) {
     platform::SleepMilliseconds(2000);
     platform::ProcessPendingMessages();
     TraceLine("SPS Connection failed - Retry");
-    code = client.ConnectTo(settings.IpAddress.c_str(), run.RackNumber, run.SlotNumber);
+    code = client.ConnectTo(address.c_str(), run.RackNumber, run.SlotNumber);
   }
   if (CheckPlcResult(code, "Unit Connection")) {
     TraceLine("SPS Connected: " + settings.IpAddress + " Rack=" + std::to_string(run.RackNumber) +

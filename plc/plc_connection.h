@@ -32,6 +32,17 @@ void DisconnectPlc();
 // counts 0, a text of the wrong length gives 0.
 int HexWordValue(const std::string& text);
 
+// The address handed to Snap7 for a profile's IP-Addr text. Four numbers of
+// 0 to 255 with points between them, leading zeros allowed, are read as
+// decimal and given without the zeros: the C library reads a leading 0 as
+// octal, so 192.168.001.010 would reach 192.168.1.8, another PLC. Blanks
+// and control characters after the address are passed over, as the library
+// does. Every other text (short forms such as 10.1, hexadecimal or octal
+// octets, names) gives kRejectedAddress, which the library refuses as an
+// invalid address.
+std::string ConnectionAddressOf(const std::string& text);
+constexpr const char* kRejectedAddress = "invalid";
+
 // "PG", "OP", "S7 Basic", or "" for any other connection type.
 std::string ConnectionTypeName(std::int16_t type);
 

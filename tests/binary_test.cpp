@@ -109,6 +109,44 @@ TEST_F(Sensor, UnreadableFilesEndTheRunWithStatusOne) {
   EXPECT_NE(r.err.find("Plant.Prf"), std::string::npos) << r.err;
 }
 
+// An address with zero-padded numbers is read as decimal: 127.0.0.010 is
+// 127.0.0.10, never 127.0.0.8 (octal 010) of the C library; forms that the
+// library would take otherwise (short, hexadecimal, octal) are invalid.
+TEST_F(Sensor, ZeroPaddedAddressReachesThePlcMeant) {
+  plcsim::PlcMemory meant = fixture::Memory(), octal = fixture::Memory();
+  meant.flags[1] = 10;
+  octal.flags[1] = 8;
+  plcsim::SimulatedPlc meantPlc(meant), octalPlc(octal);
+  if (meantPlc.Start("127.0.0.10") != 0 || octalPlc.Start(kFaultyAddress) != 0)
+    GTEST_SKIP() << "no S7 servers on 127.0.0.10 and " << kFaultyAddress;
+  Install("ConText");
+  const struct {
+    const char* address;
+    const char* out;
+  } cases[] = {
+      {"127.0.0.010", "ConText.MB1__Flag 10, <MB1: Flag (/xDec)>\r\n"},
+      {"127.000.000.010  ", "ConText.MB1__Flag 10, <MB1: Flag (/xDec)>\r\n"},
+      {"127.0.0.8", "ConText.MB1__Flag 8, <MB1: Flag (/xDec)>\r\n"},
+      {"127.0.8", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
+      {"0x7F.0.0.8", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
+      {"127.0.0.256", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    WriteFile(home_ / "Plant.Prf", Profile(c.address, "* MB1: Flag\r\n"));
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, r.out.find("\r\n") + 2), c.out) << r.out;
+  }
+  // The check shows the address it will be used as.
+  WriteFile(home_ / "Plant.Prf", Profile("127.0.0.010", "* MB1: Flag\r\n"));
+  ProcessOptions options;
+  options.cwd = home_.path();
+  const ProcessResult check = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
+  EXPECT_NE(check.out.find("IP-Addr....: \"127.0.0.010\" = 127.0.0.10"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("PLC 127.0.0.10 "), std::string::npos) << check.out;
+}
+
 // The standard-error line of a failure shows the profile's text whole, its
 // control bytes escaped: a NUL would cut it, a line end split it.
 TEST_F(SensorWithPlc, FailureLineShowsControlBytes) {

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
+#include "tests/faulty_link.h"
 #include "tests/sensor_fixture.h"
 
 using namespace testing_support;
@@ -97,6 +99,32 @@ TEST_F(WineSensor, TracedRunIsReadBack) {
     if (windowsTrace[i].rfind("PDU Date/Time: ", 0) == 0) continue;
     EXPECT_EQ(windowsTrace[i], linuxTrace[i]);
   }
+}
+
+// A relay rewrites the PLC's answers: read items whose code says nothing give
+// no value in the Windows build either, and a connection that answers in late
+// parts ends the run well within the monitoring server's 30 s.
+TEST_F(WineSensor, HostileAnswersGiveNoValueAndEndInTime) {
+  WriteFile(home_ / "Tervalunx.Dialect", "PrtgXml\r\n");
+  WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, kSymbols));
+  using Fault = FaultyLink::Fault;
+  {
+    FaultyLink link(kFaultyAddress, kWinePlcAddress, 0, Fault::AllItemCodesZero);
+    ASSERT_TRUE(link.listening()) << link.error();
+    const ProcessResult windows = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
+    const ProcessResult linux = RunLinux({"Plant.Prf", "Slct=All"}, home_.path());
+    EXPECT_EQ(windows.exitStatus, 0) << windows.err;
+    EXPECT_EQ(windows.out.find("<Value>"), std::string::npos) << windows.out;
+    EXPECT_NE(windows.out.find("SPS CLI : invalid CPU answer"), std::string::npos) << windows.out;
+    EXPECT_EQ(windows.out, linux.out);
+  }
+  FaultyLink link(kFaultyAddress, kWinePlcAddress, 0, Fault::SlowConfirmRefusedNegotiation);
+  ASSERT_TRUE(link.listening()) << link.error();
+  const ProcessResult r = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
+  std::printf("connect confirm in two late parts under Wine: %.1f s\n", r.seconds);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_LT(r.seconds, 20.0);
+  EXPECT_NE(r.out.find("<Text>Unit Connection: SPS "), std::string::npos) << r.out;
 }
 
 TEST_F(WineSensor, FailedConnection) {
