@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/run_state.h"
+#include "common/text.h"
 #include "platform/platform.h"
 #include "plc/batch_read.h"
 #include "plc/plc_connection.h"
@@ -18,8 +19,12 @@ namespace {
 
 // The whole probe stays within about 30 s: no new attempt starts after this.
 constexpr long long kProbeBudgetMs = 25000;
-// A probe's wait for one answer, and for the TCP connect.
+// The probe's wait for the TCP connect of its first step. Its clients wait
+// for answers as the sensor does (kReceiveTimeoutMs), so that a PLC the
+// sensor reads is never called silent.
 constexpr int kProbeTimeoutMs = 2000;
+// Answers slower than this come close to the sensor's receive timeout.
+constexpr long long kSlowAnswerMs = 1500;
 // How long a new connection is watched for a close without a word, which is
 // how a PLC without a free connection answers.
 constexpr int kCloseWatchMs = 500;
@@ -48,9 +53,8 @@ class Probe {
   int Connect(const Route& route, bool logo, std::unique_ptr<TS7Client>& client) {
     const std::string ip = ConnectionAddressOf(CurrentRun().Settings.IpAddress);
     client = std::make_unique<TS7Client>();
-    int timeout = kProbeTimeoutMs;
+    int timeout = kReceiveTimeoutMs;
     client->SetParam(p_i32_RecvTimeout, &timeout);
-    client->SetParam(p_i32_PingTimeout, &timeout);
     int pdu = PduRequestOf(CurrentRun().Settings);  // as the sensor asks
     client->SetParam(p_i32_PDURequest, &pdu);
     if (logo) {
@@ -64,6 +68,12 @@ class Probe {
   Report& report_;
   long long start_;
 };
+
+// A Snap7 code of a wait that ran out: the PLC did not answer in time, which
+// says nothing about whether it would accept the route.
+bool TimedOut(int code) {
+  return code > 0 && (code & 0xFFFF) == platform::TcpTimeoutErrorNumber();
+}
 
 std::string RouteText(const Route& route, bool logo) {
   if (logo) return "TSAPs " + route.local + " / " + route.remote;
@@ -87,8 +97,15 @@ std::string LinesToWrite(const Route& given, const Route& found, bool logo) {
   return lines;
 }
 
+// The slots a CPU of the profile's type can sit in: an S7-400 rack has up to
+// 18 slots and its CPU often sits beyond slot 3; an S7-300's CPU is in slot
+// 2; S7-1200/1500 CPUs answer at slot 0 or 1; other types get 0 to 3.
+int HighestSlotOf(const std::string& plcType) {
+  return Contains(plcType, "400") ? 18 : 3;
+}
+
 // The usual routes to try when the profile's is refused.
-std::vector<Route> Alternatives(const Route& given, bool logo) {
+std::vector<Route> Alternatives(const Route& given, bool logo, const std::string& plcType) {
   std::vector<Route> routes;
   if (logo) {
     static const char* const kPairs[][2] = {{"01.00", "02.00"}, {"02.00", "01.00"}, {"02.00", "03.00"},
@@ -103,7 +120,7 @@ std::vector<Route> Alternatives(const Route& given, bool logo) {
   }
   for (std::int16_t type : {1, 2, 3}) {
     std::vector<std::pair<int, int>> places = {{given.rack, given.slot}};
-    for (int slot = 0; slot <= 3; ++slot) places.emplace_back(0, slot);
+    for (int slot = 0; slot <= HighestSlotOf(plcType); ++slot) places.emplace_back(0, slot);
     for (const auto& place : places) {
       Route r;
       r.type = type;
@@ -117,6 +134,29 @@ std::vector<Route> Alternatives(const Route& given, bool logo) {
     }
   }
   return routes;
+}
+
+// What was tried, for the report: per connection type its racks and slots,
+// or the TSAP pairs.
+std::string TriedText(const std::vector<Route>& tried, bool logo) {
+  std::string text;
+  if (logo) {
+    for (const Route& r : tried) text += (text.empty() ? "" : ", ") + r.local + " / " + r.remote;
+    return text;
+  }
+  for (std::int16_t type : {1, 2, 3}) {
+    std::map<std::int32_t, std::string> slotsByRack;
+    for (const Route& r : tried) {
+      if (r.type != type) continue;
+      std::string& slots = slotsByRack[r.rack];
+      slots += (slots.empty() ? "" : " ") + std::to_string(r.slot);
+    }
+    for (const auto& rack : slotsByRack) {
+      text += (text.empty() ? "" : "; ") + ("connection type " + ConnectionTypeName(type)) + ", rack " +
+              std::to_string(rack.first) + ", slots " + rack.second;
+    }
+  }
+  return text;
 }
 
 const char* AreaWord(char area) {
@@ -185,15 +225,27 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
   std::unique_ptr<TS7Client> client;
   since = platform::SteadyMilliseconds();
   int code = probe.Connect(given, logo, client);
+  const std::string seconds = std::to_string(kReceiveTimeoutMs / 1000) + " s";
   probe.Step(since, "connection with the profile's " + RouteText(given, logo) + ": " +
-                        (code == 0 ? std::string("accepted") : PlcErrorText(code)));
+                        (code == 0         ? std::string("accepted")
+                         : TimedOut(code) ? "no answer within " + seconds + " (" + PlcErrorText(code) + ")"
+                                          : PlcErrorText(code)));
+  if (TimedOut(code)) {
+    // A PLC that does not answer in time has not refused anything: other
+    // routes would only time out as well.
+    report.Error("the PLC accepts TCP but answers the connection after more than " + seconds +
+                 " (or not at all), and the sensor waits " + seconds +
+                 ": it is busy or overloaded, or the device at that address is no S7 PLC. Lower its "
+                 "communication load or check IP-Addr; no other rack, slot or connection type was tried");
+    return;
+  }
   if (code != 0) {
     Route found;
-    bool works = false;
-    int tried = 0;
-    for (const Route& route : Alternatives(given, logo)) {
+    bool works = false, timedOut = false;
+    std::vector<Route> tried;
+    for (const Route& route : Alternatives(given, logo, settings.PlcType)) {
       if (!probe.TimeLeft()) break;
-      ++tried;
+      tried.push_back(route);
       since = platform::SteadyMilliseconds();
       code = probe.Connect(route, logo, client);
       if (code == 0) {
@@ -202,10 +254,14 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
         works = true;
         break;
       }
+      if (TimedOut(code)) {
+        probe.Step(since, "connection with " + RouteText(route, logo) + ": no answer within " + seconds);
+        timedOut = true;
+        break;
+      }
     }
-    if (!works)
-      report.Line("  " + std::to_string(tried) + " other usual " +
-                  (logo ? "TSAP pairs" : "connection types, racks and slots") + ": refused as well");
+    if (!works && !tried.empty())
+      report.Line("  tried besides: " + TriedText(tried, logo) + ": " + (timedOut ? "no answer" : "refused"));
     if (works) {
       report.Error("the PLC refuses the profile's " + RouteText(given, logo) + " but accepts " +
                    RouteText(found, logo) + ": write " + LinesToWrite(given, found, logo));
@@ -215,11 +271,16 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
           "connection resources are used up by other clients (panels, programming devices, other "
           "sensors). Free one, or reserve more in the CPU's connection settings");
       return;
+    } else if (timedOut) {
+      report.Error("the PLC refuses the profile's " + RouteText(given, logo) + " and then stops answering in " +
+                   seconds + ": it may be overloaded; run the check again when it is less busy");
+      return;
     } else {
-      report.Error("the PLC refuses the profile's " + RouteText(given, logo) +
-                   " and every usual alternative tried: check SPS-Rack and SPS-Slot against the hardware "
-                   "configuration (S7-300: rack 0, slot 2; S7-1200/1500: rack 0, slot 1 or 0), or its connection "
-                   "resources may be used up by other clients");
+      report.Error("the PLC refuses the profile's " + RouteText(given, logo) + " and each of the " +
+                   std::to_string(tried.size()) +
+                   " alternatives listed above: check SPS-Rack and SPS-Slot against the hardware configuration "
+                   "(S7-300: rack 0, slot 2; S7-400: the CPU's slot in the rack; S7-1200/1500: rack 0, slot 1 or "
+                   "0), or its connection resources may be used up by other clients");
       return;
     }
   }
@@ -311,6 +372,10 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
                 (clock ? std::string("clock, ") : std::string()) + std::to_string(reads) + " read), about " +
                 std::to_string(trip * static_cast<long long>(requests)) + " ms at the " + std::to_string(trip) +
                 " ms measured per request");
+    if (trip >= kSlowAnswerMs) {
+      report.Warning("the PLC takes " + std::to_string(trip) + " ms per answer, close to the sensor's " + seconds +
+                     " receive timeout: a slower answer fails its channels; lower its communication load");
+    }
     if (trip * static_cast<long long>(requests) > kPlcCallBudgetMs) {
       report.Warning(
           "one poll would take longer than the sensor's 10 s for PLC calls: later channels report "

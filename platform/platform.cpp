@@ -281,6 +281,14 @@ void SleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+int TcpTimeoutErrorNumber() {
+#ifdef _WIN32
+  return WSAETIMEDOUT;
+#else
+  return ETIMEDOUT;
+#endif
+}
+
 TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs, long long& connectMs) {
   const long long start = SteadyMilliseconds();
   connectMs = 0;

@@ -63,6 +63,10 @@ enum class TcpProbe { Reachable, ClosedAtOnce, Refused, NoAnswer, BadAddress };
 // `connectMs` gets the milliseconds the connect took.
 TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs, long long& connectMs);
 
+// The system's error number for a timed-out socket operation, as Snap7 puts
+// it into the TCP part of its codes.
+int TcpTimeoutErrorNumber();
+
 // Milliseconds of a steady clock, for timing steps.
 long long SteadyMilliseconds();
 

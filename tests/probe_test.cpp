@@ -104,6 +104,33 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
        2,
        {"closed the connection at once", "connection resources are used up"}},
       {"nothing listening", {}, Profile(kSilentAddress, symbols), false, 2, {"TCP port 102: refused"}},
+      // Read by the sensor in 5 s: healthy but slow, no alternative tried.
+      {"slow PLC",
+       {"--delay", "2500"},
+       Profile(kSimAddress, symbols),
+       false,
+       1,
+       {"slot 2: accepted", "CPU status RUN", "ms per answer, close to the sensor's 3 s receive timeout"}},
+      {"PLC slower than the sensor waits",
+       {"--delay", "3500"},
+       Profile(kSimAddress, symbols),
+       false,
+       2,
+       {"slot 2: no answer within 3 s", "no other rack, slot or connection type was tried"}},
+      {"S7-400 with its CPU in slot 6",
+       {"--accept-tsap", "01.06"},
+       Profile(kSimAddress, symbols, "S7-400"),
+       false,
+       2,
+       {"accepts connection type PG, rack 0, slot 6: write \"SPS-Slot...: 6\""}},
+      {"no usual slot works: what was tried is listed",
+       {"--accept-tsap", "01.1F"},
+       Profile(kSimAddress, symbols, "S7-400"),
+       false,
+       2,
+       {"tried besides: connection type PG, rack 0, slots 0 1 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18; "
+        "connection type OP, rack 0, slots 2 0 1 3",
+        "each of the 56 alternatives listed above"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
