@@ -65,6 +65,66 @@ std::string TsapText(const std::string& text) {
   return Quoted(text) + " = " + number;
 }
 
+// A text as a person can read it back: a tab as <TAB>, other control bytes
+// as \xHH, so that a proposed line holds nothing invisible.
+std::string Shown(const std::string& text) {
+  std::string shown;
+  for (char c : text) shown += c == '\t' ? std::string("<TAB>") : std::string(1, c);
+  return EscapeControlBytes(shown);
+}
+
+// The value's first word: from its first character above the blank up to
+// the next blank, control character or ";".
+std::string FirstWordOf(const std::string& value) {
+  std::size_t at = 0;
+  while (at < value.size() && static_cast<unsigned char>(value[at]) <= 32) ++at;
+  std::size_t end = at;
+  while (end < value.size() && static_cast<unsigned char>(value[end]) > 32 && value[end] != ';') ++end;
+  return value.substr(at, end - at);
+}
+
+// Why a value whose first word would do is not taken: the tab or the text
+// after the word.
+std::string WhyNotTaken(const std::string& value, const std::string& word) {
+  if (Contains(value, "\t")) return "a tab stands in it (a value follows the key's colon and one blank)";
+  const std::string rest = Trim(value.substr(value.find(word) + word.size()));
+  if (!rest.empty())
+    return "text follows it; a comment belongs on a line of its own (any line that begins with neither a key nor "
+           "\"* \")";
+  if (!value.empty() && static_cast<unsigned char>(value[0]) <= 32) return "a blank stands before it";
+  return "a blank stands after it, and the sensor counts it";
+}
+
+// "hh.hh", the form the sensor reads, of a TSAP written otherwise (0x0100,
+// 1.0, 0100); "" when it cannot be read as a TSAP at all.
+std::string TsapFormOf(const std::string& text) {
+  std::string t = Trim(text);
+  if (StartsWith(Upper(t), "0X")) t = t.substr(2);
+  if (StartsWith(t, "$")) t = t.substr(1);
+  const auto hex = [](const std::string& part) {
+    return !part.empty() && part.size() <= 2 &&
+           std::all_of(part.begin(), part.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  };
+  const auto two = [](const std::string& part) { return Upper(part.size() == 1 ? "0" + part : part); };
+  const std::size_t separator = t.find_first_of(".: ");
+  if (separator != std::string::npos) {
+    const std::string high = t.substr(0, separator), low = t.substr(separator + 1);
+    return hex(high) && hex(low) ? two(high) + "." + two(low) : "";
+  }
+  if (t.size() < 3 || t.size() > 4 || !std::all_of(t.begin(), t.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c));
+      }))
+    return "";
+  t = std::string(4 - t.size(), '0') + t;
+  return Upper(t.substr(0, 2)) + "." + Upper(t.substr(2));
+}
+
+// Addresses of the documentation ranges (RFC 5737), which no PLC has: the
+// examples' placeholders.
+bool IsDocumentationAddress(const std::string& address) {
+  return StartsWith(address, "192.0.2.") || StartsWith(address, "198.51.100.") || StartsWith(address, "203.0.113.");
+}
+
 std::string LineNumber(std::size_t number) {
   return "line " + std::to_string(number);
 }
@@ -188,6 +248,22 @@ void CheckWords(const std::vector<std::string>& words, Report& report) {
       }
     }
   }
+  std::vector<std::string> areaWords;
+  for (const char* area : {" Input,", " Output,", " Merkers,", " DBase,"}) {
+    if (Contains(run.ParameterLine, area)) areaWords.push_back(Trim(area));
+  }
+  if (areaWords.size() > 1) {
+    std::string all;
+    for (const std::string& w : areaWords) all += (all.empty() ? "" : " ") + w;
+    report.Warning("several area words (" + all + "): only one area is read, " + Quoted(run.AreaFilter) +
+                   " (DBase, over Merkers, over Output, over Input,); for several areas leave the area words out "
+                   "and choose the lines with Slct=, or run one sensor per area");
+  }
+  if (Pos("Slct=", Copy(run.ParameterLine, static_cast<long long>(Pos("Slct=", run.ParameterLine)) + 5,
+                        1LL << 30)) != 0) {
+    report.Warning("several Slct= words: only the first counts, " + Quoted("Slct=" + run.SelectionWord) +
+                   "; one sensor reads one selection, so give each its own parameters");
+  }
   if (run.SelectionWord.empty()) {
     report.Warning("no Slct= word: the sensor reads no channel; add " + Quoted("Slct=All") + " to the parameters");
   } else if (run.SelectionWord != "All" && Upper(run.SelectionWord) == "ALL") {
@@ -212,43 +288,82 @@ void CheckSettings(const KeyLines& keyLines, Report& report) {
   } required[] = {{"IP-Addr....: ", s.IpAddress, false, "192.168.0.1"},
                   {"SPS-Rack...: ", s.Rack, true, "0"},
                   {"SPS-Slot...: ", s.Slot, true, "2"}};
-  for (const auto& field : required) {
-    std::int32_t number = 0;
-    const bool whole = field.number && ToWholeNumber(field.value, number);
-    // The address as the sensor connects to it, where that differs from the text.
-    const std::string address = field.number ? std::string() : ConnectionAddressOf(field.value);
-    const bool rewritten = !address.empty() && address != kRejectedAddress && address != field.value;
-    report.Line("  " + std::string(field.key) + Quoted(field.value) + (whole ? " = " + std::to_string(number) : "") +
-                (rewritten ? " = " + address : ""));
-    if (!field.number && !field.value.empty() && address == kRejectedAddress) {
-      report.Error("IP-Addr " + Quoted(field.value) +
-                   " is not an IPv4 address written as four numbers from 0 to 255 with points between them: the "
-                   "sensor reports \"Unit Connection: SPS TCP : Invalid address\"; write " +
-                   Quoted(std::string(field.key) + field.example) + " with the PLC's address");
-    }
-    if (field.value.empty()) {
-      report.Error("no " + Quoted(field.key) + " line with a value: the sensor prints error 1007 and reads " +
-                   "nothing; add a line such as " + Quoted(std::string(field.key) + field.example));
-    } else if (field.number && !whole) {
-      report.Error(Trim(field.key) + " " + Quoted(field.value) +
-                   " is not a whole number (a blank after it counts): the sensor ends with exit status 1 and no "
-                   "output; write " +
-                   Quoted(std::string(field.key) + Trim(field.value)));
-    }
-  }
-  report.Line("  SPS-Type...: " + Quoted(s.PlcType) + (logo ? " (LOGO! mode)" : " (rack and slot mode)"));
   const auto at = [&](const char* key) {
     const auto found = keyLines.find(key);
     return found == keyLines.end() ? std::string() : LineNumber(found->second) + ": ";
   };
-  if (!logo && Upper(Trim(s.PlcType)) == "LOGO!") {
+  for (const auto& field : required) {
+    std::int32_t number = 0;
+    const auto valid = [&](const std::string& text) {
+      return field.number ? ToWholeNumber(text, number) : ConnectionAddressOf(text) != kRejectedAddress;
+    };
+    const bool whole = field.number && ToWholeNumber(field.value, number);
+    // The address as the sensor connects to it, where that differs from the text.
+    const std::string address = field.number ? std::string() : ConnectionAddressOf(field.value);
+    const bool rewritten = !address.empty() && address != kRejectedAddress && address != field.value;
+    report.Line("  " + std::string(field.key) + Quoted(Shown(field.value)) +
+                (whole ? " = " + std::to_string(number) : "") + (rewritten ? " = " + address : ""));
+    if (field.value.empty()) {
+      report.Error("no " + Quoted(field.key) + " line with a value: the sensor prints error 1007 and reads " +
+                   "nothing; add a line such as " + Quoted(std::string(field.key) + field.example));
+      continue;
+    }
+    if (valid(field.value)) {
+      if (!field.number && IsDocumentationAddress(address)) {
+        report.Error(at(field.key) + "IP-Addr " + address +
+                     " is the example's placeholder (a documentation address that no PLC has): write your PLC's "
+                     "address, as " +
+                     Quoted(std::string(field.key) + field.example));
+      }
+      continue;
+    }
+    const std::string word = FirstWordOf(field.value);
+    const std::string consequence =
+        field.number ? "is not a whole number: the sensor ends with exit status 1 and no output"
+                     : "is not an IPv4 address written as four numbers from 0 to 255 with points between them: the "
+                       "sensor reports \"Unit Connection: SPS TCP : Invalid address\"";
+    if (!word.empty() && valid(word)) {
+      report.Error(at(field.key) + Trim(field.key) + " " + Quoted(Shown(field.value)) + " " + consequence + "; " +
+                   WhyNotTaken(field.value, word) + "; write " + Quoted(std::string(field.key) + word));
+    } else {
+      report.Error(at(field.key) + Trim(field.key) + " " + Quoted(Shown(field.value)) + " " + consequence +
+                   "; write it as " + Quoted(std::string(field.key) + field.example) +
+                   (field.number ? "" : " with the PLC's address"));
+    }
+  }
+  report.Line("  SPS-Type...: " + Quoted(s.PlcType) + (logo ? " (LOGO! mode)" : " (rack and slot mode)"));
+  if (!logo && StartsWith(Upper(Trim(s.PlcType)), "LOGO")) {
     report.Warning(at("SPS-Type...: ") + "SPS-Type " + Quoted(s.PlcType) +
                    " is not exactly LOGO!: the sensor connects by rack and slot and ignores the TSAP lines; write " +
                    Quoted("SPS-Type...: LOGO!"));
   }
+  std::int32_t slot = 0;
+  if (!logo && (Contains(s.PlcType, "1200") || Contains(s.PlcType, "1500")) && ToWholeNumber(s.Slot, slot) &&
+      slot > 1) {
+    report.Warning(at("SPS-Slot...: ") + "an " + Trim(s.PlcType) + " answers at slot 1 (or 0), not at slot " +
+                   std::to_string(slot) + "; write " + Quoted("SPS-Slot...: 1"));
+  }
   if (logo) {
     report.Line("  SPS-Local..: " + TsapText(s.LocalTsap));
     report.Line("  SPS-Remote.: " + TsapText(s.RemoteTsap));
+    const struct {
+      const char* key;
+      const std::string& value;
+    } tsaps[] = {{"SPS-Local..: ", s.LocalTsap}, {"SPS-Remote.: ", s.RemoteTsap}};
+    for (const auto& tsap : tsaps) {
+      const std::string form = TsapFormOf(tsap.value);
+      if (form == tsap.value) continue;
+      char number[16];
+      std::snprintf(number, sizeof number, "0x%04X", TsapNumber(tsap.value));
+      // Another separator is read right (the third character is skipped).
+      const bool readRight = !form.empty() && TsapNumber(form) == TsapNumber(tsap.value);
+      const auto finding = readRight ? &Report::Warning : &Report::Error;
+      (report.*finding)(at(tsap.key) + Trim(tsap.key) + " " + Quoted(Shown(tsap.value)) +
+                   " is not written hh.hh (two hexadecimal digits, a point, two more), the form the sensor reads: it "
+                   "reads " +
+                   number + "; write " + Quoted(std::string(tsap.key) + (form.empty() ? "01.00" : form)) +
+                   (form.empty() ? " with the module's TSAP" : ""));
+    }
   } else {
     report.Line("  SPS-ConTyp.: " + ConnectionTypeText(s.ConnectionType));
     if (s.ConnectionType == 0) {
@@ -308,7 +423,7 @@ const char* NearKey(const std::string& line) {
 std::string FixedKeyLine(const char* key, const std::string& line) {
   std::size_t at = 0;
   while (at < line.size() && (std::isalpha(static_cast<unsigned char>(line[at])) || line[at] == '-')) ++at;
-  while (at < line.size() && (line[at] == '.' || line[at] == ':' || line[at] == ' ')) ++at;
+  while (at < line.size() && (line[at] == '.' || line[at] == ':' || static_cast<unsigned char>(line[at]) <= 32)) ++at;
   return key + line.substr(at);
 }
 
@@ -317,11 +432,31 @@ struct LineVerdict {
   std::string entry;  // the channel entry it gave (without its sort key); "" when none
 };
 
+// The word of `line` around the first occurrence of `word` when that occurs
+// only inside longer words (a letter or digit next to it); "" when it stands
+// alone somewhere.
+std::string LongerWordAround(const std::string& line, const std::string& word) {
+  const auto inWord = [&](std::size_t i) { return i < line.size() && std::isalnum(static_cast<unsigned char>(line[i])); };
+  std::string longer;
+  for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+    const bool before = at > 0 && inWord(at - 1), after = inWord(at + word.size());
+    if (!before && !after) return "";
+    if (longer.empty()) {
+      std::size_t from = at, to = at + word.size();
+      while (from > 0 && inWord(from - 1)) --from;
+      while (inWord(to)) ++to;
+      longer = line.substr(from, to - from);
+    }
+  }
+  return longer;
+}
+
 // Every line of the profile: what it is, and near misses.
 std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
   const RunState& run = CurrentRun();
   std::vector<LineVerdict> verdicts;
   std::size_t accepted = 0;
+  std::string partlySelected;  // lines the selection word picks inside longer words
   ForEachProfileLine(run.ProfilePath, run.SelectionWord, [&](const std::string& line, BeyondCut beyond) {
     const std::string at = LineNumber(verdicts.size() + 1);
     LineVerdict verdict;
@@ -333,6 +468,9 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
     }
     const SymbolRule rule = FirstFailedSymbolRule(line, run.SelectionWord, run.AreaFilter, beyond);
     if (rule == SymbolRule::Accepted) {
+      const std::string longer =
+          run.SelectionWord == "All" ? std::string() : LongerWordAround(Copy(line, 1, 1001), run.SelectionWord);
+      if (!longer.empty()) partlySelected += (partlySelected.empty() ? "" : ", ") + at + " (" + Quoted(longer) + ")";
       ++accepted;
       if (accepted > kChannelSlots) {
         verdict.text = "channel line, not read: beyond the 1025 channels a run reads";
@@ -347,9 +485,10 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
       verdict.text = Trim(line).empty() ? "blank" : "comment";
       verdicts.push_back(verdict);
       if (const char* key = NearKey(line)) {
-        report.Warning(at + " " + Quoted(Copy(line, 1, 40)) + " looks like the setting " + Trim(key) +
-                       " but is not one (the name, dots to 12 characters, a colon and a blank): the sensor ignores "
-                       "it; write " +
+        const bool tab = Contains(Copy(line, 1, 14), "\t");
+        report.Warning(at + " " + Quoted(Shown(Copy(line, 1, 40))) + " looks like the setting " + Trim(key) +
+                       " but is not one (the name, dots to 12 characters, a colon and a blank" +
+                       (tab ? "; a tab stands where the blank must be" : "") + "): the sensor ignores it; write " +
                        Quoted(FixedKeyLine(key, Copy(line, 1, 112))));
       } else if (StartsWith(Trim(line), "*") && !StartsWith(line, "* ")) {
         report.Warning(at + " looks like a channel line but the sensor ignores it: a channel line begins with " +
@@ -372,6 +511,13 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
       report.Warning(at + ": the area letter " + Quoted(letter) + " is lower case; write " +
                      Quoted("* " + Upper(Copy(line, 3, 2)) + Copy(line, 5, 120)));
     }
+    if (format == SymbolRule::NotAnAreaLetter && (Upper(letter) == "I" || Upper(letter) == "Q") &&
+        Upper(Copy(line, 4, 1)) == "B") {
+      const std::string german = Upper(letter) == "I" ? "E" : "A";
+      report.Warning(at + ": " + Quoted(Copy(line, 3, 2)) + " is the English " +
+                     (german == "E" ? "input" : "output") + " byte; the sensor takes the German letters (E inputs, " +
+                     "A outputs, M flags); write " + Quoted("* " + german + "B" + Copy(line, 5, 120)));
+    }
     if (format == SymbolRule::NoDbb && (Contains(line, "DBX") || Contains(line, "DBW") || Contains(line, "DBD"))) {
       report.Warning(at + ": a data-block bit, word or double word (DBX, DBW, DBD); only bytes (DBB) are read");
     }
@@ -383,6 +529,12 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
   });
   if (accepted > kChannelSlots) {
     report.Warning(std::to_string(accepted) + " channel lines: a run reads the first 1025; split the profile");
+  }
+  if (!partlySelected.empty()) {
+    report.Warning("Slct=" + run.SelectionWord + " also selects lines in which " + Quoted(run.SelectionWord) +
+                   " is only part of a longer word: " + partlySelected +
+                   "; if they are not meant, give the lines a tag of their own after \";\" (such as \";" +
+                   run.SelectionWord + ";\") and select that");
   }
   return verdicts;
 }
@@ -435,6 +587,14 @@ void ReportChannels(const std::vector<Channel>& channels, const std::vector<std:
   }
   for (const std::string& entry : passedOver) {
     report.Line("         not read: " + Quoted(entry) + " (not a byte area)");
+  }
+  std::map<std::string, int> names;
+  for (const Channel& c : channels) ++names[c.name];
+  for (const auto& name : names) {
+    if (name.second < 2) continue;
+    report.Warning("the channel name " + Quoted(name.first) + " stands " + std::to_string(name.second) +
+                   " times: the monitoring server keeps one channel per name, so the values mix in one graph; "
+                   "give each line a name of its own");
   }
   if (!stop.empty()) {
     // Without a colon the address most likely ends at the first blank.
@@ -574,6 +734,7 @@ void CheckTheProfile(const CheckOptions& options, Report& report) {
   run.SlotNumber = slot;
   std::vector<ByteAddress> targets;
   for (const Channel& c : channels) targets.push_back(c.address);
+  report.PlcProbed();
   ProbePlc(targets, Contains(run.ParameterLine, "Profiler.Prf"), report);
 }
 
@@ -594,7 +755,9 @@ ProfileCheck Report::Finish() const {
     check.report += "\nResult: runs, with " + std::to_string(warnings_) + " warning(s)\n";
     check.status = 1;
   } else {
-    check.report += "\nResult: clean\n";
+    check.report += plcProbed_ ? "\nResult: clean\n"
+                                : "\nResult: clean (the profile is read as intended; the PLC was not asked: "
+                                  "--plc probes it)\n";
   }
   return check;
 }

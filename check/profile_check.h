@@ -37,11 +37,14 @@ class Report {
   void Warning(const std::string& text) { findings_ += "  warning: " + text + "\n", ++warnings_; }
   void Error(const std::string& text) { findings_ += "  error: " + text + "\n", ++errors_; }
   int errors() const { return errors_; }
+  // The PLC was probed (--plc): a clean result then covers the PLC too.
+  void PlcProbed() { plcProbed_ = true; }
   ProfileCheck Finish() const;
 
  private:
   std::string text_, findings_;
   int warnings_ = 0, errors_ = 0;
+  bool plcProbed_ = false;
 };
 
 std::string Quoted(const std::string& text);

@@ -149,6 +149,136 @@ TEST_F(Check, InstallationsAndProfilesAndWhatTheReportSays) {
   }
 }
 
+// Mistakes technicians make: each is named with the line (or word) to write,
+// and the profile with that line written in checks clean.
+TEST_F(Check, NearMissesAndTheLineThatMendsThem) {
+  WriteFile(start_ / "Tervalunx.Dialect", "PrtgXml\r\n");
+  const std::string rack = "SPS-Rack...: 0\r\n", slot = "SPS-Slot...: 2\r\n";
+  const std::string ip = "IP-Addr....: 10.0.0.1\r\n";
+  const std::string logoTsaps = "SPS-Local..: 01.00\r\nSPS-Remote.: 02.00\r\n";
+  const std::vector<std::string> all = {"Slct=All"};
+  const struct {
+    const char* name;
+    std::string profile;
+    std::vector<std::string> words;
+    std::vector<std::string> says;
+    std::string fixedProfile;
+    std::vector<std::string> fixedWords;
+  } cases[] = {
+      {"a tab after the key's colon",
+       "IP-Addr....:\t10.0.0.1\r\n" + rack + slot + kGood,
+       all,
+       {"\"IP-Addr....:<TAB>10.0.0.1\" looks like the setting IP-Addr", "a tab stands where the blank must be",
+        "write \"IP-Addr....: 10.0.0.1\""},
+       ip + rack + slot + kGood,
+       all},
+      {"a tab after the blank",
+       "IP-Addr....: \t10.0.0.1\r\n" + rack + slot + kGood,
+       all,
+       {"a tab stands in it", "write \"IP-Addr....: 10.0.0.1\""},
+       ip + rack + slot + kGood,
+       all},
+      {"a comment after a number",
+       ip + rack + "SPS-Slot...: 2 ; CPU 315-2 DP\r\n" + kGood,
+       all,
+       {"a comment belongs on a line of its own", "write \"SPS-Slot...: 2\""},
+       ip + rack + slot + kGood,
+       all},
+      {"a comment after the address",
+       "IP-Addr....: 10.0.0.1 PLC 1\r\n" + rack + slot + kGood,
+       all,
+       {"write \"IP-Addr....: 10.0.0.1\""},
+       ip + rack + slot + kGood,
+       all},
+      {"TSAPs in other forms",
+       ip + rack + slot + "SPS-Type...: LOGO!\r\nSPS-Local..: 0x0100\r\nSPS-Remote.: 2.0\r\n" + kGood,
+       all,
+       {"SPS-Local..: \"0x0100\" is not written hh.hh", "it reads 0x0010; write \"SPS-Local..: 01.00\"",
+        "write \"SPS-Remote.: 02.00\""},
+       ip + rack + slot + "SPS-Type...: LOGO!\r\n" + logoTsaps + kGood,
+       all},
+      {"TSAP without a separator",
+       ip + rack + slot + "SPS-Type...: LOGO!\r\nSPS-Local..: 0100\r\nSPS-Remote.: 02.00\r\n" + kGood,
+       all,
+       {"write \"SPS-Local..: 01.00\""},
+       ip + rack + slot + "SPS-Type...: LOGO!\r\n" + logoTsaps + kGood,
+       all},
+      {"the example's placeholder address",
+       "IP-Addr....: 192.0.2.10\r\n" + rack + slot + kGood,
+       all,
+       {"IP-Addr 192.0.2.10 is the example's placeholder"},
+       ip + rack + slot + kGood,
+       all},
+      {"S7-1200 in slot 2",
+       ip + rack + slot + "SPS-Type...: S7-1200\r\n" + kGood,
+       all,
+       {"an S7-1200 answers at slot 1 (or 0), not at slot 2; write \"SPS-Slot...: 1\""},
+       ip + rack + "SPS-Slot...: 1\r\nSPS-Type...: S7-1200\r\n" + kGood,
+       all},
+      {"LOGO! 8",
+       ip + rack + slot + "SPS-Type...: LOGO! 8\r\n" + logoTsaps + kGood,
+       all,
+       {"is not exactly LOGO!", "write \"SPS-Type...: LOGO!\""},
+       ip + rack + slot + "SPS-Type...: LOGO!\r\n" + logoTsaps + kGood,
+       all},
+      {"LOGO 8",
+       ip + rack + slot + "SPS-Type...: LOGO 8\r\n" + logoTsaps + kGood,
+       all,
+       {"write \"SPS-Type...: LOGO!\""},
+       ip + rack + slot + "SPS-Type...: LOGO!\r\n" + logoTsaps + kGood,
+       all},
+      {"two area words",
+       kKeys + kGood,
+       {"Input,", "Output,", "Slct=All"},
+       {"several area words (Input, Output,): only one area is read, \"A\""},
+       kKeys + kGood,
+       {"Input,", "Slct=All"}},
+      {"two Slct= words",
+       kKeys + kGood,
+       {"Slct=All", "Slct=Pump"},
+       {"several Slct= words: only the first counts, \"Slct=All\""},
+       kKeys + kGood,
+       all},
+      {"a selection word inside longer words",
+       kKeys + "* MB0: Sensor1 pump\r\n* MB1: Sensor10 pump\r\n",
+       {"Slct=Sensor1"},
+       {"Slct=Sensor1 also selects lines in which \"Sensor1\" is only part of a longer word: line 5 (\"Sensor10\")"},
+       kKeys + "* MB0: Sensor1 pump\r\n* MB1: Sensor 10 pump\r\n",
+       {"Slct=Sensor1"}},
+      {"two channels of the same name",
+       kKeys + "* MB0: Pump\r\n* MB0: Pump\r\n",
+       all,
+       {"the channel name \"MB0: Pump\" stands 2 times"},
+       kKeys + "* MB0: Pump\r\n* MB1: Fan\r\n",
+       all},
+      {"English input and output letters",
+       kKeys + "* IB1: Key\r\n* QB0: Lamp\r\n",
+       all,
+       {"write \"* EB1: Key\"", "write \"* AB0: Lamp\""},
+       kKeys + "* EB1: Key\r\n* AB0: Lamp\r\n",
+       all},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(start_ / "Plant.Prf", c.profile);
+    std::vector<std::string> arguments = {"Plant.Prf"};
+    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    ProfileCheck check = Run(arguments);
+    EXPECT_NE(check.status, 0) << check.report;
+    for (const std::string& text : c.says)
+      EXPECT_NE(check.report.find(text), std::string::npos) << text << "\n" << check.report;
+    WriteFile(start_ / "Plant.Prf", c.fixedProfile);
+    arguments = {"Plant.Prf"};
+    arguments.insert(arguments.end(), c.fixedWords.begin(), c.fixedWords.end());
+    check = Run(arguments);
+    EXPECT_EQ(check.status, 0) << check.report;
+    // Clean without a PLC says what it does not cover.
+    EXPECT_NE(check.report.find("Result: clean (the profile is read as intended; the PLC was not asked"),
+              std::string::npos)
+        << check.report;
+  }
+}
+
 // The home folder found through C:\Prtg_Path.Txt, as the sensor finds it;
 // every folder looked in is named when none is.
 TEST_F(Check, HomeFolderThroughThePathFile) {
