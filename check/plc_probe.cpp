@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 
-#include "common/run_state.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "plc/batch_read.h"
@@ -36,9 +35,12 @@ struct Route {
   std::string local, remote;  // LOGO! mode
 };
 
+// One probe of one PLC: the settings it connects with, its time bound and
+// the report its steps add to.
 class Probe {
  public:
-  explicit Probe(Report& report) : report_(report), start_(platform::SteadyMilliseconds()) {}
+  Probe(const ProfileSettings& settings, Report& report)
+      : settings_(settings), report_(report), start_(platform::SteadyMilliseconds()) {}
 
   bool TimeLeft() const { return platform::SteadyMilliseconds() - start_ < kProbeBudgetMs; }
 
@@ -51,11 +53,11 @@ class Probe {
 
   // A fresh client connected by `route`; the Snap7 code.
   int Connect(const Route& route, bool logo, std::unique_ptr<TS7Client>& client) {
-    const std::string ip = ConnectionAddressOf(CurrentRun().Settings.IpAddress);
+    const std::string ip = ConnectionAddressOf(settings_.IpAddress);
     client = std::make_unique<TS7Client>();
     int timeout = kReceiveTimeoutMs;
     client->SetParam(p_i32_RecvTimeout, &timeout);
-    int pdu = PduRequestOf(CurrentRun().Settings);  // as the sensor asks
+    int pdu = PduRequestOf(settings_);  // as the sensor asks
     client->SetParam(p_i32_PDURequest, &pdu);
     if (logo) {
       client->SetConnectionParams(ip.c_str(), TsapNumber(route.local), TsapNumber(route.remote));
@@ -65,6 +67,7 @@ class Probe {
     return client->ConnectTo(ip.c_str(), route.rack, route.slot);
   }
 
+  const ProfileSettings& settings_;
   Report& report_;
   long long start_;
 };
@@ -172,62 +175,62 @@ const char* AreaWord(char area) {
   }
 }
 
-}  // namespace
-
-void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& report) {
-  const RunState& run = CurrentRun();
-  const ProfileSettings& settings = run.Settings;
-  const bool logo = settings.PlcType == "LOGO!";
-  Probe probe(report);
-  report.Line("");
+// Step 1: TCP port 102 of the address the sensor dials. False when the
+// probe ends here; `tcp` tells a PLC that closes at once.
+bool ProbeTcp(Probe& probe, const ProfileSettings& settings, platform::TcpProbe& tcp, Report& report) {
   // The address as the sensor connects to it (leading zeros read as decimal).
   const std::string address = ConnectionAddressOf(settings.IpAddress);
   report.Line("PLC " + (address == kRejectedAddress ? settings.IpAddress : address) +
               " (read only; each step with the time it took)");
-
   long long connectMs = 0;
-  const platform::TcpProbe tcp = address == kRejectedAddress
-                                     ? platform::TcpProbe::BadAddress
-                                     : platform::ProbeTcpPort(address, 102, kProbeTimeoutMs, kCloseWatchMs, connectMs);
+  tcp = address == kRejectedAddress ? platform::TcpProbe::BadAddress
+                                    : platform::ProbeTcpPort(address, 102, kProbeTimeoutMs, kCloseWatchMs, connectMs);
   // The step's time is the connect's, without the watch for a close after it.
-  long long since = platform::SteadyMilliseconds() - connectMs;
+  const long long since = platform::SteadyMilliseconds() - connectMs;
   switch (tcp) {
     case platform::TcpProbe::BadAddress:
       probe.Step(since, "TCP port 102: " + Quoted(settings.IpAddress) + " is not an IPv4 address");
       report.Error("IP-Addr " + Quoted(settings.IpAddress) +
                    " is not an address the sensor can connect to: write the PLC's IPv4 address, as " +
                    Quoted("IP-Addr....: 192.168.0.1"));
-      return;
+      return false;
     case platform::TcpProbe::Refused:
       probe.Step(since, "TCP port 102: refused");
       report.Error("nothing listens on port 102 of " + address +
                    ": the device there is no S7 PLC, or its communication is off; check IP-Addr and the PLC");
-      return;
+      return false;
     case platform::TcpProbe::NoAnswer:
       probe.Step(since, "TCP port 102: no answer within " + std::to_string(kProbeTimeoutMs / 1000) + " s");
       report.Error("no answer from " + address +
                    " on port 102: the PLC is off, the address is wrong, or a firewall between drops the "
                    "connection; check IP-Addr, the cable and the firewall (TCP port 102)");
-      return;
+      return false;
     case platform::TcpProbe::ClosedAtOnce:
       probe.Step(since, "TCP port 102: reachable, but the PLC closed the connection at once");
       break;
     default:
       probe.Step(since, "TCP port 102: reachable");
   }
+  return true;
+}
 
+// Step 2: the connection with the profile's route or, when the PLC refuses
+// it, the usual alternatives; the connected client, or null when none works.
+std::unique_ptr<TS7Client> ConnectOrFindRoute(Probe& probe, const ProfileSettings& settings, std::int32_t rack,
+                                              std::int32_t slot, platform::TcpProbe tcp, Report& report) {
+  const bool logo = IsLogo(settings);
   Route given;
   given.type = settings.ConnectionType;
-  given.rack = run.RackNumber;
-  given.slot = run.SlotNumber;
+  given.rack = rack;
+  given.slot = slot;
   given.local = settings.LocalTsap;
   given.remote = settings.RemoteTsap;
   std::unique_ptr<TS7Client> client;
-  since = platform::SteadyMilliseconds();
+  long long since = platform::SteadyMilliseconds();
   int code = probe.Connect(given, logo, client);
   const std::string seconds = std::to_string(kReceiveTimeoutMs / 1000) + " s";
   probe.Step(since, "connection with the profile's " + RouteText(given, logo) + ": " +
-                        (code == 0         ? std::string("accepted")
+                        (code == 0        ? std::string("accepted")
                          : TimedOut(code) ? "no answer within " + seconds + " (" + PlcErrorText(code) + ")"
                                           : PlcErrorText(code)));
   if (TimedOut(code)) {
@@ -237,7 +240,7 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
                  " (or not at all), and the sensor waits " + seconds +
                  ": it is busy or overloaded, or the device at that address is no S7 PLC. Lower its "
                  "communication load or check IP-Addr; no other rack, slot or connection type was tried");
-    return;
+    return nullptr;
   }
   if (code != 0) {
     Route found;
@@ -270,34 +273,38 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
           "the PLC closes every connection right after it is made, before any request: its "
           "connection resources are used up by other clients (panels, programming devices, other "
           "sensors). Free one, or reserve more in the CPU's connection settings");
-      return;
+      return nullptr;
     } else if (timedOut) {
       report.Error("the PLC refuses the profile's " + RouteText(given, logo) + " and then stops answering in " +
                    seconds + ": it may be overloaded; run the check again when it is less busy");
-      return;
+      return nullptr;
     } else {
       report.Error("the PLC refuses the profile's " + RouteText(given, logo) + " and each of the " +
                    std::to_string(tried.size()) +
                    " alternatives listed above: check SPS-Rack and SPS-Slot against the hardware configuration "
                    "(S7-300: rack 0, slot 2; S7-400: the CPU's slot in the rack; S7-1200/1500: rack 0, slot 1 or "
                    "0), or its connection resources may be used up by other clients");
-      return;
+      return nullptr;
     }
   }
+  return client;
+}
 
-  report.Line("  PDU: asked for " + std::to_string(client->PDURequested()) + " bytes, granted " +
-              std::to_string(client->PDULength()));
+// Step 3: what the CPU says of itself; a LOGO! or a CPU with restricted
+// access may not answer.
+void DescribeCpu(Probe& probe, TS7Client& client, Report& report) {
+  report.Line("  PDU: asked for " + std::to_string(client.PDURequested()) + " bytes, granted " +
+              std::to_string(client.PDULength()));
 
-  // What the CPU says of itself; a LOGO! or a CPU with restricted access may not answer.
-  since = platform::SteadyMilliseconds();
+  long long since = platform::SteadyMilliseconds();
   TS7OrderCode order{};
-  if (client->GetOrderCode(&order) == 0) probe.Step(since, "order code " + Quoted(order.Code));
+  if (client.GetOrderCode(&order) == 0) probe.Step(since, "order code " + Quoted(order.Code));
   since = platform::SteadyMilliseconds();
   TS7CpuInfo info{};
-  if (client->GetCpuInfo(&info) == 0)
+  if (client.GetCpuInfo(&info) == 0)
     probe.Step(since, "module " + Quoted(info.ModuleTypeName) + ", name " + Quoted(info.ModuleName));
   since = platform::SteadyMilliseconds();
-  const int status = client->PlcStatus();
+  const int status = client.PlcStatus();
   if (status == S7CpuStatusRun) {
     probe.Step(since, "CPU status RUN");
   } else if (status == S7CpuStatusStop) {
@@ -306,7 +313,12 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
   } else {
     probe.Step(since, "CPU status not given (" + PlcErrorText(status) + ")");
   }
+}
 
+// Step 4: one test read per area and data block, at its highest byte in
+// the profile; the measured round trips.
+std::vector<long long> TestAreas(Probe& probe, TS7Client& client, const std::vector<ByteAddress>& targets,
+                                 Report& report) {
   // One test read per area and data block: its highest byte in the profile.
   std::map<std::pair<char, std::int32_t>, std::int32_t> highest;
   for (const ByteAddress& t : targets) {
@@ -322,10 +334,10 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
     const std::string what = area == 'D' ? "data block " + std::to_string(db) : AreaWord(area);
     const auto read = [&](std::int32_t offset) {
       unsigned char byte = 0;
-      return client->ReadArea(S7AreaOf(area), db, offset, 1, S7WLByte, &byte);
+      return client.ReadArea(S7AreaOf(area), db, offset, 1, S7WLByte, &byte);
     };
-    since = platform::SteadyMilliseconds();
-    code = read(top);
+    const long long since = platform::SteadyMilliseconds();
+    const int code = read(top);
     roundTrips.push_back(platform::SteadyMilliseconds() - since);
     probe.Step(since, "read " + what + " byte " + std::to_string(top) + ": " +
                           (code == 0 ? std::string("ok") : PlcErrorText(code)));
@@ -359,11 +371,16 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
     }
     report.Error("the " + what + " cannot be read: " + PlcErrorText(code));
   }
+  return roundTrips;
+}
 
-  // What one poll costs: the connection (request and PDU), the clock when
-  // the run reads it, and the read requests of the plan.
-  const bool clock = !logo && (settings.SingleReads || traced);
-  std::size_t reads = settings.SingleReads ? targets.size() : PlanReads(targets, client->PDULength()).size();
+// Step 5: what one poll costs: the connection (request and PDU), the clock
+// when the run reads it, and the read requests of the plan.
+void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vector<ByteAddress>& targets, int pdu,
+                  std::vector<long long> roundTrips, Report& report) {
+  const std::string seconds = std::to_string(kReceiveTimeoutMs / 1000) + " s";
+  const bool clock = ClockIsRead(settings, traced);
+  std::size_t reads = settings.SingleReads ? targets.size() : PlanReads(targets, pdu).size();
   const std::size_t requests = 2 + (clock ? 1 : 0) + reads;
   if (!roundTrips.empty()) {
     std::sort(roundTrips.begin(), roundTrips.end());
@@ -382,6 +399,21 @@ void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& repo
           "\"Time budget\"; remove \"SPS-Reads..: Single\" or split the profile");
     }
   }
+}
+
+}  // namespace
+
+void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t slot,
+              const std::vector<ByteAddress>& targets, bool traced, Report& report) {
+  Probe probe(settings, report);
+  report.Line("");
+  platform::TcpProbe tcp = platform::TcpProbe::Reachable;
+  if (!ProbeTcp(probe, settings, tcp, report)) return;
+  const std::unique_ptr<TS7Client> client = ConnectOrFindRoute(probe, settings, rack, slot, tcp, report);
+  if (!client) return;
+  DescribeCpu(probe, *client, report);
+  std::vector<long long> roundTrips = TestAreas(probe, *client, targets, report);
+  EstimatePoll(settings, traced, targets, client->PDULength(), std::move(roundTrips), report);
   client->Disconnect();
 }
 

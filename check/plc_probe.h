@@ -2,15 +2,20 @@
 // tervalunx-check --plc: the PLC probed with the profile's settings, step by
 // step with the time each took, never writing to it and bounded in time.
 
+#include <cstdint>
 #include <vector>
 
-#include "check/profile_check.h"
+#include "check/check_report.h"
 #include "common/byte_address.h"
+#include "profile/profile_file.h"
 
 namespace tervalunx {
 
-// Probes the PLC of CurrentRun().Settings (rack and slot numbers already
-// converted) for the bytes a run reads; `traced` runs read the clock too.
-void ProbePlc(const std::vector<ByteAddress>& targets, bool traced, Report& report);
+// Probes the PLC of `settings` (rack and slot already converted) for the
+// bytes a run reads, in steps that each add to the report: TCP, the
+// connection (or a route that works), what the CPU says of itself, a test
+// read per area, the cost of one poll. `traced` runs read the clock too.
+void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t slot,
+              const std::vector<ByteAddress>& targets, bool traced, Report& report);
 
 }  // namespace tervalunx

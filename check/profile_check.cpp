@@ -8,15 +8,16 @@
 
 #include "check/plc_probe.h"
 #include "common/failure.h"
-#include "common/run_state.h"
 #include "common/text.h"
 #include "common/text_lines.h"
+#include "common/version.h"
 #include "platform/platform.h"
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
+#include "report/output_dialects.h"
 #include "run/startup.h"
 
 namespace tervalunx {
@@ -40,17 +41,6 @@ std::string KeyName(const std::string& key) {
     if (c != '.' && c != ':' && c != ' ') name += c;
   }
   return Upper(name);
-}
-
-const char* DialectName(OutputDialect dialect) {
-  switch (dialect) {
-    case OutputDialect::MessageStatistic:
-      return "MessageStatistic";
-    case OutputDialect::ConText:
-      return "ConText";
-    default:
-      return "PrtgXml";
-  }
 }
 
 std::string ConnectionTypeText(std::int16_t type) {
@@ -111,9 +101,8 @@ std::string TsapFormOf(const std::string& text) {
     const std::string high = t.substr(0, separator), low = t.substr(separator + 1);
     return hex(high) && hex(low) ? two(high) + "." + two(low) : "";
   }
-  if (t.size() < 3 || t.size() > 4 || !std::all_of(t.begin(), t.end(), [](char c) {
-        return std::isxdigit(static_cast<unsigned char>(c));
-      }))
+  if (t.size() < 3 || t.size() > 4 ||
+      !std::all_of(t.begin(), t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
     return "";
   t = std::string(4 - t.size(), '0') + t;
   return Upper(t.substr(0, 2)) + "." + Upper(t.substr(2));
@@ -132,17 +121,9 @@ std::string LineNumber(std::size_t number) {
 // The first bytes of a file; a file that cannot be opened or read, or is no
 // regular file, is an UnhandledFailure as for the sensor.
 std::string FirstBytes(const std::string& path) {
-  platform::InFile* file = platform::OpenForReading(path);
+  platform::File file = platform::OpenForReading(path);
   std::string bytes(512, '\0');
-  std::size_t got = 0;
-  try {
-    got = platform::ReadBytes(file, &bytes[0], bytes.size());
-  } catch (...) {
-    platform::CloseFile(file);
-    throw;
-  }
-  platform::CloseFile(file);
-  bytes.resize(got);
+  bytes.resize(platform::ReadBytes(file, &bytes[0], bytes.size()));
   return bytes;
 }
 
@@ -159,8 +140,7 @@ bool LooksLikeUtf16(const std::string& bytes) {
 }
 
 // False when the sensor would end at start-up.
-bool CheckInstallation(Report& report) {
-  RunState& run = CurrentRun();
+bool CheckInstallation(Invocation& run, Report& report) {
   report.Line("Installation");
   report.Line("  start folder " + Quoted(run.StartDirectory));
   std::vector<std::string> lookedIn;
@@ -177,10 +157,9 @@ bool CheckInstallation(Report& report) {
     report.Line("  " + std::string(kDialectFileName) + " found in the start folder, first line " + Quoted(line) +
                 ": output " + DialectName(run.Dialect));
     const std::string word = Trim(line);
-    const char* const words[] = {"PrtgXml", "MessageStatistic", "ConText"};
-    if (std::find(std::begin(words), std::end(words), word) == std::end(words)) {
-      std::string fix = "PrtgXml";
-      for (const char* known : words) {
+    if (std::find(std::begin(kDialectWords), std::end(kDialectWords), word) == std::end(kDialectWords)) {
+      std::string fix = kDialectWords[0];
+      for (const char* known : kDialectWords) {
         if (Upper(word) == Upper(known)) fix = known;
       }
       report.Warning(std::string(kDialectFileName) + " holds " + Quoted(word) +
@@ -205,8 +184,7 @@ bool CheckInstallation(Report& report) {
 }
 
 // Encoding and kind of the profile file, before it is read as the sensor reads it.
-bool CheckProfileFile(Report& report) {
-  const RunState& run = CurrentRun();
+bool CheckProfileFile(const Invocation& run, Report& report) {
   report.Line("  profile " + Quoted(run.ProfilePath) + " (here " + platform::NativePath(run.ProfilePath) + ")");
   if (!platform::FileExists(run.ProfilePath)) {
     report.Error("the sensor prints " + Quoted("Error 1006: Profile " + run.ProfilePath + " missing...") +
@@ -234,8 +212,7 @@ bool CheckProfileFile(Report& report) {
   return true;
 }
 
-void CheckWords(const std::vector<std::string>& words, Report& report) {
-  const RunState& run = CurrentRun();
+void CheckWords(const Invocation& run, const std::vector<std::string>& words, Report& report) {
   report.Line("");
   report.Line("Command line " + Quoted(run.ParameterLine) + ": selection word " + Quoted(run.SelectionWord) +
               ", area " + (run.AreaFilter.empty() ? std::string("all") : run.AreaFilter));
@@ -259,8 +236,8 @@ void CheckWords(const std::vector<std::string>& words, Report& report) {
                    " (DBase, over Merkers, over Output, over Input,); for several areas leave the area words out "
                    "and choose the lines with Slct=, or run one sensor per area");
   }
-  if (Pos("Slct=", Copy(run.ParameterLine, static_cast<long long>(Pos("Slct=", run.ParameterLine)) + 5,
-                        1LL << 30)) != 0) {
+  if (Pos("Slct=", Copy(run.ParameterLine, static_cast<long long>(Pos("Slct=", run.ParameterLine)) + 5, 1LL << 30)) !=
+      0) {
     report.Warning("several Slct= words: only the first counts, " + Quoted("Slct=" + run.SelectionWord) +
                    "; one sensor reads one selection, so give each its own parameters");
   }
@@ -275,9 +252,8 @@ void CheckWords(const std::vector<std::string>& words, Report& report) {
 // Where each key's value came from: the line that set it last.
 using KeyLines = std::map<std::string, std::size_t>;
 
-void CheckSettings(const KeyLines& keyLines, Report& report) {
-  const ProfileSettings& s = CurrentRun().Settings;
-  const bool logo = s.PlcType == "LOGO!";
+void CheckSettings(const ProfileSettings& s, const KeyLines& keyLines, Report& report) {
+  const bool logo = IsLogo(s);
   report.Line("");
   report.Line("Settings (values as read, between quotes)");
   const struct {
@@ -358,11 +334,12 @@ void CheckSettings(const KeyLines& keyLines, Report& report) {
       // Another separator is read right (the third character is skipped).
       const bool readRight = !form.empty() && TsapNumber(form) == TsapNumber(tsap.value);
       const auto finding = readRight ? &Report::Warning : &Report::Error;
-      (report.*finding)(at(tsap.key) + Trim(tsap.key) + " " + Quoted(Shown(tsap.value)) +
-                   " is not written hh.hh (two hexadecimal digits, a point, two more), the form the sensor reads: it "
-                   "reads " +
-                   number + "; write " + Quoted(std::string(tsap.key) + (form.empty() ? "01.00" : form)) +
-                   (form.empty() ? " with the module's TSAP" : ""));
+      (report.*
+       finding)(at(tsap.key) + Trim(tsap.key) + " " + Quoted(Shown(tsap.value)) +
+                " is not written hh.hh (two hexadecimal digits, a point, two more), the form the sensor reads: it "
+                "reads " +
+                number + "; write " + Quoted(std::string(tsap.key) + (form.empty() ? "01.00" : form)) +
+                (form.empty() ? " with the module's TSAP" : ""));
     }
   } else {
     report.Line("  SPS-ConTyp.: " + ConnectionTypeText(s.ConnectionType));
@@ -383,8 +360,7 @@ void CheckSettings(const KeyLines& keyLines, Report& report) {
   report.Line(std::string("  SPS-Reads..: ") + (s.SingleReads ? "single (one request per byte)" : "batched"));
 }
 
-std::string PassedOverReason(SymbolRule rule, const std::string& line) {
-  const RunState& run = CurrentRun();
+std::string PassedOverReason(const Invocation& run, SymbolRule rule, const std::string& line) {
   switch (rule) {
     case SymbolRule::BitAddress:
       return "a bit address (a digit right after the area letter); only bytes are read";
@@ -436,7 +412,9 @@ struct LineVerdict {
 // only inside longer words (a letter or digit next to it); "" when it stands
 // alone somewhere.
 std::string LongerWordAround(const std::string& line, const std::string& word) {
-  const auto inWord = [&](std::size_t i) { return i < line.size() && std::isalnum(static_cast<unsigned char>(line[i])); };
+  const auto inWord = [&](std::size_t i) {
+    return i < line.size() && std::isalnum(static_cast<unsigned char>(line[i]));
+  };
   std::string longer;
   for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
     const bool before = at > 0 && inWord(at - 1), after = inWord(at + word.size());
@@ -452,8 +430,7 @@ std::string LongerWordAround(const std::string& line, const std::string& word) {
 }
 
 // Every line of the profile: what it is, and near misses.
-std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
-  const RunState& run = CurrentRun();
+std::vector<LineVerdict> CheckLines(const Invocation& run, KeyLines& keyLines, Report& report) {
   std::vector<LineVerdict> verdicts;
   std::size_t accepted = 0;
   std::string partlySelected;  // lines the selection word picks inside longer words
@@ -496,7 +473,7 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
       }
       return;
     }
-    verdict.text = "channel line, not read: " + PassedOverReason(rule, line);
+    verdict.text = "channel line, not read: " + PassedOverReason(run, rule, line);
     verdicts.push_back(verdict);
     // The words choose lines on purpose; a line that fails a format rule was
     // most likely meant to be read.
@@ -504,7 +481,7 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
                                   ? FirstFailedSymbolRule(line, "All", "")
                                   : rule;
     if (format != SymbolRule::Accepted) {
-      report.Warning(at + " is never read, whatever the words: " + PassedOverReason(format, line));
+      report.Warning(at + " is never read, whatever the words: " + PassedOverReason(run, format, line));
     }
     const std::string letter = Copy(line, 3, 1);
     if (format == SymbolRule::NotAnAreaLetter && (letter == "e" || letter == "a" || letter == "m" || letter == "d")) {
@@ -514,9 +491,9 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
     if (format == SymbolRule::NotAnAreaLetter && (Upper(letter) == "I" || Upper(letter) == "Q") &&
         Upper(Copy(line, 4, 1)) == "B") {
       const std::string german = Upper(letter) == "I" ? "E" : "A";
-      report.Warning(at + ": " + Quoted(Copy(line, 3, 2)) + " is the English " +
-                     (german == "E" ? "input" : "output") + " byte; the sensor takes the German letters (E inputs, " +
-                     "A outputs, M flags); write " + Quoted("* " + german + "B" + Copy(line, 5, 120)));
+      report.Warning(at + ": " + Quoted(Copy(line, 3, 2)) + " is the English " + (german == "E" ? "input" : "output") +
+                     " byte; the sensor takes the German letters (E inputs, " + "A outputs, M flags); write " +
+                     Quoted("* " + german + "B" + Copy(line, 5, 120)));
     }
     if (format == SymbolRule::NoDbb && (Contains(line, "DBX") || Contains(line, "DBW") || Contains(line, "DBD"))) {
       report.Warning(at + ": a data-block bit, word or double word (DBX, DBW, DBD); only bytes (DBB) are read");
@@ -539,57 +516,37 @@ std::vector<LineVerdict> CheckLines(KeyLines& keyLines, Report& report) {
   return verdicts;
 }
 
-struct Channel {
-  ByteAddress address;
-  std::string name;
-};
-
-// The channels of the current run's table as the sensor sorts and reads them;
-// `stop` gets the line at which a run would stop ("" none).
-std::vector<Channel> ChannelsOf(std::string& stop, std::vector<std::string>* passedOver = nullptr) {
-  RunState& run = CurrentRun();
-  SortChannelTable(run.ChannelTable, kChannelSlots - 1);
-  StripSortKeys(run.ChannelTable);
-  std::vector<Channel> channels;
-  stop = ForEachWalkStep(run.ChannelTable, [&](const WalkStep& step, std::int32_t db) {
-    if (!step.Read) {
-      if (passedOver != nullptr) passedOver->push_back(step.Entry);
-      return;
-    }
-    Channel channel;
-    channel.address.Area = step.AreaName[0];
-    channel.address.Db = step.AreaName == "DB" ? db : 0;
-    channel.address.Offset = step.ByteOffset;
-    channel.name = ChannelNameOf(step.Entry, step.AreaName, db);
-    channels.push_back(channel);
-  });
-  return channels;
+// The channels of a profile's table as the sensor sorts and reads them.
+ChannelList ChannelsOf(Profile& profile) {
+  SortChannelTable(profile.Table, kChannelSlots - 1);
+  StripSortKeys(profile.Table);
+  return DecodeChannels(profile.Table);
 }
 
-void ReportChannels(const std::vector<Channel>& channels, const std::vector<std::string>& passedOver,
-                    const std::string& stop, OutputDialect dialect, Report& report) {
-  RunState& run = CurrentRun();
+void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDialect dialect, Report& report) {
+  const std::vector<Channel>& channels = list.Channels;
+  const std::string& stop = list.StopEntry;
   report.Line("");
   report.Line("Channels, in the order the sensor reads them (byte offsets count from 0)");
   std::size_t number = 0;
   for (const Channel& c : channels) {
     ++number;
     char line[96];
-    const std::string area = c.address.Area == 'D' ? "DB" : std::string(1, c.address.Area) + "B";
+    const std::string area = c.Address.Area == 'D' ? "DB" : std::string(1, c.Address.Area) + "B";
     std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number), area.c_str(),
-                  c.address.Area == 'D' ? std::to_string(c.address.Db).c_str() : "-", c.address.Offset);
-    report.Line(line + c.name);
-    if (c.address.Offset < 0 || c.address.Offset > kMaxS7ByteOffset) {
-      report.Error("channel " + std::to_string(number) + " " + Quoted(c.name) + ": byte " +
-                   std::to_string(c.address.Offset) + " cannot be addressed (0 to " + std::to_string(kMaxS7ByteOffset) +
+                  c.Address.Area == 'D' ? std::to_string(c.Address.Db).c_str() : "-", c.Address.Offset);
+    report.Line(line + c.Name);
+    if (c.Address.Offset < 0 || c.Address.Offset > kMaxS7ByteOffset) {
+      report.Error("channel " + std::to_string(number) + " " + Quoted(c.Name) + ": byte " +
+                   std::to_string(c.Address.Offset) + " cannot be addressed (0 to " + std::to_string(kMaxS7ByteOffset) +
                    "): the channel reports an error");
     }
   }
-  for (const std::string& entry : passedOver) {
+  for (const std::string& entry : list.PassedOver) {
     report.Line("         not read: " + Quoted(entry) + " (not a byte area)");
   }
   std::map<std::string, int> names;
-  for (const Channel& c : channels) ++names[c.name];
+  for (const Channel& c : channels) ++names[c.Name];
   for (const auto& name : names) {
     if (name.second < 2) continue;
     report.Warning("the channel name " + Quoted(name.first) + " stands " + std::to_string(name.second) +
@@ -608,8 +565,8 @@ void ReportChannels(const std::vector<Channel>& channels, const std::vector<std:
                  fix);
     return;
   }
-  if (run.ChannelTable[kWalkedSlots] != kEmptySlot) {
-    report.Warning("more than 1025 channels: the last one, " + Quoted(run.ChannelTable[kWalkedSlots]) +
+  if (table[kWalkedSlots] != kEmptySlot) {
+    report.Warning("more than 1025 channels: the last one, " + Quoted(table[kWalkedSlots]) +
                    ", is not read; split the profile");
   }
   if (channels.empty()) report.Warning("the run reads no channel");
@@ -638,145 +595,87 @@ void ReportLines(const std::vector<LineVerdict>& verdicts, const std::string& st
 }
 
 // Channel names against an earlier profile read with the same words.
-void CompareWith(const std::string& oldPath, const std::vector<Channel>& now, Report& report) {
-  RunState& run = CurrentRun();
-  // Reading the earlier profile fills the run's settings and table: the
-  // current profile's are put back, as the probe after this step uses them.
-  const std::string path = run.ProfilePath;
-  const ProfileSettings settings = run.Settings;
-  const auto table = run.ChannelTable;
-  const auto restore = [&] {
-    run.ProfilePath = path;
-    run.Settings = settings;
-    run.ChannelTable = table;
-  };
-  run.ProfilePath = oldPath;
+void CompareWith(const Invocation& run, const std::string& oldPath, const std::vector<Channel>& now, Report& report) {
   std::vector<Channel> before;
-  std::string stop;
   try {
-    ReadProfile();
-    before = ChannelsOf(stop);
+    Profile old = ReadProfile(oldPath, run.SelectionWord, run.AreaFilter);
+    before = ChannelsOf(old).Channels;
   } catch (const UnhandledFailure& failure) {
-    restore();
     report.Error(std::string("the earlier profile cannot be read: ") + failure.what());
     return;
   }
-  restore();
   report.Line("");
   report.Line("Compared with " + oldPath);
   const auto named = [](const std::vector<Channel>& list, const std::string& name) {
-    return std::any_of(list.begin(), list.end(), [&](const Channel& c) { return c.name == name; });
+    return std::any_of(list.begin(), list.end(), [&](const Channel& c) { return c.Name == name; });
   };
   std::size_t changes = 0;
   for (const Channel& c : now) {
-    if (named(before, c.name)) continue;
+    if (named(before, c.Name)) continue;
     const auto old = std::find_if(before.begin(), before.end(),
-                                  [&](const Channel& b) { return b.address == c.address && !named(now, b.name); });
+                                  [&](const Channel& b) { return b.Address == c.Address && !named(now, b.Name); });
     ++changes;
     if (old != before.end()) {
-      report.Line("  renamed: " + Quoted(old->name) + " -> " + Quoted(c.name));
-      report.Warning("channel " + Quoted(old->name) + " is now " + Quoted(c.name) +
+      report.Line("  renamed: " + Quoted(old->Name) + " -> " + Quoted(c.Name));
+      report.Warning("channel " + Quoted(old->Name) + " is now " + Quoted(c.Name) +
                      ": the monitoring server makes it a new channel, and its history stays with the old name");
     } else {
-      report.Line("  gained: " + Quoted(c.name) + " (the monitoring server adds a channel)");
+      report.Line("  gained: " + Quoted(c.Name) + " (the monitoring server adds a channel)");
     }
   }
   for (const Channel& b : before) {
-    if (named(now, b.name)) continue;
+    if (named(now, b.Name)) continue;
     const bool renamed = std::any_of(
-        now.begin(), now.end(), [&](const Channel& c) { return c.address == b.address && !named(before, c.name); });
+        now.begin(), now.end(), [&](const Channel& c) { return c.Address == b.Address && !named(before, c.Name); });
     if (renamed) continue;
     ++changes;
-    report.Line("  lost: " + Quoted(b.name));
-    report.Warning("channel " + Quoted(b.name) +
+    report.Line("  lost: " + Quoted(b.Name));
+    report.Warning("channel " + Quoted(b.Name) +
                    " is no longer read: the monitoring server keeps it, without new values");
   }
   if (changes == 0) report.Line("  the same channel names");
 }
 
-void CheckTheProfile(const CheckOptions& options, Report& report) {
-  RunState& run = CurrentRun();
+void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report& report) {
   const std::vector<std::string> words(
       options.arguments.size() > 1 ? options.arguments.begin() + 1 : options.arguments.end(), options.arguments.end());
-  if (!CheckProfileFile(report)) return;
-  CheckWords(words, report);
+  if (!CheckProfileFile(run, report)) return;
+  CheckWords(run, words, report);
   KeyLines keyLines;
   std::vector<LineVerdict> verdicts;
+  Profile profile;
   try {
-    ReadProfile();
-    verdicts = CheckLines(keyLines, report);
+    profile = ReadProfile(run.ProfilePath, run.SelectionWord, run.AreaFilter);
+    verdicts = CheckLines(run, keyLines, report);
   } catch (const UnhandledFailure& failure) {
     report.Error(std::string(failure.what()) + ": the sensor ends with exit status 1 and no output");
     return;
   }
-  CheckSettings(keyLines, report);
-  std::vector<std::string> passedOver;
-  std::string stop;
-  std::vector<Channel> channels;
-  try {
-    channels = ChannelsOf(stop, &passedOver);
-  } catch (const UnhandledFailure& failure) {
-    report.Error(std::string(failure.what()) + ": the sensor ends with exit status 1 in the middle of its output");
-    return;
-  }
-  ReportLines(verdicts, stop, report);
-  ReportChannels(channels, passedOver, stop, run.Dialect, report);
-  if (!options.againstProfile.empty()) CompareWith(options.againstProfile, channels, report);
+  CheckSettings(profile.Settings, keyLines, report);
+  const ChannelList channels = ChannelsOf(profile);
+  ReportLines(verdicts, channels.StopEntry, report);
+  ReportChannels(channels, profile.Table, run.Dialect, report);
+  if (!options.againstProfile.empty()) CompareWith(run, options.againstProfile, channels.Channels, report);
   if (!options.probePlc) return;
+  const ProfileSettings& settings = profile.Settings;
   std::int32_t rack = 0, slot = 0;
-  if (run.Settings.IpAddress.empty() || !ToWholeNumber(run.Settings.Rack, rack) ||
-      !ToWholeNumber(run.Settings.Slot, slot)) {
+  if (settings.IpAddress.empty() || !ToWholeNumber(settings.Rack, rack) || !ToWholeNumber(settings.Slot, slot)) {
     report.Line("");
     report.Line("PLC: not probed, the settings above must be mended first");
     return;
   }
-  run.RackNumber = rack;
-  run.SlotNumber = slot;
-  std::vector<ByteAddress> targets;
-  for (const Channel& c : channels) targets.push_back(c.address);
   report.PlcProbed();
-  ProbePlc(targets, Contains(run.ParameterLine, "Profiler.Prf"), report);
+  ProbePlc(settings, rack, slot, ReadTargetsOf(channels), run.Traced, report);
 }
 
 }  // namespace
 
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
-ProfileCheck Report::Finish() const {
-  ProfileCheck check;
-  check.report = text_ + "\nFindings\n" + (findings_.empty() ? "  none\n" : findings_);
-  if (errors_ > 0) {
-    check.report += "\nResult: a run fails or reports an error (" + std::to_string(errors_) + " error(s), " +
-                    std::to_string(warnings_) + " warning(s))\n";
-    check.status = 2;
-  } else if (warnings_ > 0) {
-    check.report += "\nResult: runs, with " + std::to_string(warnings_) + " warning(s)\n";
-    check.status = 1;
-  } else {
-    check.report += plcProbed_ ? "\nResult: clean\n"
-                                : "\nResult: clean (the profile is read as intended; the PLC was not asked: "
-                                  "--plc probes it)\n";
-  }
-  return check;
-}
-
 ProfileCheck RunCheck(const CheckOptions& options) {
   Report report;
-  ResetRunState();
-  RunState& run = CurrentRun();
   std::vector<const char*> argv = {"tervalunx"};
   for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
-  run.StartDirectory = options.startDirectory;
-  run.ParameterLine = JoinParameterLine(static_cast<int>(argv.size()), argv.data());
-  run.ProfileArgument = options.arguments.empty() ? std::string() : options.arguments[0];
-  run.AreaFilter = AreaFilterOf(run.ParameterLine);
-  run.SelectionWord = SelectionWordOf(run.ParameterLine);
-  if (CheckInstallation(report)) {
-    run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
-    CheckTheProfile(options, report);
-  }
+  Invocation run = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options.startDirectory);
+  if (CheckInstallation(run, report)) CheckTheProfile(run, options, report);
   return report.Finish();
 }
 

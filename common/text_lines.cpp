@@ -95,32 +95,26 @@ bool TextLineReader::Next(std::string& line) {
 }
 
 void ForEachFileLine(const std::string& path, std::size_t maxLength, const std::vector<std::string>& watched,
-                     const std::function<bool(const std::string&, const TextLineReader&)>& each,
-                     std::size_t maxBytes, const std::string& what) {
-  platform::InFile* file = platform::OpenForReading(path);
-  try {
-    std::size_t total = 0;
-    TextLineReader reader(
-        [&](char* buffer, std::size_t size) {
-          const std::size_t n = platform::ReadBytes(file, buffer, size);
-          total += n;
-          if (total > maxBytes) {
-            throw UnhandledFailure(what + " " + path + " holds more than " + std::to_string(maxBytes) + " bytes (" +
-                                   std::to_string(maxBytes >> 20) + " MiB), more than any " + what +
-                                   " needs; check that it names the right file");
-          }
-          return n;
-        },
-        maxLength);
-    reader.Watch(watched);
-    std::string line;
-    while (reader.Next(line) && each(line, reader)) {
-    }
-  } catch (...) {
-    platform::CloseFile(file);
-    throw;
+                     const std::function<bool(const std::string&, const TextLineReader&)>& each, std::size_t maxBytes,
+                     const std::string& what) {
+  platform::File file = platform::OpenForReading(path);
+  std::size_t total = 0;
+  TextLineReader reader(
+      [&](char* buffer, std::size_t size) {
+        const std::size_t n = platform::ReadBytes(file, buffer, size);
+        total += n;
+        if (total > maxBytes) {
+          throw UnhandledFailure(what + " " + path + " holds more than " + std::to_string(maxBytes) + " bytes (" +
+                                 std::to_string(maxBytes >> 20) + " MiB), more than any " + what +
+                                 " needs; check that it names the right file");
+        }
+        return n;
+      },
+      maxLength);
+  reader.Watch(watched);
+  std::string line;
+  while (reader.Next(line) && each(line, reader)) {
   }
-  platform::CloseFile(file);
 }
 
 void ForEachFileLine(const std::string& path, std::size_t maxLength,

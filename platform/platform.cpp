@@ -36,6 +36,7 @@ namespace {
 
 std::string* g_console_sink = nullptr;
 void (*g_sleep_hook)(int) = nullptr;
+long long g_steady_offset = 0;
 
 std::string ErrnoText() {
   return std::strerror(errno);
@@ -43,23 +44,51 @@ std::string ErrnoText() {
 
 }  // namespace
 
-struct InFile {
-#ifdef _WIN32
-  HANDLE handle;
-#else
-  int fd;
-#endif
-  std::string path;
-};
+namespace {
 
-struct OutFile {
 #ifdef _WIN32
-  HANDLE handle;
+HANDLE NativeHandle(const File& file) {
+  return reinterpret_cast<HANDLE>(file.Handle());
+}
+File Owned(HANDLE handle, const std::string& path) {
+  return File(reinterpret_cast<std::intptr_t>(handle), path);
+}
+bool CloseHandleOf(std::intptr_t handle) {
+  return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
+}
 #else
-  int fd;
+int NativeHandle(const File& file) {
+  return static_cast<int>(file.Handle());
+}
+File Owned(int fd, const std::string& path) {
+  return File(fd, path);
+}
+bool CloseHandleOf(std::intptr_t handle) {
+  return close(static_cast<int>(handle)) == 0;
+}
 #endif
-  std::string path;
-};
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (IsOpen()) CloseHandleOf(handle_);
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    other.handle_ = kClosed;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (IsOpen()) CloseHandleOf(handle_);
+}
+
+std::intptr_t File::Release() {
+  const std::intptr_t handle = handle_;
+  handle_ = kClosed;
+  return handle;
+}
 
 void InitProcess() {
 #ifdef _WIN32
@@ -126,7 +155,7 @@ bool FileExists(const std::string& path) {
 #endif
 }
 
-InFile* OpenForReading(const std::string& path) {
+File OpenForReading(const std::string& path) {
   const std::string native = NativePath(path);
   // Only a regular file: a FIFO or a device (/dev/zero) would block the run
   // or never end, so it is refused as a file that cannot be read.
@@ -138,7 +167,7 @@ InFile* OpenForReading(const std::string& path) {
     CloseHandle(handle);
     throw UnhandledFailure("cannot read " + path + ": not a regular file");
   }
-  return new InFile{handle, path};
+  return Owned(handle, path);
 #else
   // Non-blocking, so that opening a FIFO without a writer returns at once.
   const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -148,43 +177,34 @@ InFile* OpenForReading(const std::string& path) {
     close(fd);
     throw UnhandledFailure("cannot read " + path + ": not a regular file");
   }
-  return new InFile{fd, path};
+  return Owned(fd, path);
 #endif
 }
 
-std::size_t ReadBytes(InFile* file, char* buffer, std::size_t size) {
+std::size_t ReadBytes(File& file, char* buffer, std::size_t size) {
 #ifdef _WIN32
   DWORD n = 0;
-  if (!ReadFile(file->handle, buffer, static_cast<DWORD>(size), &n, nullptr)) {
-    throw UnhandledFailure("cannot read " + file->path);
+  if (!ReadFile(NativeHandle(file), buffer, static_cast<DWORD>(size), &n, nullptr)) {
+    throw UnhandledFailure("cannot read " + file.Path());
   }
   return n;
 #else
   for (;;) {
-    const ssize_t n = read(file->fd, buffer, size);
+    const ssize_t n = read(NativeHandle(file), buffer, size);
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw UnhandledFailure("cannot read " + file->path + ": " + ErrnoText());
+    if (errno != EINTR) throw UnhandledFailure("cannot read " + file.Path() + ": " + ErrnoText());
   }
 #endif
 }
 
-void CloseFile(InFile* file) {
-#ifdef _WIN32
-  CloseHandle(file->handle);
-#else
-  close(file->fd);
-#endif
-  delete file;
-}
-
-OutFile* CreateSharedReadFile(const std::string& path) {
+File CreateSharedReadFile(const std::string& path) {
   const std::string native = NativePath(path);
   // Never through a link, and only into a regular file: a link planted in
   // the home folder must not make the run overwrite or create its target.
 #ifdef _WIN32
   HANDLE handle = CreateFileA(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) return File();
   BY_HANDLE_FILE_INFORMATION info{};
   // A second name (a hard link) would let the run write through it into
   // another file, as a symbolic link would.
@@ -192,54 +212,49 @@ OutFile* CreateSharedReadFile(const std::string& path) {
       (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
       info.nNumberOfLinks > 1 || !SetEndOfFile(handle)) {
     CloseHandle(handle);
-    return nullptr;
+    return File();
   }
-  return new OutFile{handle, path};
+  return Owned(handle, path);
 #else
   // As on Windows, where the file is shared for reading only: a second
   // writer (a parallel traced run) is kept out by an exclusive lock, taken
   // before the file is emptied so that the holder's lines stay whole.
   // O_NONBLOCK: a FIFO without a reader fails at once instead of waiting.
   const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return File();
   struct stat info {};
   // A file of more than one name is a hard link planted as the trace file:
   // writing would change the other name's file, as through a symbolic link.
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1 || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
       ftruncate(fd, 0) != 0) {
     close(fd);
-    return nullptr;
+    return File();
   }
-  return new OutFile{fd, path};
+  return Owned(fd, path);
 #endif
 }
 
-void WriteBytes(OutFile* file, const std::string& bytes) {
+void WriteBytes(File& file, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
 #ifdef _WIN32
     DWORD n = 0;
-    if (!WriteFile(file->handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr)) {
-      throw UnhandledFailure("cannot write " + file->path);
+    if (!WriteFile(NativeHandle(file), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr)) {
+      throw UnhandledFailure("cannot write " + file.Path());
     }
 #else
-    const ssize_t n = write(file->fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write(NativeHandle(file), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw UnhandledFailure("cannot write " + file->path + ": " + ErrnoText());
+    if (n <= 0) throw UnhandledFailure("cannot write " + file.Path() + ": " + ErrnoText());
 #endif
     done += static_cast<std::size_t>(n);
   }
 }
 
-void CloseFile(OutFile* file) {
-  const std::string path = file->path;
-#ifdef _WIN32
-  const bool closed = CloseHandle(file->handle) != 0;
-#else
-  const bool closed = close(file->fd) == 0;
-#endif
-  delete file;
-  if (!closed) throw UnhandledFailure("cannot close " + path);
+void CloseFile(File& file) {
+  if (!file.IsOpen()) return;
+  const std::string path = file.Path();
+  if (!CloseHandleOf(file.Release())) throw UnhandledFailure("cannot close " + path);
 }
 
 void ConsoleWrite(const std::string& bytes) {
@@ -345,8 +360,9 @@ TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int c
 }
 
 long long SteadyMilliseconds() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return g_steady_offset +
+         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+             .count();
 }
 
 void ProcessPendingMessages() {
@@ -359,6 +375,10 @@ void CaptureConsole(std::string* sink) {
 
 void SetSleepHook(void (*hook)(int)) {
   g_sleep_hook = hook;
+}
+
+void SetSteadyClockOffset(long long milliseconds) {
+  g_steady_offset = milliseconds;
 }
 
 }  // namespace tervalunx::platform

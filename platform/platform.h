@@ -4,12 +4,35 @@
 // only this layer maps them when it touches the file system.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tervalunx::platform {
 
-struct InFile;
-struct OutFile;
+// An open file, closed when it goes out of scope (quietly: a close whose
+// failure matters is CloseFile). Move-only: one owner closes it once.
+class File {
+ public:
+  File() = default;
+  File(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  File(File&& other) noexcept : handle_(other.handle_), path_(std::move(other.path_)) { other.handle_ = kClosed; }
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool IsOpen() const { return handle_ != kClosed; }
+  std::intptr_t Handle() const { return handle_; }
+  const std::string& Path() const { return path_; }  // the Windows-form path it was opened by
+  // Gives up the handle without closing it.
+  std::intptr_t Release();
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;  // a descriptor, or a HANDLE's value
+  std::intptr_t handle_ = kClosed;
+  std::string path_;
+};
 
 // Once at process start: write failures on standard output must come back as
 // errors (no SIGPIPE death), and CR LF must reach the console unchanged.
@@ -29,20 +52,21 @@ bool FileExists(const std::string& path);
 // Opens a regular file for reading, shared with other readers. Any failure,
 // and any other kind of file (a FIFO, a device), is an UnhandledFailure
 // naming the path: such a file could block the run or never end.
-InFile* OpenForReading(const std::string& path);
+File OpenForReading(const std::string& path);
 // Up to `size` bytes into buffer; 0 at the end of the file. A read error is
 // an UnhandledFailure.
-std::size_t ReadBytes(InFile* file, char* buffer, std::size_t size);
-void CloseFile(InFile* file);
+std::size_t ReadBytes(File& file, char* buffer, std::size_t size);
 
 // Creates or truncates a regular file that others may read, but not write,
-// while it is open. Null when it cannot be created, and when the name is a
+// while it is open. Not open when it cannot be created, and when the name is a
 // link (symbolic or hard) or anything but a regular file (nothing is followed
 // or emptied then).
-OutFile* CreateSharedReadFile(const std::string& path);
+File CreateSharedReadFile(const std::string& path);
 // Writes all bytes; a failure (disk full, medium gone) is an UnhandledFailure.
-void WriteBytes(OutFile* file, const std::string& bytes);
-void CloseFile(OutFile* file);
+void WriteBytes(File& file, const std::string& bytes);
+// Closes the file now; a failure (the last bytes not written) is an
+// UnhandledFailure. The file is closed either way.
+void CloseFile(File& file);
 
 // Writes all bytes to standard output at once; a failure (closed stream,
 // broken pipe) is an UnhandledFailure.
@@ -78,5 +102,7 @@ void ProcessPendingMessages();
 // restore), and sleeps are reported to hook instead of taken (null to restore).
 void CaptureConsole(std::string* sink);
 void SetSleepHook(void (*hook)(int milliseconds));
+// Test seam: the steady clock runs this many milliseconds ahead (0 restores).
+void SetSteadyClockOffset(long long milliseconds);
 
 }  // namespace tervalunx::platform

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "common/run_state.h"
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
 #include "snap7.h"
@@ -26,26 +25,25 @@ namespace {
 
 // Every byte of the range: code 0 with its value from `bytes`, or the code of
 // the failed request that carried it (`bytes` null).
-void Store(const ReadRange& range, int code, const std::vector<unsigned char>* bytes) {
-  RunState& run = CurrentRun();
+void Store(PlcSession& session, const ReadRange& range, int code, const std::vector<unsigned char>* bytes) {
   ByteAddress at = range.First;
   for (std::int32_t i = 0; i < range.Length; ++i, ++at.Offset) {
-    run.Prefetched[at] = PrefetchedByte{code, bytes != nullptr ? (*bytes)[i] : static_cast<unsigned char>(0)};
+    session.Prefetched[at] = PrefetchedByte{code, bytes != nullptr ? (*bytes)[i] : static_cast<unsigned char>(0)};
   }
 }
 
 // One ReadArea for the range; Snap7 splits it when it outgrows the PDU.
-int ReadRangeAlone(const ReadRange& range) {
+int ReadRangeAlone(PlcSession& session, const ReadRange& range) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(range.Length));
-  const int code = CurrentRun().Client->ReadArea(S7AreaOf(range.First.Area), range.First.Db, range.First.Offset,
-                                                 range.Length, S7WLByte, bytes.data());
-  if (code == 0) Store(range, 0, &bytes);
+  const int code = session.Client->ReadArea(S7AreaOf(range.First.Area), range.First.Db, range.First.Offset,
+                                            range.Length, S7WLByte, bytes.data());
+  if (code == 0) Store(session, range, 0, &bytes);
   return code;
 }
 
 // One ReadMultiVars for the call; the code of the request as a whole, and
 // for code 0 whether each range came back.
-int ReadRangesTogether(const ReadCall& call, std::vector<bool>& good) {
+int ReadRangesTogether(PlcSession& session, const ReadCall& call, std::vector<bool>& good) {
   std::vector<std::vector<unsigned char>> buffers;
   std::vector<TS7DataItem> items;
   buffers.reserve(call.Ranges.size());
@@ -60,24 +58,25 @@ int ReadRangesTogether(const ReadCall& call, std::vector<bool>& good) {
     item.pdata = buffers.back().data();
     items.push_back(item);
   }
-  const int code = CurrentRun().Client->ReadMultiVars(items.data(), static_cast<int>(items.size()));
+  const int code = session.Client->ReadMultiVars(items.data(), static_cast<int>(items.size()));
   if (code != 0) return code;
   for (std::size_t i = 0; i < items.size(); ++i) {
     good.push_back(items[i].Result == 0);
-    if (items[i].Result == 0) Store(call.Ranges[i], 0, &buffers[i]);
+    if (items[i].Result == 0) Store(session, call.Ranges[i], 0, &buffers[i]);
   }
   return 0;
 }
 
 // Runs the calls; ranges the PLC answered with an error go to `failed`.
 // False when the link broke: the run then stops calling the PLC.
-bool RunCalls(const std::vector<ReadCall>& calls, bool& multiItemTaken, std::vector<ReadRange>& failed) {
+bool RunCalls(PlcSession& session, const std::vector<ReadCall>& calls, bool& multiItemTaken,
+              std::vector<ReadRange>& failed) {
   for (const ReadCall& call : calls) {
     // Out of time: the walk reports it and fails the rest at once.
-    if (!PlcBudgetLeft()) return false;
+    if (!PlcBudgetLeft(session)) return false;
     if (call.Ranges.size() > 1 && multiItemTaken) {
       std::vector<bool> good;
-      const int code = ReadRangesTogether(call, good);
+      const int code = ReadRangesTogether(session, call, good);
       if (code == 0) {
         for (std::size_t i = 0; i < good.size(); ++i) {
           if (!good[i]) failed.push_back(call.Ranges[i]);
@@ -85,18 +84,18 @@ bool RunCalls(const std::vector<ReadCall>& calls, bool& multiItemTaken, std::vec
         continue;
       }
       if (IsTransportError(code)) {
-        for (const ReadRange& range : call.Ranges) Store(range, code, nullptr);
-        DropConnectionOnTransportError(code);
+        for (const ReadRange& range : call.Ranges) Store(session, range, code, nullptr);
+        DropConnectionOnTransportError(session, code);
         return false;  // later bytes fail at once when the walk reads them
       }
       multiItemTaken = false;  // a PLC or gateway without multi-item reads
     }
     for (const ReadRange& range : call.Ranges) {
-      if (!PlcBudgetLeft()) return false;
-      const int code = ReadRangeAlone(range);
+      if (!PlcBudgetLeft(session)) return false;
+      const int code = ReadRangeAlone(session, range);
       if (IsTransportError(code)) {
-        Store(range, code, nullptr);
-        DropConnectionOnTransportError(code);
+        Store(session, range, code, nullptr);
+        DropConnectionOnTransportError(session, code);
         return false;
       }
       if (code != 0) failed.push_back(range);
@@ -107,14 +106,13 @@ bool RunCalls(const std::vector<ReadCall>& calls, bool& multiItemTaken, std::vec
 
 }  // namespace
 
-void PrefetchWalkBytes(const std::vector<ByteAddress>& targets) {
-  RunState& run = CurrentRun();
-  run.Prefetched.clear();
-  if (run.Settings.SingleReads || run.TransportLost || targets.empty()) return;
-  const int pdu = run.Client->PDULength();
+void PrefetchWalkBytes(PlcSession& session, const std::vector<ByteAddress>& targets) {
+  session.Prefetched.clear();
+  if (session.Settings.SingleReads || session.TransportLost || targets.empty()) return;
+  const int pdu = session.Client->PDULength();
   bool multiItemTaken = true;
   std::vector<ReadRange> failed;
-  if (!RunCalls(PlanReads(targets, pdu), multiItemTaken, failed) || failed.empty()) return;
+  if (!RunCalls(session, PlanReads(targets, pdu), multiItemTaken, failed) || failed.empty()) return;
   // A range the PLC refused (a byte past the end of its area, a missing data
   // block) is asked again byte by byte, so that its good bytes still come in
   // batches; a byte refused again is read alone by the walk.
@@ -129,13 +127,12 @@ void PrefetchWalkBytes(const std::vector<ByteAddress>& targets) {
     }
   }
   std::vector<ReadRange> failedAgain;
-  RunCalls(PlanReads(again, pdu, false), multiItemTaken, failedAgain);
+  RunCalls(session, PlanReads(again, pdu, false), multiItemTaken, failedAgain);
 }
 
-bool TakePrefetched(const ByteAddress& target, int& code, unsigned char& value) {
-  const RunState& run = CurrentRun();
-  const auto found = run.Prefetched.find(target);
-  if (found == run.Prefetched.end()) return false;
+bool TakePrefetched(const PlcSession& session, const ByteAddress& target, int& code, unsigned char& value) {
+  const auto found = session.Prefetched.find(target);
+  if (found == session.Prefetched.end()) return false;
   code = found->second.Code;
   value = found->second.Value;
   return true;

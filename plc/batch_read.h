@@ -9,18 +9,20 @@
 
 namespace tervalunx {
 
-// Fills CurrentRun().Prefetched for `targets` (in walk order). Does nothing
+struct PlcSession;
+
+// Fills session.Prefetched for `targets` (in walk order). Does nothing
 // for a profile that asks for single reads or once the link is lost. A byte
 // whose batch the PLC answered with an error (address out of range, item not
 // available) is left out, so that the walk reads it alone and reports exactly
 // what the PLC says about it; a request the PLC rejects as a whole switches to
 // one request per range for the rest of the run; a transport failure
 // disconnects once and is the error of every byte the failed request carried.
-void PrefetchWalkBytes(const std::vector<ByteAddress>& targets);
+void PrefetchWalkBytes(PlcSession& session, const std::vector<ByteAddress>& targets);
 
 // The result read ahead for `target`: true with the Snap7 code and, for code
 // 0, the byte; false when the byte must be read alone.
-bool TakePrefetched(const ByteAddress& target, int& code, unsigned char& value);
+bool TakePrefetched(const PlcSession& session, const ByteAddress& target, int& code, unsigned char& value);
 
 // Snap7's area code (S7AreaPE, ...) for an area letter E, A, M or D.
 int S7AreaOf(char letter);

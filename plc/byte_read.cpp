@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/run_state.h"
 #include "common/text.h"
 #include "plc/batch_read.h"
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
+#include "profile/channel_table.h"
 #include "report/output_dialects.h"
 #include "report/trace_log.h"
 #include "snap7.h"
@@ -33,14 +33,6 @@ int ReadAlone(TS7Client& client, char area, std::int32_t start, std::int32_t amo
 
 }  // namespace
 
-std::string ChannelNameOf(const std::string& entry, const std::string& areaName, std::int32_t db) {
-  std::string name = entry;
-  if (areaName == "DB") name = "DB" + std::to_string(db) + ".DB" + Copy(entry, 2, 1LL << 40);
-  const std::size_t semicolon = Pos(";", name);
-  if (semicolon != 0) name = Copy(name, 1, static_cast<long long>(semicolon) - 1);
-  return name;
-}
-
 std::string HexDump(const unsigned char* bytes, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
@@ -54,35 +46,31 @@ std::string HexDump(const unsigned char* bytes, int count) {
   return text;
 }
 
-void ReadAreaByte(std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db) {
-  RunState& run = CurrentRun();
-  TS7Client& client = *run.Client;
-  const char area = run.AreaName.empty() ? '\0' : run.AreaName[0];
-  const std::string prefix = area == 'D' ? "DBase=" + std::to_string(db) + "," : "";
-  TraceLine("Get " + prefix + run.AreaName + ": Start=" + std::to_string(start) + ", Items=" + std::to_string(amount) +
-            ", Size=" + std::to_string(size));
-  // Sized to what is asked for, never less than the one byte dumped below.
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::int32_t>(amount, 1)));
-  unsigned char* buffer = bytes.data();
+void ReadAreaByte(PlcSession& session, const Channel& channel, std::int32_t size) {
+  const ByteAddress& target = channel.Address;
+  const std::string prefix = target.Area == 'D' ? "DBase=" + std::to_string(target.Db) + "," : "";
+  TraceLine("Get " + prefix + channel.AreaName + ": Start=" + std::to_string(target.Offset) +
+            ", Items=1, Size=" + std::to_string(size));
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::int32_t>(size, 1)));
   int code = 0;
-  const ByteAddress target{area, area == 'D' ? db : 0, start};
-  if (start > kMaxS7ByteOffset) {
+  if (target.Offset > kMaxS7ByteOffset) {
     code = kInvalidParamsCode;  // the address field would wrap to another byte
-  } else if (amount == 1 && TakePrefetched(target, code, buffer[0])) {
+  } else if (size == 1 && TakePrefetched(session, target, code, bytes[0])) {
     // A failed batch request may have been cut short by the budget: that
     // reason is said once, before the first channel it cost.
-    if (code != 0) CheckPlcBudget();
+    if (code != 0) CheckPlcBudget(session);
   } else {
-    CheckPlcBudget();
-    code = run.TransportLost ? LinkGoneCode() : ReadAlone(client, area, start, amount, db, buffer);
+    CheckPlcBudget(session);
+    code = session.TransportLost
+               ? LinkGoneCode(session)
+               : ReadAlone(*session.Client, target.Area, target.Offset, size, target.Db, bytes.data());
   }
-  if (!CheckPlcResult(code, run.AreaName + "-Read")) {
-    DropConnectionOnTransportError(code);
+  if (!CheckPlcResult(code, channel.AreaName + "-Read")) {
+    DropConnectionOnTransportError(session, code);
     return;
   }
-  const std::string dump = HexDump(buffer, 1);
-  const int value = HexWordValue("00" + Copy(dump, size, 2));
-  EmitChannel(ChannelNameOf(run.CurrentEntry, run.AreaName, db), std::to_string(value), "/xDec");
+  HexDump(bytes.data(), static_cast<int>(bytes.size()));
+  EmitChannel(channel.Name, std::to_string(bytes[0]), "/xDec");
 }
 
 }  // namespace tervalunx

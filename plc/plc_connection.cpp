@@ -1,12 +1,10 @@
 #include "plc/plc_connection.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 
 #include "common/date_time.h"
-#include "common/run_state.h"
 #include "common/text.h"
 #include "platform/platform.h"
 #include "report/output_dialects.h"
@@ -51,15 +49,23 @@ std::string ConnectionAddressOf(const std::string& text) {
   return at == end ? address : kRejectedAddress;
 }
 
-namespace {
+PlcSession::PlcSession(ProfileSettings settings, std::int32_t rack, std::int32_t slot)
+    : Settings(std::move(settings)), Rack(rack), Slot(slot) {}
 
-long long SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+PlcSession::~PlcSession() = default;  // TS7Client is complete here: unique_ptr deletes it
+
+void CreateClient(PlcSession& session) {
+  session.Client = std::make_unique<TS7Client>();
 }
 
-void StartPlcBudget() {
-  CurrentRun().PlcBudgetEnd = SteadyMs() + kPlcCallBudgetMs;
+void ReleaseClient(PlcSession& session) {
+  session.Client.reset();
+}
+
+namespace {
+
+void StartPlcBudget(PlcSession& session) {
+  session.BudgetEnd = platform::SteadyMilliseconds() + kPlcCallBudgetMs;
 }
 
 void TracePduLengths(TS7Client& client) {
@@ -84,8 +90,7 @@ bool CheckPlcResult(int code, const std::string& operationName) {
   if (code == 0) return true;
   const std::string errorText = PlcErrorText(code);
   TraceLine("SPS " + Trim(operationName) + " --> " + errorText);
-  EmitError(Trim(operationName) + ": " + errorText);
-  CurrentRun().ErrorSeen = true;
+  EmitError(Trim(operationName) + ": " + errorText);  // sets ErrorSeen
   return false;
 }
 
@@ -95,52 +100,53 @@ int PduRequestOf(const ProfileSettings& settings) {
   return settings.SingleReads ? kSinglePduRequest : kBatchedPduRequest;
 }
 
-bool ConnectPlc() {
-  RunState& run = CurrentRun();
-  TS7Client& client = *run.Client;
-  const ProfileSettings& settings = run.Settings;
+bool ClockIsRead(const ProfileSettings& settings, bool traced) {
+  return !IsLogo(settings) && (settings.SingleReads || traced);
+}
+
+bool ConnectPlc(PlcSession& session) {
+  TS7Client& client = *session.Client;
+  const ProfileSettings& settings = session.Settings;
   int code;
   const std::string address = ConnectionAddressOf(settings.IpAddress);
   int pduRequest = PduRequestOf(settings);
   client.SetParam(p_i32_PDURequest, &pduRequest);
-  if (settings.PlcType == "LOGO!") {
-    client.SetConnectionParams(address.c_str(), TsapNumber(settings.LocalTsap),
-                               TsapNumber(settings.RemoteTsap));
+  if (IsLogo(settings)) {
+    client.SetConnectionParams(address.c_str(), TsapNumber(settings.LocalTsap), TsapNumber(settings.RemoteTsap));
     code = client.Connect();
     if (CheckPlcResult(code, "Unit Connection")) {
       TraceLine("SPS Connected: " + settings.IpAddress + ", LTsap=" + settings.LocalTsap +
                 ", RTsap=" + settings.RemoteTsap);
       TracePduLengths(client);
-      StartPlcBudget();
+      StartPlcBudget(session);
     }
     return code == 0;
   }
   client.SetConnectionType(static_cast<word>(settings.ConnectionType));
   TraceLine("SPS Connection-Type: " + ConnectionTypeName(settings.ConnectionType));
-  code = client.ConnectTo(address.c_str(), run.RackNumber, run.SlotNumber);
+  code = client.ConnectTo(address.c_str(), session.Rack, session.Slot);
   // The retry follows the connection state, not the code.
   if (!client.Connected()) {
     platform::SleepMilliseconds(2000);
     platform::ProcessPendingMessages();
     TraceLine("SPS Connection failed - Retry");
-    code = client.ConnectTo(address.c_str(), run.RackNumber, run.SlotNumber);
+    code = client.ConnectTo(address.c_str(), session.Rack, session.Slot);
   }
   if (CheckPlcResult(code, "Unit Connection")) {
-    TraceLine("SPS Connected: " + settings.IpAddress + " Rack=" + std::to_string(run.RackNumber) +
-              ", Slot=" + std::to_string(run.SlotNumber));
+    TraceLine("SPS Connected: " + settings.IpAddress + " Rack=" + std::to_string(session.Rack) +
+              ", Slot=" + std::to_string(session.Slot));
     TracePduLengths(client);
-    StartPlcBudget();
+    StartPlcBudget(session);
   }
   return code == 0;
 }
 
-int ReadPlcClock() {
-  RunState& run = CurrentRun();
+int ReadPlcClock(PlcSession& session) {
   std::tm record{};
-  CheckPlcBudget();
-  const int code = run.Client->GetPlcDateTime(&record);
+  CheckPlcBudget(session);
+  const int code = session.Client->GetPlcDateTime(&record);
   if (code != 0) {
-    DropConnectionOnTransportError(code);
+    DropConnectionOnTransportError(session, code);
     return code;
   }
   double value = 0;
@@ -148,12 +154,12 @@ int ReadPlcClock() {
                       record.tm_sec, value)) {
     value = 0;
   }
-  run.PlcDateTime = value;
+  session.PlcDateTime = value;
   return code;
 }
 
-void DisconnectPlc() {
-  CurrentRun().Client->Disconnect();
+void DisconnectPlc(PlcSession& session) {
+  session.Client->Disconnect();
 }
 
 int HexWordValue(const std::string& text) {
@@ -178,43 +184,40 @@ bool IsTransportError(int code) {
   return code > 0 && (static_cast<unsigned>(code) & 0x000FFFFFu) != 0;
 }
 
-void DropConnectionOnTransportError(int code) {
-  RunState& run = CurrentRun();
-  if (!IsTransportError(code) || run.TransportLost) return;
-  run.TransportLost = true;
-  run.Client->Disconnect();
+void DropConnectionOnTransportError(PlcSession& session, int code) {
+  if (!IsTransportError(code) || session.TransportLost) return;
+  session.TransportLost = true;
+  session.Client->Disconnect();
 }
 
 }  // namespace tervalunx
 
 namespace tervalunx {
 
-bool PlcBudgetLeft() {
-  RunState& run = CurrentRun();
-  if (run.PlcBudgetEnd == 0) return true;  // no connection has started it
-  const long long left = run.PlcBudgetEnd - SteadyMs();
+bool PlcBudgetLeft(PlcSession& session) {
+  if (session.BudgetEnd == 0) return true;  // no connection has started it
+  const long long left = session.BudgetEnd - platform::SteadyMilliseconds();
   if (left <= 0) return false;
   int timeout = static_cast<int>(std::min<long long>(kReceiveTimeoutMs, left));
-  run.Client->SetParam(p_i32_RecvTimeout, &timeout);
+  session.Client->SetParam(p_i32_RecvTimeout, &timeout);
   return true;
 }
 
-int LinkGoneCode() {
-  return CurrentRun().PlcBudgetReported ? kBudgetSpentCode : kLinkLostCode;
+int LinkGoneCode(const PlcSession& session) {
+  return session.BudgetReported ? kBudgetSpentCode : kLinkLostCode;
 }
 
-void CheckPlcBudget() {
-  RunState& run = CurrentRun();
-  if (run.PlcBudgetReported || PlcBudgetLeft()) return;
+void CheckPlcBudget(PlcSession& session) {
+  if (session.BudgetReported || PlcBudgetLeft(session)) return;
   // Also after a call whose receive timeout the budget cut short: that
   // failure's reason is the budget.
-  run.PlcBudgetReported = true;
+  session.BudgetReported = true;
   const std::string seconds = std::to_string(kPlcCallBudgetMs / 1000);
   TraceLine("SPS Time budget --> PLC calls took more than " + seconds + " s");
   EmitError("Time budget: PLC calls took more than " + seconds + " s, the remaining channels are not read");
-  if (run.TransportLost) return;
-  run.TransportLost = true;
-  run.Client->Disconnect();
+  if (session.TransportLost) return;
+  session.TransportLost = true;
+  session.Client->Disconnect();
 }
 
 }  // namespace tervalunx

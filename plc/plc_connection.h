@@ -1,14 +1,45 @@
 #pragma once
-// The run's one connection to the PLC, through the Snap7 client in
-// CurrentRun().Client: rack-and-slot mode with one retry, or LOGO! mode with a TSAP
-// pair; the judge of Snap7 results; the PLC clock.
+// The run's one connection to the PLC, held by a PlcSession: rack-and-slot
+// mode with one retry, or LOGO! mode with a TSAP pair; the judge of Snap7
+// results; the PLC clock; the time budget of PLC calls.
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
-#include "common/run_state.h"
+#include "common/byte_address.h"
+#include "profile/profile_file.h"
+
+class TS7Client;
 
 namespace tervalunx {
+
+// A byte read ahead of the walk: Snap7 code 0 with the byte, or the code of
+// the failed link that the request carrying it met.
+struct PrefetchedByte {
+  int Code = 0;
+  unsigned char Value = 0;
+};
+
+// The run's link to the PLC: what the connection was made with, the one
+// Snap7 client and what the run learns of the link while it reads.
+struct PlcSession {
+  PlcSession(ProfileSettings settings, std::int32_t rack, std::int32_t slot);
+  ~PlcSession();  // releases the client, on every path
+  PlcSession(const PlcSession&) = delete;
+  PlcSession& operator=(const PlcSession&) = delete;
+
+  ProfileSettings Settings;                          // the profile's connection settings
+  std::int32_t Rack = 0;                             // Settings.Rack as a number
+  std::int32_t Slot = 0;                             // Settings.Slot as a number
+  std::unique_ptr<TS7Client> Client;                 // the run's one client, from its creation to the run end
+  double PlcDateTime = 0;                            // days since 1899-12-30 00:00, time as the fraction; 0 = unread
+  bool TransportLost = false;                        // a PLC call failed in transport; the client was disconnected
+  long long BudgetEnd = 0;                           // steady-clock ms at which PLC calls stop; 0 = no budget running
+  bool BudgetReported = false;                       // the spent budget has been reported (once per run)
+  std::map<ByteAddress, PrefetchedByte> Prefetched;  // bytes read in batches before the walk; absent = read alone
+};
 
 // True for code 0. Otherwise traces and reports "<operation>: <error text>"
 // and gives false.
@@ -18,15 +49,25 @@ bool CheckPlcResult(int code, const std::string& operationName);
 // negative code, else "SPS " + Snap7's trimmed text.
 std::string PlcErrorText(int code);
 
-// Connects with the settings in CurrentRun(); true when connected. A failure has
+// Creates the session's one client (the run sequence's step 8).
+void CreateClient(PlcSession& session);
+// Releases it (the run end); the session's end does the same on any path.
+void ReleaseClient(PlcSession& session);
+
+// Connects with the session's settings; true when connected. A failure has
 // been reported through CheckPlcResult.
-bool ConnectPlc();
+bool ConnectPlc(PlcSession& session);
 
-// Reads the PLC clock into CurrentRun().PlcDateTime (0 for an invalid record) and
+// Reads the PLC clock into session.PlcDateTime (0 for an invalid record) and
 // gives the Snap7 code; a non-zero code leaves PlcDateTime as it was.
-int ReadPlcClock();
+int ReadPlcClock(PlcSession& session);
 
-void DisconnectPlc();
+// When a run reads the PLC clock: its one use is the trace's date line, so a
+// batched run reads it only when traced, sparing the PLC a request per poll;
+// one request per byte keeps the full wire sequence; a LOGO! never.
+bool ClockIsRead(const ProfileSettings& settings, bool traced);
+
+void DisconnectPlc(PlcSession& session);
 
 // Four hexadecimal digits (after an optional "$") to 0..65535; anything else
 // counts 0, a text of the wrong length gives 0.
@@ -56,7 +97,7 @@ bool IsTransportError(int code);
 // After a failed call once connected: a transport failure disconnects the
 // client, so that later calls fail at once instead of each waiting out the
 // library's receive timeout.
-void DropConnectionOnTransportError(int code);
+void DropConnectionOnTransportError(PlcSession& session, int code);
 
 // PLC calls after the connection share this budget, so that a slow PLC
 // (answers just inside the receive timeout, bytes trickling in) cannot
@@ -74,12 +115,12 @@ int PduRequestOf(const ProfileSettings& settings);
 
 // Before a PLC call after the connection: true while budget is left, with
 // Snap7's receive timeout cut to what is left.
-bool PlcBudgetLeft();
+bool PlcBudgetLeft(PlcSession& session);
 
 // Before a PLC call that must be made: when the budget is spent, reports
 // that once and disconnects as after a transport failure (unless a failure
 // did already), so that the call and every later one fail at once.
-void CheckPlcBudget();
+void CheckPlcBudget(PlcSession& session);
 
 // Snap7's text for an invalid parameter: the error of a byte offset that the
 // S7 address field cannot carry.
@@ -95,6 +136,6 @@ constexpr int kBudgetSpentCode = 0x7F200000;  // the time for PLC calls ran out 
 
 // The code of a read that is not made once the link is gone: kLinkLostCode,
 // or kBudgetSpentCode when the spent budget closed it.
-int LinkGoneCode();
+int LinkGoneCode(const PlcSession& session);
 
 }  // namespace tervalunx

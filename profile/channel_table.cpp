@@ -26,6 +26,18 @@ void StripSortKeys(ChannelSlots& table) {
   }
 }
 
+namespace {
+
+// One stripped entry decoded as the walk sees it. `dbNumber` is the data
+// block carried from the entry before: only a data-block entry changes it,
+// every other keeps it (the sort puts all of them before the first data
+// block, where it is still 0, so no read of E, A or M ever sees another).
+struct WalkStep {
+  std::string Entry;            // after the data-block rewrite
+  std::string AreaName;         // its first two characters
+  std::int32_t ByteOffset = 0;  // 0-based
+};
+
 WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber) {
   WalkStep step;
   step.Entry = entry;
@@ -33,6 +45,8 @@ WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber) {
   if (StartsWith(entry, "DB") && !third.empty() && third[0] >= '0' && third[0] <= '9') {
     const long long point = static_cast<long long>(Pos(".", entry));
     dbNumber = WholeNumberOrFail(Copy(entry, 3, point - 3), "data block number of '" + entry + "'");
+    // Three characters after the point: ".DB" of a regular entry (DB5.DBB20: x
+    // becomes DB20: x); a DBW line that mentions DBB becomes DW..., read nowhere.
     step.Entry = "D" + Copy(entry, point + 3, 99);
   }
   step.AreaName = Copy(step.Entry, 1, 2);
@@ -41,50 +55,60 @@ WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber) {
   const long long point = static_cast<long long>(Pos(".", address));
   const std::string offset = point == 0 ? address : Copy(address, 1, point - 1);
   step.ByteOffset = WholeNumberOrFail(offset, "byte offset of '" + step.Entry + "'");
-  step.Read = step.AreaName == "EB" || step.AreaName == "AB" || step.AreaName == "MB" || step.AreaName == "DB";
   return step;
 }
 
-bool DecodeChannelEntry(std::string& entry) {
-  RunState& run = CurrentRun();
-  WalkStep step = DecodeWalkStep(entry, run.DbNumber);
-  entry = step.Entry;
-  run.AreaName = step.AreaName;
-  run.CurrentEntry = std::move(step.Entry);
-  run.ByteOffset = step.ByteOffset;
-  return step.Read;
+bool IsByteArea(const std::string& areaName) {
+  return areaName == "EB" || areaName == "AB" || areaName == "MB" || areaName == "DB";
 }
 
-void WalkChannelTable(const ByteReader& read) {
-  RunState& run = CurrentRun();
-  run.DbNumber = 0;
-  for (std::size_t i = 0; i < kWalkedSlots && run.ChannelTable[i] != kEmptySlot; ++i) {
-    if (DecodeChannelEntry(run.ChannelTable[i])) read(run.ByteOffset, 1, 1, run.DbNumber);
-  }
+}  // namespace
+
+std::string ChannelNameOf(const std::string& entry, const std::string& areaName, std::int32_t db) {
+  std::string name = entry;
+  if (areaName == "DB") name = "DB" + std::to_string(db) + ".DB" + Copy(entry, 2, 1LL << 40);
+  const std::size_t semicolon = Pos(";", name);
+  if (semicolon != 0) name = Copy(name, 1, static_cast<long long>(semicolon) - 1);
+  return name;
 }
 
-std::string ForEachWalkStep(const ChannelSlots& table,
-                            const std::function<void(const WalkStep& step, std::int32_t db)>& each) {
+ChannelList DecodeChannels(const ChannelSlots& table) {
+  ChannelList list;
   std::int32_t dbNumber = 0;
   for (std::size_t i = 0; i < kWalkedSlots && table[i] != kEmptySlot; ++i) {
     WalkStep step;
     try {
       step = DecodeWalkStep(table[i], dbNumber);
-    } catch (const UnhandledFailure&) {
-      return table[i];
+    } catch (const UnhandledFailure& failure) {
+      list.StopEntry = table[i];
+      list.StopReason = failure.what();
+      break;
     }
-    each(step, dbNumber);
+    if (!IsByteArea(step.AreaName)) {
+      list.PassedOver.push_back(step.Entry);  // without a trace line or any output
+      continue;
+    }
+    Channel channel;
+    const char area = step.AreaName[0];
+    channel.Address = ByteAddress{area, area == 'D' ? dbNumber : 0, step.ByteOffset};
+    channel.AreaName = step.AreaName;
+    channel.Name = ChannelNameOf(step.Entry, step.AreaName, dbNumber);
+    channel.Entry = std::move(step.Entry);
+    list.Channels.push_back(std::move(channel));
   }
-  return std::string();
+  return list;
 }
 
-std::vector<ByteAddress> WalkReadTargets(const ChannelSlots& table) {
+void WalkChannels(const ChannelList& list, const std::function<void(const Channel&)>& read) {
+  for (const Channel& channel : list.Channels) read(channel);
+  // Already escaped when it was caught, and shown as it is.
+  if (!list.StopReason.empty()) throw UnhandledFailure(list.StopReason);
+}
+
+std::vector<ByteAddress> ReadTargetsOf(const ChannelList& list) {
   std::vector<ByteAddress> targets;
-  ForEachWalkStep(table, [&](const WalkStep& step, std::int32_t db) {
-    if (!step.Read) return;
-    const char area = step.AreaName[0];
-    targets.push_back(ByteAddress{area, area == 'D' ? db : 0, step.ByteOffset});
-  });
+  targets.reserve(list.Channels.size());
+  for (const Channel& channel : list.Channels) targets.push_back(channel.Address);
   return targets;
 }
 

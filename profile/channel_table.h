@@ -1,6 +1,6 @@
 #pragma once
 // The ChannelTable in reporting order (inputs, outputs, flags, data blocks,
-// each by padded address text) and its walk, one byte read per entry.
+// each by padded address text), and the channels its walk reads, decoded once.
 
 #include <array>
 #include <cstdint>
@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "common/byte_address.h"
-#include "common/run_state.h"
 
 namespace tervalunx {
+
+constexpr std::size_t kChannelSlots = 1026;  // slots 0..1025
+constexpr const char* kEmptySlot = "Z";      // sorts after every real entry
 
 using ChannelSlots = std::array<std::string, kChannelSlots>;
 
@@ -21,43 +23,42 @@ void SortChannelTable(ChannelSlots& table, std::size_t lastIndex);
 // Drops the 10-character sort key of every used slot, keeping 99 characters.
 void StripSortKeys(ChannelSlots& table);
 
-// One stripped entry as the walk sees it.
-struct WalkStep {
-  std::string Entry;            // after the data-block rewrite (DB5.DBB20: x becomes DB20: x)
-  std::string AreaName;         // its first two characters
-  std::int32_t ByteOffset = 0;  // 0-based
-  bool Read = false;            // AreaName is EB, AB, MB or DB
-};
-
-// Decodes `entry`; `dbNumber` is the data block carried from the entry before
-// and is updated by a data-block entry. An offset or data block number that
-// is no whole number is an UnhandledFailure.
-WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber);
-
-// Prepares slot `entry` for its read: the rewrite in place, AreaName,
-// CurrentEntry, DbNumber and ByteOffset of CurrentRun(). True when the entry
-// is read.
-bool DecodeChannelEntry(std::string& entry);
-
 // The walk visits slots 0 to 1024 at most: 1025 and not 1026, the last slot
 // stays unread.
 constexpr std::size_t kWalkedSlots = kChannelSlots - 1;
 
-// Decodes the entries the walk of `table` visits, in its order and on copies,
-// handing each to `each` with its data block. Stops at an entry that does not
-// decode (the walk would end the run there) and gives it back; "" when every
-// entry decodes.
-std::string ForEachWalkStep(const ChannelSlots& table,
-                            const std::function<void(const WalkStep& step, std::int32_t db)>& each);
+// One channel the walk reads.
+struct Channel {
+  ByteAddress Address;   // area letter, data block (area D only) and byte offset from 0
+  std::string AreaName;  // "EB", "AB", "MB" or "DB": names the read in the trace and in errors
+  std::string Entry;     // the entry as the walk leaves it (DB5.DBB20: x becomes DB20: x)
+  std::string Name;      // the channel's name: a data block's as DB5.DBB20: x, cut before the first ";"
+};
 
-// The bytes the walk of `table` will read, in its order, up to the entry at
-// which it would end the run.
-std::vector<ByteAddress> WalkReadTargets(const ChannelSlots& table);
+// The stripped table decoded as the walk reads it, once.
+struct ChannelList {
+  std::vector<Channel> Channels;        // in walk order
+  std::vector<std::string> PassedOver;  // entries of other area names (a DBW line's DW4: ...), read nowhere
+  std::string StopEntry;                // the entry whose address is no whole number: the run ends there
+  std::string StopReason;               // that failure's text; "" when every entry decodes
+};
 
-using ByteReader = std::function<void(std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db)>;
+// Decodes the entries of a stripped table in walk order, up to slot 1024 and
+// the first empty slot. Stops at an entry whose data block number or byte
+// offset is no whole number: the walk reads the channels before it, then the
+// run ends with that failure.
+ChannelList DecodeChannels(const ChannelSlots& table);
 
-// Reads every entry of CurrentRun().ChannelTable in order through `read`; slot 1025
-// is never visited.
-void WalkChannelTable(const ByteReader& read);
+// Hands every channel of the list to `read` in order, then raises the
+// failure of the entry the list stopped at, if any.
+void WalkChannels(const ChannelList& list, const std::function<void(const Channel&)>& read);
+
+// The bytes the walk will read, in its order.
+std::vector<ByteAddress> ReadTargetsOf(const ChannelList& list);
+
+// The channel name of an entry as the walk leaves it: data-block entries
+// (DB20: x, read from block `db`) become DB<db>.DBB20: x; text from the first
+// ";" on is a comment and is cut.
+std::string ChannelNameOf(const std::string& entry, const std::string& areaName, std::int32_t db);
 
 }  // namespace tervalunx

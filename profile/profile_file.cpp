@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/run_state.h"
 #include "common/text.h"
 #include "common/text_lines.h"
 
@@ -62,28 +61,30 @@ void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
 
 class ProfileBuilder {
  public:
-  ProfileBuilder() {
-    RunState& run = CurrentRun();
-    run.Settings = ProfileSettings();
-    run.ChannelTable.fill(kEmptySlot);
+  ProfileBuilder(const std::string& selectionWord, const std::string& areaFilter)
+      : selectionWord_(selectionWord), areaFilter_(areaFilter) {
+    profile_.Table.fill(kEmptySlot);
   }
 
   void Take(const std::string& line, BeyondCut beyond) {
-    RunState& run = CurrentRun();
-    TakeKeyLine(line, run.Settings);
+    TakeKeyLine(line, profile_.Settings);
     // Past a full table further lines are passed over; they are still read
     // for their key lines.
     if (count_ >= kChannelSlots) return;
-    std::string entry = SymbolEntry(line, run.SelectionWord, run.AreaFilter, beyond);
-    if (!entry.empty()) run.ChannelTable[count_++] = std::move(entry);
+    std::string entry = SymbolEntry(line, selectionWord_, areaFilter_, beyond);
+    if (!entry.empty()) profile_.Table[count_++] = std::move(entry);
   }
 
-  static void Finish() {
-    std::string& type = CurrentRun().Settings.PlcType;
+  Profile Finish() {
+    std::string& type = profile_.Settings.PlcType;
     if (Copy(type, 1, 5) == "S7 - ") type = "S7-" + Copy(type, 6, 99);
+    return std::move(profile_);
   }
 
  private:
+  const std::string& selectionWord_;
+  const std::string& areaFilter_;
+  Profile profile_;
   std::size_t count_ = 0;
 };
 
@@ -151,15 +152,15 @@ void ForEachProfileLine(const std::string& path, const std::string& selectionWor
       kMaxProfileBytes, "profile");
 }
 
-void ReadProfile() {
-  ProfileBuilder builder;
-  ForEachProfileLine(CurrentRun().ProfilePath, CurrentRun().SelectionWord,
+Profile ReadProfile(const std::string& path, const std::string& selectionWord, const std::string& areaFilter) {
+  ProfileBuilder builder(selectionWord, areaFilter);
+  ForEachProfileLine(path, selectionWord,
                      [&](const std::string& line, BeyondCut beyond) { builder.Take(line, beyond); });
-  ProfileBuilder::Finish();
+  return builder.Finish();
 }
 
-void ReadProfileFromText(const std::string& bytes) {
-  ProfileBuilder builder;
+Profile ReadProfileFromText(const std::string& bytes, const std::string& selectionWord, const std::string& areaFilter) {
+  ProfileBuilder builder(selectionWord, areaFilter);
   std::size_t at = 0;
   TextLineReader reader(
       [&](char* buffer, std::size_t size) {
@@ -169,10 +170,10 @@ void ReadProfileFromText(const std::string& bytes) {
         return n;
       },
       kProfileLineChars);
-  reader.Watch(WatchedWords(CurrentRun().SelectionWord));
+  reader.Watch(WatchedWords(selectionWord));
   std::string line;
   while (reader.Next(line)) builder.Take(line, BeyondOf(reader));
-  ProfileBuilder::Finish();
+  return builder.Finish();
 }
 
 }  // namespace tervalunx

@@ -1,18 +1,47 @@
 #pragma once
-// The profile: nine key lines fill ProfileSettings, selected symbol lines
-// fill the ChannelTable (each entry led by its 10-character sort key).
+// The profile: its key lines fill ProfileSettings, selected symbol lines fill
+// the ChannelTable (each entry led by its 10-character sort key).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
+#include "profile/channel_table.h"
+
 namespace tervalunx {
 
-// Reads CurrentRun().ProfilePath with CurrentRun().SelectionWord and CurrentRun().AreaFilter.
-// A file that cannot be opened or read is an UnhandledFailure.
-void ReadProfile();
+// Connection settings of the profile. Texts hold at most 99 characters.
+struct ProfileSettings {
+  std::string IpAddress;            // PLC address as written; ConnectionAddressOf gives what is dialled
+  std::string Rack;                 // text; converted to a number before connecting
+  std::string Slot;                 // text; converted to a number before connecting
+  std::string PlcType;              // exactly "LOGO!" selects LOGO! mode (IsLogo)
+  std::string LocalTsap;            // "hh.hh" form, LOGO! mode only
+  std::string RemoteTsap;           // "hh.hh" form, LOGO! mode only
+  std::string ProfileName;          // shown in the "SNS Params: " trace line
+  std::string Description;          // shown in the closing summary
+  std::int16_t ConnectionType = 1;  // 1 PG, 2 OP, 3 S7 Basic, 0 other letter
+  bool SingleReads = false;         // "SPS-Reads..: Single": one request per byte, no batches
+};
+
+// LOGO! mode: the type is exactly "LOGO!" (case, blanks and all).
+inline bool IsLogo(const ProfileSettings& settings) {
+  return settings.PlcType == "LOGO!";
+}
+
+// What ReadProfile leaves: the settings and the raw table, in file order.
+struct Profile {
+  ProfileSettings Settings;
+  ChannelSlots Table;  // entries led by their sort keys; kEmptySlot after the last
+};
+
+// Reads the profile at a Windows-form path with the ParameterLine's
+// selection word and area filter. A file that cannot be opened or read, or
+// one larger than kMaxProfileBytes, is an UnhandledFailure.
+Profile ReadProfile(const std::string& path, const std::string& selectionWord, const std::string& areaFilter);
 
 // The same over profile bytes held in memory.
-void ReadProfileFromText(const std::string& bytes);
+Profile ReadProfileFromText(const std::string& bytes, const std::string& selectionWord, const std::string& areaFilter);
 
 // What a line holds past the characters kept of it (kProfileLineChars): the
 // words its rules look for anywhere in the whole line.
@@ -46,7 +75,8 @@ SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& sel
 void ForEachProfileLine(const std::string& path, const std::string& selectionWord,
                         const std::function<void(const std::string&, BeyondCut)>& each);
 
-// The ten keys, 13 characters each; the key a line begins with, or null.
+// The ten keys, 13 characters each (the nine of the format and ours,
+// SPS-Reads..); the key a line begins with, or null.
 constexpr const char* kProfileKeys[] = {
     "IP-Addr....: ", "SPS-Rack...: ", "SPS-Slot...: ", "SPS-Type...: ", "SPS-ConTyp.: ",
     "SPS-Local..: ", "SPS-Remote.: ", "SPS-Profile: ", "Description: ", "SPS-Reads..: "};

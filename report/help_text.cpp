@@ -1,6 +1,6 @@
 #include "report/help_text.h"
 
-#include "common/run_state.h"
+#include "common/version.h"
 #include "platform/platform.h"
 
 namespace tervalunx {

@@ -2,12 +2,22 @@
 
 #include <vector>
 
-#include "common/run_state.h"
 #include "common/text.h"
 #include "platform/platform.h"
+#include "report/run_record.h"
 #include "report/trace_log.h"
 
 namespace tervalunx {
+
+OutputDialect DialectOfWord(const std::string& word) {
+  if (word == kDialectWords[1]) return OutputDialect::MessageStatistic;
+  if (word == kDialectWords[2]) return OutputDialect::ConText;
+  return OutputDialect::PrtgXml;
+}
+
+const char* DialectName(OutputDialect dialect) {
+  return kDialectWords[static_cast<int>(dialect)];
+}
 
 namespace {
 

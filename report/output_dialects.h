@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "report/dialect.h"
+
 namespace tervalunx {
 
 void EmitStartupError(const std::string& message);

@@ -1,33 +1,32 @@
 #include "report/trace_log.h"
 
-#include "common/run_state.h"
-#include "common/text.h"
 #include "platform/platform.h"
+#include "report/run_record.h"
 
 namespace tervalunx {
 
-bool OpenTraceLog() {
+bool OpenTraceLog(bool wanted, const std::string& homeDirectory) {
+  if (!wanted) return true;
   RunState& run = CurrentRun();
-  if (!Contains(run.ParameterLine, "Profiler.Prf")) return true;
-  run.TraceFile = platform::CreateSharedReadFile(run.HomeDirectory + "\\Profiler" + ".Trc");
-  if (run.TraceFile != nullptr) return true;
+  run.TraceFile = platform::CreateSharedReadFile(homeDirectory + "\\Profiler" + ".Trc");
+  if (run.TraceFile.IsOpen()) return true;
   platform::ConsoleWrite("* Trace-File failed...\r\n");
   platform::SleepMilliseconds(1000);
   return false;
 }
 
+bool TraceIsOpen() {
+  return CurrentRun().TraceFile.IsOpen();
+}
+
 void TraceLine(const std::string& text) {
   RunState& run = CurrentRun();
-  if (run.TraceFile == nullptr) return;
+  if (!run.TraceFile.IsOpen()) return;
   platform::WriteBytes(run.TraceFile, platform::LocalTimeText() + " " + text + "\r\n");
 }
 
 void CloseTraceLog() {
-  RunState& run = CurrentRun();
-  if (run.TraceFile == nullptr) return;
-  platform::OutFile* file = run.TraceFile;
-  run.TraceFile = nullptr;
-  platform::CloseFile(file);
+  platform::CloseFile(CurrentRun().TraceFile);
 }
 
 }  // namespace tervalunx

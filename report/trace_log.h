@@ -7,10 +7,16 @@
 
 namespace tervalunx {
 
-// Opens (creates or truncates) the trace file when tracing is switched on.
+// Tracing is switched on by this word anywhere in the ParameterLine.
+constexpr const char* kTraceWord = "Profiler.Prf";
+
+// Opens (creates or truncates) HomeDirectory + "\Profiler.Trc" when `wanted`.
 // False when the file could not be created: "* Trace-File failed..." has then
 // been written and the run must end (exit status 0) without reading anything.
-bool OpenTraceLog();
+bool OpenTraceLog(bool wanted, const std::string& homeDirectory);
+
+// True while the trace file is open.
+bool TraceIsOpen();
 
 // Appends "hh:mm:ss " + text while the trace is open; otherwise nothing.
 void TraceLine(const std::string& text);

@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "common/date_time.h"
-#include "common/run_state.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "platform/platform.h"
 #include "plc/batch_read.h"
 #include "plc/byte_read.h"
@@ -13,50 +13,41 @@
 #include "profile/profile_file.h"
 #include "report/help_text.h"
 #include "report/output_dialects.h"
+#include "report/run_record.h"
 #include "report/trace_log.h"
 #include "run/startup.h"
-#include "snap7.h"
 
 namespace tervalunx {
 
 namespace {
 
-// Releases the client at the run end; the client is never copied, as each
-// copy would destroy the same handle.
-void ReleaseClient() {
-  RunState& run = CurrentRun();
-  delete run.Client;
-  run.Client = nullptr;
-}
-
 // The last steps of every run that created the client.
-void CloseRun() {
+void CloseRun(PlcSession& session) {
   TraceLine("SPS Ending Connection...");
-  ReleaseClient();
+  ReleaseClient(session);
   CloseTraceLog();
 }
 
-void EndRun() {
+void EndRun(PlcSession& session) {
   EmitFooter();
-  CloseRun();
+  CloseRun(session);
 }
 
 // False after error 1008 (the run has then been shut down).
-bool ReadClockGuarded() {
+bool ReadClockGuarded(PlcSession& session) {
   // A failure raised inside the client library while the clock is read is a
   // C++ exception leaving the call (std::bad_alloc and the like from Snap7).
   // It cannot be told apart from a broken client, so the run stops with 1008.
   // The result code of the clock read is never such a failure.
   try {
-    ReadPlcClock();
+    ReadPlcClock(session);
   } catch (...) {
     EmitFatalPlcError("Error 1008: SPS Date/Time failed...");
-    DisconnectPlc();
-    CloseRun();  // no footer: EmitFatalPlcError has closed the document
+    DisconnectPlc(session);
+    CloseRun(session);  // no footer: EmitFatalPlcError has closed the document
     return false;
   }
-  const RunState& run = CurrentRun();
-  TraceLine("PDU Date/Time: " + DateText(run.PlcDateTime) + " " + Copy(TimeText(run.PlcDateTime), 1, 5));
+  TraceLine("PDU Date/Time: " + DateText(session.PlcDateTime) + " " + Copy(TimeText(session.PlcDateTime), 1, 5));
   return true;
 }
 
@@ -79,49 +70,48 @@ std::string SummaryWordOf(const std::string& parameterLine) {
   return Copy(rest, 1, static_cast<long long>(Pos(" ", rest)) - 1);
 }
 
-void RunSequence() {
-  RunState& run = CurrentRun();
-  ReadProfile();
-  SortChannelTable(run.ChannelTable, kChannelSlots - 1);
-  StripSortKeys(run.ChannelTable);
+void RunSequence(const Invocation& invocation) {
+  Profile profile = ReadProfile(invocation.ProfilePath, invocation.SelectionWord, invocation.AreaFilter);
+  SortChannelTable(profile.Table, kChannelSlots - 1);
+  StripSortKeys(profile.Table);
+  // Decoded once, here; an entry that does not decode ends the run only when
+  // the walk reaches it.
+  const ChannelList channels = DecodeChannels(profile.Table);
 
-  const ProfileSettings& settings = run.Settings;
+  const ProfileSettings& settings = profile.Settings;
   if (settings.IpAddress.empty() || settings.Rack.empty() || settings.Slot.empty()) {
     EmitStartupError("Error 1007: Profile Parameters invalid...");
     return;  // an opened trace file stays empty
   }
-  run.RackNumber = WholeNumberOrFail(settings.Rack, "Rack");
-  run.SlotNumber = WholeNumberOrFail(settings.Slot, "Slot");
+  const std::int32_t rack = WholeNumberOrFail(settings.Rack, "Rack");
+  const std::int32_t slot = WholeNumberOrFail(settings.Slot, "Slot");
+  PlcSession session(settings, rack, slot);
 
   TraceLine(std::string("SNS ") + kProgramName + " Ver " + kProgramVersion + " / " + kProgramDate);
-  TraceLine("SNS Params: " + ParamsTextOf(run.ParameterLine, settings.ProfileName));
+  TraceLine("SNS Params: " + ParamsTextOf(invocation.ParameterLine, settings.ProfileName));
   TraceLine("SNS IP=" + settings.IpAddress + ",SPS=" + settings.PlcType);
   TraceLine("SPS Starting Connection...");
-  run.Client = new TS7Client();
+  CreateClient(session);
   EmitHeader();
-  if (!ConnectPlc()) {
-    EndRun();
+  if (!ConnectPlc(session)) {
+    EndRun(session);
     return;
   }
-  // The clock's one use is the trace's date line: a batched run reads it only
-  // when traced, sparing the PLC a request per poll. One request per byte
-  // keeps the full wire sequence.
-  const bool clockWanted = settings.SingleReads || run.TraceFile != nullptr;
-  if (settings.PlcType != "LOGO!" && clockWanted && !ReadClockGuarded()) return;
-  PrefetchWalkBytes(WalkReadTargets(run.ChannelTable));
-  WalkChannelTable(ReadAreaByte);
-  if (!run.ErrorSeen)
-    EmitSummary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(run.ParameterLine));
-  DisconnectPlc();
-  EndRun();
+  if (ClockIsRead(settings, TraceIsOpen()) && !ReadClockGuarded(session)) return;
+  PrefetchWalkBytes(session, ReadTargetsOf(channels));
+  WalkChannels(channels, [&](const Channel& channel) { ReadAreaByte(session, channel); });
+  if (!CurrentRun().ErrorSeen)
+    EmitSummary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(invocation.ParameterLine));
+  DisconnectPlc(session);
+  EndRun(session);
 }
 
 namespace {
 
-// After a failure that ends the process: frees what the run holds without
-// writing anything more (the trace file is closed as it stands).
+// After a failure that ends the process: the trace file is closed as it
+// stands, without writing anything more (the client has gone with its
+// session already).
 void AbandonRun() {
-  ReleaseClient();
   try {
     CloseTraceLog();
   } catch (...) {
@@ -139,8 +129,8 @@ int RunSensor(int argc, const char* const* argv) {
       EmitHelp();
     } else if (first == "--version") {
       EmitVersion();
-    } else if (RunStartup(argc, argv)) {
-      RunSequence();
+    } else if (const std::optional<Invocation> invocation = RunStartup(argc, argv)) {
+      RunSequence(*invocation);
     }
     return 0;
   } catch (const std::exception& failure) {

@@ -10,9 +10,11 @@ namespace tervalunx {
 // for a failure that no step handles.
 int RunSensor(int argc, const char* const* argv);
 
+struct Invocation;
+
 // The run after a successful start-up: profile, settings check, connection,
 // clock, channels, summary and the run end.
-void RunSequence();
+void RunSequence(const Invocation& invocation);
 
 // The ParameterLine as the "SNS Params: " trace line shows it.
 std::string ParamsTextOf(const std::string& parameterLine, const std::string& profileName);

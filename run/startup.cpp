@@ -1,10 +1,10 @@
 #include "run/startup.h"
 
-#include "common/run_state.h"
 #include "common/text.h"
 #include "common/text_lines.h"
 #include "platform/platform.h"
 #include "report/output_dialects.h"
+#include "report/run_record.h"
 #include "report/trace_log.h"
 
 namespace tervalunx {
@@ -22,21 +22,15 @@ std::string DialectLineOf(const std::string& folder) {
   return first;
 }
 
-OutputDialect DeclaredDialect(const std::string& folder) {
-  const std::string word = Trim(DialectLineOf(folder));
-  if (word == "MessageStatistic") return OutputDialect::MessageStatistic;
-  if (word == "ConText") return OutputDialect::ConText;
-  return OutputDialect::PrtgXml;  // also for an empty file or an unknown word
-}
-
-std::string LocateHomeDirectory(RunState& run, std::vector<std::string>* lookedIn) {
+std::string LocateHomeDirectory(Invocation& run, std::vector<std::string>* lookedIn) {
   const auto tested = [&](const std::string& folder) {
     if (lookedIn != nullptr) lookedIn->push_back(folder);
     return IsInstallationDirectory(folder);
   };
   if (tested(run.StartDirectory)) {
     run.HomeDirectory = run.StartDirectory;
-    run.Dialect = DeclaredDialect(run.StartDirectory);
+    run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
+    run.Dialect = DialectOfWord(Trim(DialectLineOf(run.StartDirectory)));
     return std::string();
   }
   run.Dialect = OutputDialect::PrtgXml;
@@ -60,6 +54,7 @@ std::string LocateHomeDirectory(RunState& run, std::vector<std::string>* lookedI
   for (const char* candidate : kCandidates) {
     if (tested(base + candidate)) {
       run.HomeDirectory = base + candidate;
+      run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
       return std::string();
     }
   }
@@ -92,24 +87,32 @@ std::string SelectionWordOf(const std::string& parameterLine) {
   return Copy(rest, 1, static_cast<long long>(Pos(" ", rest)) - 1);
 }
 
-bool RunStartup(int argc, const char* const* argv) {
-  RunState& run = CurrentRun();
-  run.StartDirectory = platform::CurrentDirectory();
-  run.ParameterLine = JoinParameterLine(argc, argv);
-  run.ProfileArgument = (argc > 1 && argv[1] != nullptr) ? argv[1] : "";
-  const std::string error = LocateHomeDirectory(run);
+Invocation ParseCommandLine(int argc, const char* const* argv, const std::string& startDirectory) {
+  Invocation invocation;
+  invocation.StartDirectory = startDirectory;
+  invocation.ParameterLine = JoinParameterLine(argc, argv);
+  invocation.ProfileArgument = (argc > 1 && argv[1] != nullptr) ? argv[1] : "";
+  invocation.AreaFilter = AreaFilterOf(invocation.ParameterLine);
+  invocation.SelectionWord = SelectionWordOf(invocation.ParameterLine);
+  invocation.Traced = Contains(invocation.ParameterLine, kTraceWord);
+  return invocation;
+}
+
+std::optional<Invocation> RunStartup(int argc, const char* const* argv) {
+  Invocation invocation = ParseCommandLine(argc, argv, platform::CurrentDirectory());
+  const std::string error = LocateHomeDirectory(invocation);
+  // Every output from here on, the start-up errors included, is in this dialect.
+  CurrentRun().Dialect = invocation.Dialect;
   if (!error.empty()) {
     EmitStartupError(error);
-    return false;
+    return std::nullopt;
   }
-  run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
-  if (!platform::FileExists(run.ProfilePath)) {
-    EmitStartupError("Error 1006: Profile " + run.ProfilePath + " missing...");
-    return false;
+  if (!platform::FileExists(invocation.ProfilePath)) {
+    EmitStartupError("Error 1006: Profile " + invocation.ProfilePath + " missing...");
+    return std::nullopt;
   }
-  run.AreaFilter = AreaFilterOf(run.ParameterLine);
-  run.SelectionWord = SelectionWordOf(run.ParameterLine);
-  return OpenTraceLog();
+  if (!OpenTraceLog(invocation.Traced, invocation.HomeDirectory)) return std::nullopt;
+  return invocation;
 }
 
 }  // namespace tervalunx

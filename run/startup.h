@@ -1,11 +1,12 @@
 #pragma once
-// Start-up: ParameterLine, OutputDialect and HomeDirectory, ProfilePath,
-// AreaFilter, SelectionWord and the trace log.
+// Start-up: what the command line and the installation say of the run, as
+// one value that the sensor and the check get from the same code.
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
+#include "report/dialect.h"
 
 namespace tervalunx {
 
@@ -14,23 +15,40 @@ namespace tervalunx {
 constexpr const char* kDialectFileName = "Tervalunx.Dialect";
 constexpr const char* kPrtgPathFile = "C:\\Prtg_Path.Txt";
 
-// Runs start-up on the command line. True when the run goes on with the
-// profile; false when start-up has ended the run (its output is written).
-bool RunStartup(int argc, const char* const* argv);
+// What start-up settles before the profile is read.
+struct Invocation {
+  std::string StartDirectory;                      // current directory at start, as the OS reports it
+  std::string ProfileArgument;                     // command-line argument 1 unchanged; "" when missing
+  std::string ParameterLine;                       // arguments 1-5 joined by a blank, trimmed after each join
+  std::string AreaFilter;                          // "" (no filter) or one AreaLetter E, A, M, D
+  std::string SelectionWord;                       // word after "Slct=", at most 99 characters; "" selects nothing
+  bool Traced = false;                             // the ParameterLine holds "Profiler.Prf"
+  OutputDialect Dialect = OutputDialect::PrtgXml;  // settled with the home directory
+  std::string HomeDirectory;                       // Windows-form folder of profiles and trace; "" until found
+  std::string ProfilePath;                         // HomeDirectory + "\" + ProfileArgument, once the home is found
+};
+
+// The words of the command line (arguments 1 to 5 of argv), with the start
+// folder; home, dialect and profile path are not looked for yet.
+Invocation ParseCommandLine(int argc, const char* const* argv, const std::string& startDirectory);
+
+// Settles the dialect, the home directory and the profile path of
+// `invocation` from its start folder: the start folder when it is an
+// installation directory, else the search through C:\Prtg_Path.Txt. "" when
+// found, else the start-up error's text. Every folder tested as an
+// installation directory is added to `lookedIn`.
+std::string LocateHomeDirectory(Invocation& invocation, std::vector<std::string>* lookedIn = nullptr);
+
+// Runs start-up on the command line: the invocation when the run goes on
+// with the profile; nothing when start-up has ended the run (its output is
+// written, the dialect settled for it).
+std::optional<Invocation> RunStartup(int argc, const char* const* argv);
 
 // True when `folder` (Windows form) holds the dialect file.
 bool IsInstallationDirectory(const std::string& folder);
 // The first line of the dialect file in `folder`, as read (a byte-order
 // mark skipped, nothing trimmed).
 std::string DialectLineOf(const std::string& folder);
-// The dialect that the dialect file in `folder` declares.
-OutputDialect DeclaredDialect(const std::string& folder);
-
-// Settles run.Dialect and run.HomeDirectory from run.StartDirectory: the
-// start folder when it is an installation directory, else the search
-// through C:\Prtg_Path.Txt. "" when found, else the start-up error's text.
-// Every folder tested as an installation directory is added to `lookedIn`.
-std::string LocateHomeDirectory(RunState& run, std::vector<std::string>* lookedIn = nullptr);
 
 // Joins arguments 1 to 5 as the ParameterLine does.
 std::string JoinParameterLine(int argc, const char* const* argv);

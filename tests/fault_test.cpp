@@ -257,8 +257,7 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
       // The longest run a PLC can make: a first attempt that waits out its
       // deadline, the pause, a second one just in time, then reads just
       // inside the receive timeout until the budget is spent.
-      {"worst case: silent first attempt, slow second, slow reads", Fault::WorstCase, 0, true, 20.0,
-       "Time budget: "},
+      {"worst case: silent first attempt, slow second, slow reads", Fault::WorstCase, 0, true, 20.0, "Time budget: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -355,7 +354,8 @@ TEST_F(SensorWithPlc, InconsistentAnswersGiveNoWrongValue) {
     const std::string mode = single ? "SPS-Reads..: Single\r\n" : "";
     WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, mode + symbols));
     int directErrors = 0;
-    const std::map<std::string, std::string> direct = ConTextValues(RunSensor({"Plant.Prf", "Slct=All"}).out, directErrors);
+    const std::map<std::string, std::string> direct =
+        ConTextValues(RunSensor({"Plant.Prf", "Slct=All"}).out, directErrors);
     ASSERT_EQ(direct.size(), static_cast<std::size_t>(kChannels - 1));
     ASSERT_EQ(directErrors, 1);
     WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, mode + symbols));

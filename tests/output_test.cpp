@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 
-#include "common/run_state.h"
 #include "platform/platform.h"
 #include "report/output_dialects.h"
 #include "report/trace_log.h"
+#include "run/startup.h"
 #include "tests/test_support.h"
 
 using namespace tervalunx;
@@ -17,6 +17,12 @@ using testing_support::TempDir;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+// Whether the words switch tracing on, as start-up decides it.
+bool TracedBy(std::vector<const char*> words) {
+  words.insert(words.begin(), "tervalunx");
+  return ParseCommandLine(static_cast<int>(words.size()), words.data(), "").Traced;
+}
 
 class Output : public testing_support::SensorTest {
  protected:
@@ -154,16 +160,13 @@ TEST_F(Output, PrtgMarkupIsEscapedAndParsesAsXml) {
 
 TEST_F(Output, TraceLogOnlyWhenAskedForInTheExactCase) {
   TempDir dir;
-  CurrentRun().HomeDirectory = dir.path();
   testing_support::WriteFile(dir / "Profiler.Trc", "earlier run\r\n");
-  CurrentRun().ParameterLine = "Plant.Prf profiler.prf Slct=All";
-  EXPECT_TRUE(OpenTraceLog());
+  EXPECT_TRUE(OpenTraceLog(TracedBy({"Plant.Prf", "profiler.prf", "Slct=All"}), dir.path()));
   TraceLine("not written");
   CloseTraceLog();
   EXPECT_EQ(testing_support::ReadFile(dir / "Profiler.Trc"), "earlier run\r\n");
 
-  CurrentRun().ParameterLine = "Plant.Prf xProfiler.Prfx";
-  ASSERT_TRUE(OpenTraceLog());
+  ASSERT_TRUE(OpenTraceLog(TracedBy({"Plant.Prf", "xProfiler.Prfx"}), dir.path()));
   TraceLine("SPS Starting Connection...");
   TraceLine("  leading blanks kept");
   CloseTraceLog();
@@ -175,11 +178,9 @@ TEST_F(Output, TraceLogOnlyWhenAskedForInTheExactCase) {
 
 TEST_F(Output, TraceFileThatCannotBeCreated) {
   TempDir dir;
-  CurrentRun().HomeDirectory = dir.path();
-  CurrentRun().ParameterLine = "Profiler.Prf";
   testing_support::WriteFile(dir / "keep", "");
   ASSERT_EQ(::mkdir((dir / "Profiler.Trc").c_str(), 0755), 0);
-  EXPECT_FALSE(OpenTraceLog());
+  EXPECT_FALSE(OpenTraceLog(TracedBy({"Profiler.Prf"}), dir.path()));
   EXPECT_EQ(out, "* Trace-File failed...\r\n");
   EXPECT_EQ(sleeps, std::vector<int>{1000});
 }
@@ -188,16 +189,14 @@ TEST_F(Output, TraceFileThatCannotBeCreated) {
 // Windows, and the first run's lines stay whole.
 TEST_F(Output, TraceFileHeldByAnotherRunIsNotTaken) {
   TempDir dir;
-  CurrentRun().HomeDirectory = dir.path();
-  CurrentRun().ParameterLine = "Profiler.Prf";
-  ASSERT_TRUE(OpenTraceLog());
+  ASSERT_TRUE(OpenTraceLog(TracedBy({"Profiler.Prf"}), dir.path()));
   TraceLine("first run");
-  platform::OutFile* second = platform::CreateSharedReadFile(dir.path() + "\\Profiler.Trc");
-  EXPECT_EQ(second, nullptr);
+  platform::File second = platform::CreateSharedReadFile(dir.path() + "\\Profiler.Trc");
+  EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(testing_support::TraceTexts(testing_support::ReadFile(dir / "Profiler.Trc")), Lines{"first run"});
   CloseTraceLog();
   second = platform::CreateSharedReadFile(dir.path() + "\\Profiler.Trc");
-  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(second.IsOpen());
   EXPECT_EQ(testing_support::ReadFile(dir / "Profiler.Trc"), "");
   platform::CloseFile(second);
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/run_state.h"
+#include <memory>
+
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
+#include "profile/channel_table.h"
 #include "report/trace_log.h"
 #include "snap7.h"
 #include "tests/fake_snap7.h"
@@ -23,22 +25,34 @@ class PlcFake : public testing_support::SensorTest {
     Fake().errorTexts[0x00010000] = " ISO : Connection error  ";
     Fake().errorTexts[0x00A00000] = "CPU : Item not available";
     Fake().errorTexts[0x000A0000 | 110] = "ISO : An error occurred during recv TCP : Connection timed out";
-    RunState& run = CurrentRun();
-    run.HomeDirectory = home_.path();
-    run.ParameterLine = "Profiler.Prf";
-    ASSERT_TRUE(OpenTraceLog());
-    run.Settings.IpAddress = "10.0.0.1";
-    run.RackNumber = 0;
-    run.SlotNumber = 2;
-    run.Client = new TS7Client();
+    ASSERT_TRUE(OpenTraceLog(true, home_.path()));
+    ProfileSettings settings;
+    settings.IpAddress = "10.0.0.1";
+    session_ = std::make_unique<PlcSession>(settings, 0, 2);
+    CreateClient(*session_);
     Fake().calls.clear();
+  }
+  void TearDown() override {
+    session_.reset();
+    SensorTest::TearDown();
   }
   Lines Trace() {
     CloseTraceLog();
     return testing_support::TraceTexts(testing_support::ReadFile(home_ / "Profiler.Trc"));
   }
   testing_support::TempDir home_;
+  std::unique_ptr<PlcSession> session_;
 };
+
+// A channel as the walk hands it over: `entry` as the walk leaves it.
+Channel ChannelOf(const std::string& areaName, std::int32_t offset, std::int32_t db, const std::string& entry) {
+  Channel channel;
+  channel.Address = ByteAddress{areaName[0], areaName == "DB" ? db : 0, offset};
+  channel.AreaName = areaName;
+  channel.Entry = entry;
+  channel.Name = ChannelNameOf(entry, areaName, db);
+  return channel;
+}
 
 }  // namespace
 
@@ -127,7 +141,7 @@ TEST_F(PlcFake, RackAndSlotConnectionWithOneRetry) {
     SetUp();
     Fake().connectResults = c.results;
     Fake().connectedFlags = c.connectedFlags;
-    EXPECT_EQ(ConnectPlc(), c.connected);
+    EXPECT_EQ(ConnectPlc(*session_), c.connected);
     EXPECT_EQ(Fake().Count("ConnectTo 10.0.0.1 0 2"), c.attempts);
     EXPECT_EQ(Fake().Count("SetConnectionType 1"), 1);
     EXPECT_EQ(sleeps, c.attempts == 2 ? std::vector<int>{2000} : std::vector<int>{});
@@ -140,27 +154,27 @@ TEST_F(PlcFake, RackAndSlotConnectionWithOneRetry) {
 }
 
 TEST_F(PlcFake, ConnectionTypeZeroIsSentAndTracedEmpty) {
-  CurrentRun().Settings.ConnectionType = 0;
-  EXPECT_TRUE(ConnectPlc());
+  session_->Settings.ConnectionType = 0;
+  EXPECT_TRUE(ConnectPlc(*session_));
   EXPECT_EQ(Fake().Count("SetConnectionType 0"), 1);
   EXPECT_EQ(Trace().front(), "SPS Connection-Type: ");
 }
 
 TEST_F(PlcFake, LogoModeUsesTsapsAndNeverRetries) {
-  CurrentRun().Settings.PlcType = "LOGO!";
-  CurrentRun().Settings.LocalTsap = "4d.57";
-  CurrentRun().Settings.RemoteTsap = "4D.57";
-  EXPECT_TRUE(ConnectPlc());
+  session_->Settings.PlcType = "LOGO!";
+  session_->Settings.LocalTsap = "4d.57";
+  session_->Settings.RemoteTsap = "4D.57";
+  EXPECT_TRUE(ConnectPlc(*session_));
   EXPECT_EQ(Fake().calls,
             (Lines{"SetConnectionParams 10.0.0.1 19799 19799", "Connect", "GetPduLength", "GetPduLength"}));
   EXPECT_EQ(Trace(), (Lines{"SPS Connected: 10.0.0.1, LTsap=4d.57, RTsap=4D.57", "PDU Requested = 480",
                             "PDU Negotiated = 240"}));
   TearDown();
   SetUp();
-  CurrentRun().Settings.PlcType = "LOGO!";
-  CurrentRun().Settings.LocalTsap = "01.0";
+  session_->Settings.PlcType = "LOGO!";
+  session_->Settings.LocalTsap = "01.0";
   Fake().connectResults = {-1};
-  EXPECT_FALSE(ConnectPlc());
+  EXPECT_FALSE(ConnectPlc(*session_));
   EXPECT_EQ(Fake().calls, (Lines{"SetConnectionParams 10.0.0.1 0 0", "Connect"}));
   EXPECT_TRUE(sleeps.empty());
   EXPECT_EQ(Trace(), (Lines{"SPS Unit Connection --> SPS Library Error (-1)"}));
@@ -194,17 +208,17 @@ TEST_F(PlcFake, ClockRecordValidation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.year) + "/" + std::to_string(c.mon) + "/" + std::to_string(c.day));
-    CurrentRun().PlcDateTime = 1234;
+    session_->PlcDateTime = 1234;
     Fake().clock = std::tm{};
     Fake().clock.tm_year = c.year, Fake().clock.tm_mon = c.mon, Fake().clock.tm_mday = c.day;
     Fake().clock.tm_hour = c.hour, Fake().clock.tm_min = c.min, Fake().clock.tm_sec = c.sec;
-    EXPECT_EQ(ReadPlcClock(), 0);
-    EXPECT_EQ(CurrentRun().PlcDateTime != 0, c.valid);
+    EXPECT_EQ(ReadPlcClock(*session_), 0);
+    EXPECT_EQ(session_->PlcDateTime != 0, c.valid);
   }
-  CurrentRun().PlcDateTime = 0;
+  session_->PlcDateTime = 0;
   Fake().clockResult = 0x00A00000;
-  EXPECT_EQ(ReadPlcClock(), 0x00A00000);
-  EXPECT_EQ(CurrentRun().PlcDateTime, 0);
+  EXPECT_EQ(ReadPlcClock(*session_), 0x00A00000);
+  EXPECT_EQ(session_->PlcDateTime, 0);
   EXPECT_TRUE(out.empty());  // a failed clock read is not reported
 }
 
@@ -213,15 +227,9 @@ TEST_F(PlcFake, ReadAreaByteTracesDumpsAndEmits) {
   Fake().memory['E'][10] = 0x2A;
   Fake().blocks[5] = std::vector<unsigned char>(13);
   Fake().blocks[5][12] = 0xFF;
-  CurrentRun().AreaName = "EB";
-  CurrentRun().CurrentEntry = "EB10:Door open;spare";
-  ReadAreaByte(10, 1, 1, 7);
-  CurrentRun().AreaName = "DB";
-  CurrentRun().CurrentEntry = "DB12:Level;a;b";
-  ReadAreaByte(12, 1, 1, 5);
-  CurrentRun().AreaName = "MB";
-  CurrentRun().CurrentEntry = "MB0:zero";
-  ReadAreaByte(0, 1, 1, 0);
+  ReadAreaByte(*session_, ChannelOf("EB", 10, 7, "EB10:Door open;spare"));
+  ReadAreaByte(*session_, ChannelOf("DB", 12, 5, "DB12:Level;a;b"));
+  ReadAreaByte(*session_, ChannelOf("MB", 0, 0, "MB0:zero"));
   EXPECT_EQ(Fake().calls, (Lines{"EBRead 10 1", "DBRead 5 12 1", "MBRead 0 1"}));
   EXPECT_EQ(Trace(),
             (Lines{"Get EB: Start=10, Items=1, Size=1", "DMP 2A  .. .. .. .. .. .. .. .. .. .. .. .. ..",
@@ -240,16 +248,14 @@ TEST_F(PlcFake, ReadAreaByteTracesDumpsAndEmits) {
 }
 
 TEST_F(PlcFake, FailedReadsAndTheTransportRule) {
-  CurrentRun().AreaName = "MB";
-  CurrentRun().CurrentEntry = "MB1: x";
   Fake().readResults['M'][1] = 0x00A00000;  // the CPU answers: the link stays
-  ReadAreaByte(1, 1, 1, 0);
+  ReadAreaByte(*session_, ChannelOf("MB", 1, 0, "MB1: x"));
   EXPECT_EQ(Fake().Count("Disconnect"), 0);
   Fake().readResults['M'][2] = 0x000A0000 | 110;  // receive timed out: drop the link
-  ReadAreaByte(2, 1, 1, 0);
-  ReadAreaByte(2, 1, 1, 0);
+  ReadAreaByte(*session_, ChannelOf("MB", 2, 0, "MB1: x"));
+  ReadAreaByte(*session_, ChannelOf("MB", 2, 0, "MB1: x"));
   EXPECT_EQ(Fake().Count("Disconnect"), 1);
-  EXPECT_TRUE(CurrentRun().TransportLost);
+  EXPECT_TRUE(session_->TransportLost);
   EXPECT_EQ(CurrentRun().ChannelCount, 0);
   const Lines trace = Trace();
   EXPECT_EQ(trace[1], "SPS MB-Read --> SPS CPU : Item not available");

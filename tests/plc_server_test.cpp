@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 
-#include "common/run_state.h"
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
+#include "profile/channel_table.h"
 #include "sim/simulated_plc.h"
 #include "snap7.h"
 #include "tests/plc_fixture.h"
@@ -26,21 +27,26 @@ class RealServer : public testing_support::SensorTest {
       GTEST_SKIP() << "no S7 server on " << fixture::kServerTestAddress
                    << ":102 (needs root or CAP_NET_BIND_SERVICE): " << plcsim::SimulatedPlc::ErrorText(code);
     }
-    CurrentRun().Settings.IpAddress = fixture::kServerTestAddress;
-    CurrentRun().RackNumber = 0;
-    CurrentRun().SlotNumber = 2;
-    CurrentRun().Client = new TS7Client();
+    ProfileSettings settings;
+    settings.IpAddress = fixture::kServerTestAddress;
+    session_ = std::make_unique<PlcSession>(settings, 0, 2);
+    CreateClient(*session_);
   }
   void TearDown() override {
-    if (CurrentRun().Client != nullptr) DisconnectPlc();
+    if (session_ != nullptr && session_->Client != nullptr) DisconnectPlc(*session_);
+    session_.reset();
     SensorTest::TearDown();
     plc_.Stop();
   }
-  void Read(const char* area, int offset, int db) {
-    CurrentRun().AreaName = area;
-    CurrentRun().CurrentEntry = std::string(area) + std::to_string(offset) + ": x";
-    ReadAreaByte(offset, 1, 1, db);
+  void Read(const std::string& area, int offset, int db) {
+    Channel channel;
+    channel.Address = ByteAddress{area[0], area == "DB" ? db : 0, offset};
+    channel.AreaName = area;
+    channel.Entry = area + std::to_string(offset) + ": x";
+    channel.Name = ChannelNameOf(channel.Entry, area, db);
+    ReadAreaByte(*session_, channel);
   }
+  std::unique_ptr<PlcSession> session_;
   plcsim::PlcMemory memory_ = fixture::Memory();
   plcsim::SimulatedPlc plc_{memory_};
 };
@@ -48,7 +54,7 @@ class RealServer : public testing_support::SensorTest {
 }  // namespace
 
 TEST_F(RealServer, ConnectsByRackAndSlotAndReadsEveryArea) {
-  ASSERT_TRUE(ConnectPlc());
+  ASSERT_TRUE(ConnectPlc(*session_));
   EXPECT_TRUE(out.empty());
   for (const fixture::Byte& b : fixture::kBytes) {
     SCOPED_TRACE(b.line);
@@ -60,31 +66,31 @@ TEST_F(RealServer, ConnectsByRackAndSlotAndReadsEveryArea) {
 }
 
 TEST_F(RealServer, ConnectsWithTsapsInLogoMode) {
-  CurrentRun().Settings.PlcType = "LOGO!";
-  CurrentRun().Settings.LocalTsap = "01.00";
-  CurrentRun().Settings.RemoteTsap = "02.00";
-  ASSERT_TRUE(ConnectPlc());
+  session_->Settings.PlcType = "LOGO!";
+  session_->Settings.LocalTsap = "01.00";
+  session_->Settings.RemoteTsap = "02.00";
+  ASSERT_TRUE(ConnectPlc(*session_));
   Read("MB", 12, 0);
   EXPECT_NE(out.find("<Value>255</Value>"), std::string::npos) << out;
 }
 
 TEST_F(RealServer, ReadsTheClock) {
-  ASSERT_TRUE(ConnectPlc());
-  EXPECT_EQ(ReadPlcClock(), 0);
+  ASSERT_TRUE(ConnectPlc(*session_));
+  EXPECT_EQ(ReadPlcClock(*session_), 0);
   // The server answers with the host's clock.
   const double now = 25569.0 + static_cast<double>(std::time(nullptr)) / 86400.0;  // 25569: 1970-01-01
-  EXPECT_NEAR(CurrentRun().PlcDateTime, now, 1.0);
+  EXPECT_NEAR(session_->PlcDateTime, now, 1.0);
 }
 
 TEST_F(RealServer, CpuErrorsCarryTheLibraryTextAndKeepTheLink) {
-  ASSERT_TRUE(ConnectPlc());
+  ASSERT_TRUE(ConnectPlc(*session_));
   Read("DB", 0, fixture::kMissingDb);
   Read("DB", 64, 5);
   Read("MB", 5000, 0);
   EXPECT_EQ(OutLines(), (Lines{"<Error>1</Error>", "<Text>DB-Read: SPS CPU : Item not available</Text>", "",
                                "<Error>1</Error>", "<Text>DB-Read: SPS CPU : Address out of range</Text>", "",
                                "<Error>1</Error>", "<Text>MB-Read: SPS CPU : Address out of range</Text>", ""}));
-  EXPECT_FALSE(CurrentRun().TransportLost);
+  EXPECT_FALSE(session_->TransportLost);
   out.clear();
   Read("EB", 0, 0);
   EXPECT_NE(out.find("<Value>5</Value>"), std::string::npos) << out;
@@ -92,7 +98,7 @@ TEST_F(RealServer, CpuErrorsCarryTheLibraryTextAndKeepTheLink) {
 
 TEST_F(RealServer, RefusedConnectionIsRetriedOnceAndReported) {
   plc_.Stop();
-  EXPECT_FALSE(ConnectPlc());
+  EXPECT_FALSE(ConnectPlc(*session_));
   EXPECT_EQ(sleeps, std::vector<int>{2000});
   EXPECT_NE(out.find("<Text>Unit Connection: SPS "), std::string::npos) << out;
   EXPECT_TRUE(CurrentRun().ErrorSeen);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "common/failure.h"
-#include "common/run_state.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
 #include "tests/test_support.h"
@@ -13,21 +12,20 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class Profile : public testing_support::SensorTest {
+class ProfileReader : public testing_support::SensorTest {
  protected:
   Lines Read(const std::string& bytes, const std::string& selection = "All", const std::string& filter = "") {
-    CurrentRun().SelectionWord = selection;
-    CurrentRun().AreaFilter = filter;
-    ReadProfileFromText(bytes);
+    profile_ = ReadProfileFromText(bytes, selection, filter);
     return Entries();
   }
-  static Lines Entries() {
+  Lines Entries() const {
     Lines entries;
-    for (const std::string& slot : CurrentRun().ChannelTable) {
+    for (const std::string& slot : profile_.Table) {
       if (slot != kEmptySlot) entries.push_back(slot);
     }
     return entries;
   }
+  tervalunx::Profile profile_;
 };
 
 }  // namespace
@@ -80,7 +78,7 @@ TEST(SymbolLine, SelectionAndAreaFilter) {
   EXPECT_EQ(SymbolEntry(far, "All", "").substr(0, 10), "1000000000");
 }
 
-TEST_F(Profile, KeyLines) {
+TEST_F(ProfileReader, KeyLines) {
   Read(
       "IP-Addr....: 10.0.0.1\n"
       "SPS-Rack...: 0\n"
@@ -94,7 +92,7 @@ TEST_F(Profile, KeyLines) {
       " IP-Addr....: 9.9.9.9\n"
       "IP-Addr....: 10.0.0.2\n"
       "SPS-Profile: \n");
-  const ProfileSettings& s = CurrentRun().Settings;
+  const ProfileSettings& s = profile_.Settings;
   EXPECT_EQ(s.IpAddress, "10.0.0.2");  // the last one counts; a leading blank hides a key
   EXPECT_EQ(s.Rack, "0");
   EXPECT_EQ(s.Slot, "2  ");
@@ -104,13 +102,13 @@ TEST_F(Profile, KeyLines) {
   EXPECT_EQ(s.ProfileName, "");
   EXPECT_EQ(s.Description, "Boiler house");
   EXPECT_EQ(s.ConnectionType, 2);
-  EXPECT_TRUE(CurrentRun().ChannelTable[0] == kEmptySlot);
+  EXPECT_TRUE(profile_.Table[0] == kEmptySlot);
 
   Read("Description: " + std::string(150, 'd'));
-  EXPECT_EQ(CurrentRun().Settings.Description, std::string(99, 'd'));
+  EXPECT_EQ(profile_.Settings.Description, std::string(99, 'd'));
 }
 
-TEST_F(Profile, ConnectionTypeAndPlcTypeForms) {
+TEST_F(ProfileReader, ConnectionTypeAndPlcTypeForms) {
   struct Case {
     const char* line;
     int type;
@@ -125,7 +123,7 @@ TEST_F(Profile, ConnectionTypeAndPlcTypeForms) {
   for (const auto& c : types) {
     SCOPED_TRACE(c.line);
     Read(c.line);
-    EXPECT_EQ(CurrentRun().Settings.ConnectionType, c.type);
+    EXPECT_EQ(profile_.Settings.ConnectionType, c.type);
   }
   struct TypeCase {
     const char* written;
@@ -136,15 +134,15 @@ TEST_F(Profile, ConnectionTypeAndPlcTypeForms) {
   for (const auto& c : plcTypes) {
     SCOPED_TRACE(c.written);
     Read(std::string("SPS-Type...: ") + c.written);
-    EXPECT_EQ(CurrentRun().Settings.PlcType, c.normalised);
+    EXPECT_EQ(profile_.Settings.PlcType, c.normalised);
   }
 }
 
-TEST_F(Profile, FileLevelRules) {
+TEST_F(ProfileReader, FileLevelRules) {
   EXPECT_EQ(Read("* EB1: a\r\n* EB2: b\r* EB3: c\n* EB4: d"),
             (Lines{"1000000001EB1: a", "1000000002EB2: b* EB3: c", "1000000004EB4: d"}));
   EXPECT_EQ(Read("* EB1: a\n\x1A* EB2: b\nIP-Addr....: x\n"), (Lines{"1000000001EB1: a"}));
-  EXPECT_EQ(CurrentRun().Settings.IpAddress, "");
+  EXPECT_EQ(profile_.Settings.IpAddress, "");
   EXPECT_EQ(Read("* EB1: a\x1A tail\n* EB2: b\r"), (Lines{"1000000001EB1: a", "1000000002EB2: b"}));
   EXPECT_EQ(Read("\x1A* EB1: a\n"), Lines{});
   EXPECT_EQ(Read("* EB1: same\n* EB1: same\n"), (Lines{"1000000001EB1: same", "1000000001EB1: same"}));
@@ -153,7 +151,7 @@ TEST_F(Profile, FileLevelRules) {
 
 // Only 1001 characters of a line are kept, but the selection word and "DBB"
 // count wherever they stand in the whole line.
-TEST_F(Profile, WordsPastTheKeptCharacters) {
+TEST_F(ProfileReader, WordsPastTheKeptCharacters) {
   const auto line = [](const std::string& head, std::size_t length, const std::string& word) {
     std::string text = head + std::string(length - head.size() - word.size(), 'x') + word;
     return text;
@@ -182,42 +180,39 @@ TEST_F(Profile, WordsPastTheKeptCharacters) {
   }
 }
 
-TEST_F(Profile, KeepsTheFirst1026SymbolLines) {
+TEST_F(ProfileReader, KeepsTheFirst1026SymbolLines) {
   std::string bytes;
   for (int i = 0; i < 1100; ++i) bytes += "* MB" + std::to_string(i) + ": m\n";
   bytes += "IP-Addr....: 10.0.0.9\n";
   const Lines entries = Read(bytes);
   ASSERT_EQ(entries.size(), 1026u);
   EXPECT_EQ(entries.back(), "3000001025MB1025: m");
-  EXPECT_EQ(CurrentRun().Settings.IpAddress, "10.0.0.9");  // key lines after a full table still count
+  EXPECT_EQ(profile_.Settings.IpAddress, "10.0.0.9");  // key lines after a full table still count
 }
 
-TEST_F(Profile, ReadsAFileAndFailsOnOneThatCannotBeRead) {
+TEST_F(ProfileReader, ReadsAFileAndFailsOnOneThatCannotBeRead) {
   testing_support::TempDir dir;
   testing_support::WriteFile(dir / "Plant.Prf", "IP-Addr....: 10.0.0.1\r\n* EB0: a\r\n");
-  CurrentRun().ProfilePath = dir.path() + "\\Plant.Prf";
-  CurrentRun().SelectionWord = "All";
-  ReadProfile();
-  EXPECT_EQ(CurrentRun().Settings.IpAddress, "10.0.0.1");
+  profile_ = ReadProfile(dir.path() + "\\Plant.Prf", "All", "");
+  EXPECT_EQ(profile_.Settings.IpAddress, "10.0.0.1");
   EXPECT_EQ(Entries(), Lines{"1000000000EB0: a"});
-  CurrentRun().ProfilePath = dir.path() + "\\Missing.Prf";
-  EXPECT_THROW(ReadProfile(), UnhandledFailure);
+  EXPECT_THROW(ReadProfile(dir.path() + "\\Missing.Prf", "All", ""), UnhandledFailure);
   EXPECT_TRUE(out.empty());
 }
 
-TEST_F(Profile, TenLineExampleThroughSortStripAndDecoding) {
+TEST_F(ProfileReader, TenLineExampleThroughSortStripAndDecoding) {
   Read(
       "* MB12: Mode;set by panel\n* EB0: Start buttons\n* DB5.DBB20: Level\n* AB3: Lamps\n"
       "* DB12.DBB3: Pump state\n* DB3.DBB10: Fill state\n* DB3.DBB2: Door state\n* EB10: Keys\n"
       "* EB9: Keys 2\n* DB100.DBB10: Far\n");
-  SortChannelTable(CurrentRun().ChannelTable, kChannelSlots - 1);
+  SortChannelTable(profile_.Table, kChannelSlots - 1);
   EXPECT_EQ(Entries(), (Lines{"1000000000EB0: Start buttons", "1000000009EB9: Keys 2", "1000000010EB10: Keys",
                               "2000000003AB3: Lamps", "3000000012MB12: Mode;set by panel", "4000.DBB10DB100.DBB10: Far",
                               "40003.DBB2DB3.DBB2: Door state", "40012.DBB3DB12.DBB3: Pump state",
                               "4003.DBB10DB3.DBB10: Fill state", "4005.DBB20DB5.DBB20: Level"}));
-  StripSortKeys(CurrentRun().ChannelTable);
-  EXPECT_EQ(CurrentRun().ChannelTable[5], "DB100.DBB10: Far");
-  EXPECT_EQ(CurrentRun().ChannelTable[10], kEmptySlot);
+  StripSortKeys(profile_.Table);
+  EXPECT_EQ(profile_.Table[5], "DB100.DBB10: Far");
+  EXPECT_EQ(profile_.Table[10], kEmptySlot);
 
   struct Walked {
     const char* entry;
@@ -236,24 +231,22 @@ TEST_F(Profile, TenLineExampleThroughSortStripAndDecoding) {
       {"DB10: Fill state", "DB", 3, 10},
       {"DB20: Level", "DB", 5, 20},
   };
-  std::vector<std::string> reads;
+  const ChannelList list = DecodeChannels(profile_.Table);
   std::size_t i = 0;
-  WalkChannelTable([&](std::int32_t start, std::int32_t amount, std::int32_t size, std::int32_t db) {
+  WalkChannels(list, [&](const Channel& channel) {
     ASSERT_LT(i, std::size(expected));
     SCOPED_TRACE(expected[i].entry);
-    EXPECT_EQ(CurrentRun().CurrentEntry, expected[i].entry);
-    EXPECT_EQ(CurrentRun().ChannelTable[i], expected[i].entry);
-    EXPECT_EQ(CurrentRun().AreaName, expected[i].area);
-    EXPECT_EQ(db, expected[i].db);
-    EXPECT_EQ(start, expected[i].offset);
-    EXPECT_EQ(amount, 1);
-    EXPECT_EQ(size, 1);
+    EXPECT_EQ(channel.Entry, expected[i].entry);
+    EXPECT_EQ(channel.AreaName, expected[i].area);
+    EXPECT_EQ(channel.Address.Db, expected[i].db);
+    EXPECT_EQ(channel.Address.Offset, expected[i].offset);
     ++i;
   });
   EXPECT_EQ(i, std::size(expected));
+  EXPECT_EQ(list.Channels[5].Name, "DB100.DBB10: Far");
 }
 
-TEST_F(Profile, DecodingOfSingleEntries) {
+TEST_F(ProfileReader, DecodingOfSingleEntries) {
   struct Case {
     const char* entry;
     bool read;
@@ -265,29 +258,50 @@ TEST_F(Profile, DecodingOfSingleEntries) {
       {"DB5.DBW4: DBB word", false, "DW", 5, 4, "DW4: DBB word"},
       {"MB$10: hex", true, "MB", 5, 16, "MB$10: hex"},  // DbNumber kept from the entry before
   };
+  // In one table, in this order: the data block of the DBW line stays with
+  // the entries after it.
+  ChannelSlots table;
+  table.fill(kEmptySlot);
+  for (std::size_t i = 0; i < std::size(cases); ++i) table[i] = cases[i].entry;
+  const ChannelList list = DecodeChannels(table);
+  std::size_t read = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
-    std::string entry = c.entry;
-    EXPECT_EQ(DecodeChannelEntry(entry), c.read);
-    EXPECT_EQ(entry, c.rewritten);
-    EXPECT_EQ(CurrentRun().AreaName, c.area);
-    EXPECT_EQ(CurrentRun().DbNumber, c.db);
-    EXPECT_EQ(CurrentRun().ByteOffset, c.offset);
+    if (!c.read) {
+      EXPECT_EQ(list.PassedOver, Lines{c.rewritten});
+      continue;
+    }
+    ASSERT_LT(read, list.Channels.size());
+    const Channel& channel = list.Channels[read++];
+    EXPECT_EQ(channel.Entry, c.rewritten);
+    EXPECT_EQ(channel.AreaName, c.area);
+    EXPECT_EQ(channel.Address.Db, channel.AreaName == "DB" ? c.db : 0);
+    EXPECT_EQ(channel.Address.Offset, c.offset);
   }
+  EXPECT_EQ(read, list.Channels.size());
+  // An entry that does not decode: the channels before it are read, then the
+  // run ends with its failure.
   for (const char* bad : {"EB5 Start", "EB5 : x", "DB5DBB1: x", "DBx: x", "MB1a: x"}) {
     SCOPED_TRACE(bad);
-    std::string entry = bad;
-    EXPECT_THROW(DecodeChannelEntry(entry), UnhandledFailure);
+    table.fill(kEmptySlot);
+    table[0] = "EB1: before";
+    table[1] = bad;
+    table[2] = "MB2: after";
+    const ChannelList stopped = DecodeChannels(table);
+    EXPECT_EQ(stopped.StopEntry, bad);
+    std::vector<std::string> walked;
+    EXPECT_THROW(WalkChannels(stopped, [&](const Channel& c) { walked.push_back(c.Entry); }), UnhandledFailure);
+    EXPECT_EQ(walked, Lines{"EB1: before"});
   }
 }
 
-TEST_F(Profile, WalkReads1025EntriesAtMost) {
+TEST_F(ProfileReader, WalkReads1025EntriesAtMost) {
   for (std::size_t count : {std::size_t(1025), std::size_t(1026)}) {
     SCOPED_TRACE(count);
-    CurrentRun().ChannelTable.fill(kEmptySlot);
-    for (std::size_t i = 0; i < count; ++i) CurrentRun().ChannelTable[i] = "MB" + std::to_string(i) + ": m";
+    profile_.Table.fill(kEmptySlot);
+    for (std::size_t i = 0; i < count; ++i) profile_.Table[i] = "MB" + std::to_string(i) + ": m";
     std::size_t reads = 0;
-    WalkChannelTable([&](std::int32_t, std::int32_t, std::int32_t, std::int32_t) { ++reads; });
+    WalkChannels(DecodeChannels(profile_.Table), [&](const Channel&) { ++reads; });
     EXPECT_EQ(reads, 1025u);
   }
 }

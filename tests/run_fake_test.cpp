@@ -6,9 +6,11 @@
 #include <algorithm>
 
 #include "common/failure.h"
-#include "common/run_state.h"
+#include "platform/platform.h"
+#include "plc/plc_connection.h"
 #include "report/trace_log.h"
 #include "run/run_sequence.h"
+#include "run/startup.h"
 #include "tests/fake_snap7.h"
 #include "tests/test_support.h"
 
@@ -60,14 +62,13 @@ class RunFake : public testing_support::SensorTest {
   // Runs the sequence on `profile` with tracing on.
   void RunWith(const std::string& profile, OutputDialect dialect = OutputDialect::PrtgXml) {
     testing_support::WriteFile(home_ / "Profiler.Prf", profile);
-    RunState& run = CurrentRun();
-    run.Dialect = dialect;
-    run.HomeDirectory = home_.path();
-    run.ProfilePath = home_.path() + "\\Profiler.Prf";
-    run.ParameterLine = "Profiler.Prf Slct=All";
-    run.SelectionWord = "All";
-    ASSERT_TRUE(OpenTraceLog());
-    RunSequence();
+    CurrentRun().Dialect = dialect;
+    const char* const argv[] = {"tervalunx", "Profiler.Prf", "Slct=All"};
+    Invocation invocation = ParseCommandLine(3, argv, home_.path());
+    invocation.HomeDirectory = home_.path();
+    invocation.ProfilePath = home_.path() + "\\Profiler.Prf";
+    ASSERT_TRUE(OpenTraceLog(invocation.Traced, invocation.HomeDirectory));
+    RunSequence(invocation);
   }
   Lines Trace() { return testing_support::TraceTexts(testing_support::ReadFile(home_ / "Profiler.Trc")); }
   static Lines Join(Lines a, const Lines& b) {
@@ -94,7 +95,7 @@ TEST_F(RunFake, CompleteTracedRun) {
   EXPECT_EQ(Fake().calls.front(), "Create");
   EXPECT_EQ(Fake().calls.back(), "Destroy");
   EXPECT_EQ(Fake().Count("Disconnect"), 1);
-  EXPECT_EQ(CurrentRun().TraceFile, nullptr);
+  EXPECT_FALSE(CurrentRun().TraceFile.IsOpen());
 }
 
 TEST_F(RunFake, ClockFailureInsideTheLibraryIsError1008) {
@@ -318,7 +319,7 @@ TEST_F(BatchFake, SpentTimeBudgetIsReportedOnceAndDropsTheLink) {
     // The budget runs out while the PLC answers the clock.
     const FakeRun run = RunOnce(reads + std::string(kProfile) + "* MB12: x\r\n", [] {
       Fake().memory['M'] = std::vector<unsigned char>(20, 1);
-      Fake().onClock = [] { CurrentRun().PlcBudgetEnd = 1; };
+      Fake().onClock = [] { platform::SetSteadyClockOffset(kPlcCallBudgetMs + 1000); };
     });
     EXPECT_EQ(Count(run.calls, "ReadMultiVars") + Count(run.calls, "ReadArea"), 0);
     EXPECT_EQ(Count(run.calls, "Disconnect"), 2);  // the budget's, then the run end's

@@ -77,7 +77,7 @@ void SensorTest::TearDown() {
   tervalunx::CloseTraceLog();
   tervalunx::platform::CaptureConsole(nullptr);
   tervalunx::platform::SetSleepHook(nullptr);
-  delete tervalunx::CurrentRun().Client;
+  tervalunx::platform::SetSteadyClockOffset(0);
   tervalunx::ResetRunState();
 }
 

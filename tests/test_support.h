@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/run_state.h"
+#include "report/run_record.h"
 
 namespace testing_support {
 

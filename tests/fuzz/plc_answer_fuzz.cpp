@@ -15,10 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "common/run_state.h"
 #include "platform/platform.h"
 #include "plc/batch_read.h"
 #include "plc/byte_read.h"
+#include "plc/plc_connection.h"
+#include "profile/channel_table.h"
+#include "report/run_record.h"
 #include "snap7.h"
 
 using namespace tervalunx;
@@ -121,29 +123,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::thread peer(Serve, listener, data, size);
 
   ResetRunState();
-  RunState& run = CurrentRun();
   std::string sink;
   platform::CaptureConsole(&sink);
-  run.Client = new TS7Client();
-  int value = port;
-  run.Client->SetParam(p_u16_RemotePort, &value);
-  value = 50;  // ms: an answer cut short costs little
-  run.Client->SetParam(p_i32_RecvTimeout, &value);
-  if (run.Client->ConnectTo("127.0.0.1", 0, 2) == 0) {
-    const std::vector<ByteAddress> targets = {{'E', 0, 0},  {'E', 0, 1}, {'M', 0, 5}, {'M', 0, 7},
-                                              {'M', 0, 40}, {'D', 1, 2}, {'D', 1, 3}, {'A', 0, 9}};
-    PrefetchWalkBytes(targets);
-    for (const ByteAddress& t : targets) {
-      run.AreaName = std::string(1, t.Area) + "B";
-      run.CurrentEntry = run.AreaName + std::to_string(t.Offset) + ": x";
-      ReadAreaByte(t.Offset, 1, 1, t.Db);
+  {
+    PlcSession session(ProfileSettings(), 0, 2);
+    CreateClient(session);
+    int value = port;
+    session.Client->SetParam(p_u16_RemotePort, &value);
+    value = 50;  // ms: an answer cut short costs little
+    session.Client->SetParam(p_i32_RecvTimeout, &value);
+    if (session.Client->ConnectTo("127.0.0.1", 0, 2) == 0) {
+      const std::vector<ByteAddress> targets = {{'E', 0, 0},  {'E', 0, 1}, {'M', 0, 5}, {'M', 0, 7},
+                                                {'M', 0, 40}, {'D', 1, 2}, {'D', 1, 3}, {'A', 0, 9}};
+      PrefetchWalkBytes(session, targets);
+      for (const ByteAddress& t : targets) {
+        Channel channel;
+        channel.Address = t;
+        channel.AreaName = std::string(1, t.Area) + "B";
+        channel.Entry = channel.AreaName + std::to_string(t.Offset) + ": x";
+        channel.Name = ChannelNameOf(channel.Entry, channel.AreaName, t.Db);
+        ReadAreaByte(session, channel);
+      }
+      unsigned char bytes[10];
+      session.Client->ReadArea(S7AreaMK, 0, 0, 10, S7WLByte, bytes);
+      session.Client->Disconnect();
     }
-    unsigned char bytes[10];
-    run.Client->ReadArea(S7AreaMK, 0, 0, 10, S7WLByte, bytes);
-    run.Client->Disconnect();
   }
-  delete run.Client;
-  run.Client = nullptr;
   platform::CaptureConsole(nullptr);
   peer.join();
   return 0;

@@ -1,4 +1,4 @@
-#include "common/run_state.h"
+#include "report/run_record.h"
 
 namespace tervalunx {
 

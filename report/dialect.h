@@ -1,0 +1,20 @@
+#pragma once
+// The three forms of standard output, fixed per installation by the first
+// line of its dialect file.
+
+#include <string>
+
+namespace tervalunx {
+
+enum class OutputDialect { PrtgXml, MessageStatistic, ConText };
+
+// The words a dialect file may declare, as the sensor reads them (the case
+// counts); any other word, and an empty file, give PrtgXml.
+constexpr const char* kDialectWords[] = {"PrtgXml", "MessageStatistic", "ConText"};
+
+// The dialect a dialect file's first line declares, trimmed.
+OutputDialect DialectOfWord(const std::string& word);
+
+const char* DialectName(OutputDialect dialect);
+
+}  // namespace tervalunx
