@@ -394,9 +394,9 @@ void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vecto
                      " receive timeout: a slower answer fails its channels; lower its communication load");
     }
     if (trip * static_cast<long long>(requests) > kPlcCallBudgetMs) {
-      report.Warning(
-          "one poll would take longer than the sensor's 10 s for PLC calls: later channels report "
-          "\"Time budget\"; remove \"SPS-Reads..: Single\" or split the profile");
+      report.Warning("one poll would take longer than the sensor's " + std::to_string(kPlcCallBudgetMs / 1000) +
+                     " s for PLC calls: later channels report \"Time budget\"; remove \"SPS-Reads..: Single\" or "
+                     "split the profile");
     }
   }
 }

@@ -71,35 +71,49 @@ if(NOT EXISTS "${SNAP7_SOURCE_DIR}/src/snap7.h"
   message(FATAL_ERROR "SNAP7_SOURCE_DIR=${SNAP7_SOURCE_DIR} is not an unpacked node-snap7 package")
 endif()
 
-# Our changes to Snap7 (cmake/snap7.patch) go into a copy in the build tree,
-# never into the checked package. The copy is made again whenever the patch or
-# the package changes; a patch that does not apply stops the configure step.
-set(SNAP7_PATCH "${CMAKE_CURRENT_LIST_DIR}/snap7.patch")
+# Our changes to Snap7 are a numbered series of patches (cmake/snap7-patches,
+# one concern each, each opening with what it changes and why), applied in
+# order to a copy in the build tree, never to the checked package. The copy
+# is made again whenever a patch or the package changes; a patch that does
+# not apply stops the configure step.
+file(GLOB SNAP7_PATCHES "${CMAKE_CURRENT_LIST_DIR}/snap7-patches/*.patch")
+list(SORT SNAP7_PATCHES)
+if(NOT SNAP7_PATCHES)
+  message(FATAL_ERROR "no patches in ${CMAKE_CURRENT_LIST_DIR}/snap7-patches")
+endif()
 # A changed patch configures again, so that the copy is patched anew.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${SNAP7_PATCH}")
-file(SHA512 "${SNAP7_PATCH}" _patch_hash)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${SNAP7_PATCHES})
+set(_patches_hash "")
+foreach(_patch IN LISTS SNAP7_PATCHES)
+  file(SHA512 "${_patch}" _hash)
+  string(APPEND _patches_hash "${_hash}")
+endforeach()
 file(SHA512 "${SNAP7_SOURCE_DIR}/deps/snap7/src/core/s7_client.cpp" _source_hash)
 set(_patched "${CMAKE_BINARY_DIR}/snap7-patched")
 set(_patched_stamp "${_patched}/.stamp")
-set(_patched_want "${_patch_hash} ${_source_hash} ${SNAP7_SOURCE_DIR}")
+set(_patched_want "${_patches_hash} ${_source_hash} ${SNAP7_SOURCE_DIR}")
 _snap7_read_stamp("${_patched_stamp}" _patched_have)
 if(NOT _patched_have STREQUAL _patched_want)
   find_program(PATCH_EXECUTABLE patch)
   if(NOT PATCH_EXECUTABLE)
-    message(FATAL_ERROR "the program 'patch' is needed to apply ${SNAP7_PATCH}; install it (Debian package patch)")
+    message(FATAL_ERROR "the program 'patch' is needed to apply cmake/snap7-patches; install it (Debian package patch)")
   endif()
   file(REMOVE_RECURSE "${_patched}")
-  file(COPY "${SNAP7_SOURCE_DIR}/deps" DESTINATION "${_patched}")
-  execute_process(
-    COMMAND "${PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch -i "${SNAP7_PATCH}"
-    WORKING_DIRECTORY "${_patched}"
-    RESULT_VARIABLE _patch_result OUTPUT_VARIABLE _patch_output ERROR_VARIABLE _patch_output)
-  if(NOT _patch_result EQUAL 0)
-    file(REMOVE_RECURSE "${_patched}")
-    message(FATAL_ERROR "cmake/snap7.patch does not apply to ${SNAP7_SOURCE_DIR}:\n${_patch_output}")
-  endif()
+  file(COPY "${SNAP7_SOURCE_DIR}/deps" "${SNAP7_SOURCE_DIR}/src" DESTINATION "${_patched}")
+  foreach(_patch IN LISTS SNAP7_PATCHES)
+    execute_process(
+      COMMAND "${PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch -i "${_patch}"
+      WORKING_DIRECTORY "${_patched}"
+      RESULT_VARIABLE _patch_result OUTPUT_VARIABLE _patch_output ERROR_VARIABLE _patch_output)
+    if(NOT _patch_result EQUAL 0)
+      file(REMOVE_RECURSE "${_patched}")
+      message(FATAL_ERROR "${_patch} does not apply to ${SNAP7_SOURCE_DIR}:\n${_patch_output}")
+    endif()
+  endforeach()
   file(WRITE "${_patched_stamp}" "${_patched_want}")
 endif()
+# The public header as our patches leave it (the simulator gate's declaration).
+set(SNAP7_INCLUDE_DIR "${_patched}/src")
 
 set(_snap7_src "${_patched}/deps/snap7/src")
 file(GLOB SNAP7_CORE_SOURCES
@@ -116,7 +130,7 @@ if(WIN32)
   target_link_libraries(snap7 PUBLIC ws2_32 winmm)
 endif()
 target_include_directories(snap7 PRIVATE "${_snap7_src}/core" "${_snap7_src}/sys" "${_snap7_src}/lib")
-target_include_directories(snap7 PUBLIC "${SNAP7_SOURCE_DIR}/src")
+target_include_directories(snap7 PUBLIC "${SNAP7_INCLUDE_DIR}")
 target_compile_options(snap7 PRIVATE -w)
 target_link_libraries(snap7 PUBLIC Threads::Threads)
 
@@ -133,8 +147,8 @@ endforeach()
 # The package's C++ wrapper (TS7Client) over the C API. Built per function so
 # that a program may link it against a partial implementation of the C API
 # (the test fake) with --gc-sections.
-add_library(snap7_wrapper STATIC "${SNAP7_SOURCE_DIR}/src/snap7.cpp")
-target_include_directories(snap7_wrapper PUBLIC "${SNAP7_SOURCE_DIR}/src")
+add_library(snap7_wrapper STATIC "${SNAP7_INCLUDE_DIR}/snap7.cpp")
+target_include_directories(snap7_wrapper PUBLIC "${SNAP7_INCLUDE_DIR}")
 target_compile_options(snap7_wrapper PRIVATE -w -ffunction-sections -fdata-sections)
 set_target_properties(snap7_wrapper PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

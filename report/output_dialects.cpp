@@ -73,7 +73,7 @@ std::size_t Utf8Length(const std::string& text, std::size_t at, char32_t& code) 
 }
 
 bool IsValidUtf8(const std::string& text) {
-  char32_t code;
+  char32_t code = 0;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t length = Utf8Length(text, at, code);
     if (length == 0) return false;
@@ -124,7 +124,7 @@ std::string EscapeMarkup(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    char32_t code;
+    char32_t code = 0;
     std::size_t length = utf8 ? Utf8Length(text, at, code) : 1;
     if (!utf8) code = FromCp1252(static_cast<unsigned char>(text[at]));
     if (!AllowedInXml(code)) code = kReplacement;

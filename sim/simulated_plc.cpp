@@ -3,11 +3,6 @@
 #include <chrono>
 #include <thread>
 
-// Our Snap7 patch's gate: called by each connection's own thread outside the
-// server's locks (kind 1: a connection request with its TSAP; kind 2: a
-// request with its PDU type and function).
-extern "C" int S7API Srv_SetGateCallback(S7Object server, int(S7API* gate)(void*, int, int, int), void* usrPtr);
-
 namespace plcsim {
 
 int SimulatedPlc::Start(const std::string& address) {
