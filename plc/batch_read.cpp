@@ -107,34 +107,53 @@ bool RunCalls(PlcSession& session, const std::vector<ReadCall>& calls, bool& mul
 }  // namespace
 
 void PrefetchWalkBytes(PlcSession& session, const std::vector<ByteAddress>& targets) {
+  std::vector<ReadRange> values;
+  values.reserve(targets.size());
+  for (const ByteAddress& target : targets) values.push_back(ReadRange{target, 1});
+  PrefetchValues(session, values);
+}
+
+void PrefetchValues(PlcSession& session, const std::vector<ReadRange>& values) {
   session.Prefetched.clear();
-  if (session.Settings.SingleReads || session.TransportLost || targets.empty()) return;
+  if (session.Settings.SingleReads || session.TransportLost || values.empty()) return;
   const int pdu = session.Client->PDULength();
   bool multiItemTaken = true;
   std::vector<ReadRange> failed;
-  if (!RunCalls(session, PlanReads(targets, pdu), multiItemTaken, failed) || failed.empty()) return;
+  if (!RunCalls(session, PlanValueReads(values, pdu), multiItemTaken, failed) || failed.empty()) return;
   // A range the PLC refused (a byte past the end of its area, a missing data
-  // block) is asked again byte by byte, so that its good bytes still come in
-  // batches; a byte refused again is read alone by the walk.
-  std::vector<ByteAddress> again;
-  for (const ByteAddress& target : targets) {
+  // block) is asked again value by value, so that its good values still come
+  // in batches; a value refused again is read alone by the walk.
+  std::vector<ReadRange> again;
+  for (const ReadRange& value : values) {
     for (const ReadRange& range : failed) {
-      // A one-byte range was that byte alone already.
-      if (range.Length > 1 && range.Holds(target)) {
-        again.push_back(target);
+      // A range of that value alone was already that value's request.
+      const bool alone = range.First == value.First && range.Length == value.Length;
+      if (!alone && range.Holds(value.First)) {
+        again.push_back(value);
         break;
       }
     }
   }
   std::vector<ReadRange> failedAgain;
-  RunCalls(session, PlanReads(again, pdu, false), multiItemTaken, failedAgain);
+  RunCalls(session, PlanValueReads(again, pdu, false), multiItemTaken, failedAgain);
 }
 
 bool TakePrefetched(const PlcSession& session, const ByteAddress& target, int& code, unsigned char& value) {
-  const auto found = session.Prefetched.find(target);
-  if (found == session.Prefetched.end()) return false;
-  code = found->second.Code;
-  value = found->second.Value;
+  return TakePrefetchedValue(session, target, 1, code, &value);
+}
+
+bool TakePrefetchedValue(const PlcSession& session, const ByteAddress& first, std::int32_t size, int& code,
+                         unsigned char* bytes) {
+  ByteAddress at = first;
+  for (std::int32_t i = 0; i < size; ++i, ++at.Offset) {
+    const auto found = session.Prefetched.find(at);
+    if (found == session.Prefetched.end()) return false;
+    // A value's bytes came in one answer (the plan never splits a value): a
+    // failed link's code is the value's.
+    code = found->second.Code;
+    if (code != 0) return true;
+    bytes[i] = found->second.Value;
+  }
   return true;
 }
 

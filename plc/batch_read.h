@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/byte_address.h"
+#include "plc/read_plan.h"
 
 namespace tervalunx {
 
@@ -23,6 +24,14 @@ void PrefetchWalkBytes(PlcSession& session, const std::vector<ByteAddress>& targ
 // The result read ahead for `target`: true with the Snap7 code and, for code
 // 0, the byte; false when the byte must be read alone.
 bool TakePrefetched(const PlcSession& session, const ByteAddress& target, int& code, unsigned char& value);
+
+// The same for values of 1 to 4 bytes (ReadRange: first byte and length),
+// each read whole from one answer.
+void PrefetchValues(PlcSession& session, const std::vector<ReadRange>& values);
+// A value read ahead: true with the code and, for code 0, its `size` bytes;
+// false when it must be read alone.
+bool TakePrefetchedValue(const PlcSession& session, const ByteAddress& first, std::int32_t size, int& code,
+                         unsigned char* bytes);
 
 // Snap7's area code (S7AreaPE, ...) for an area letter E, A, M or D.
 int S7AreaOf(char letter);

@@ -46,7 +46,73 @@ std::string HexDump(const unsigned char* bytes, int count) {
   return text;
 }
 
-void ReadAreaByte(PlcSession& session, const Channel& channel, std::int32_t size) {
+namespace {
+
+// PRTG's standard lookups for a state: the healthy one shown as OK.
+constexpr const char* kLookupTrueOk = "prtg.standardlookups.boolean.statetrueok";
+constexpr const char* kLookupFalseOk = "prtg.standardlookups.boolean.statefalseok";
+
+ChannelExtras ExtrasOf(const ValueSpec& spec) {
+  ChannelExtras extras;
+  extras.Float = IsFloatValue(spec);
+  const auto take = [&](const std::optional<double>& limit, bool& set, double& value) {
+    if (!limit) return;
+    set = extras.HasLimits = true;
+    value = *limit;
+  };
+  take(spec.ErrorAbove, extras.MaxError, extras.LimitMaxError);
+  take(spec.WarningAbove, extras.MaxWarning, extras.LimitMaxWarning);
+  take(spec.WarningBelow, extras.MinWarning, extras.LimitMinWarning);
+  take(spec.ErrorBelow, extras.MinError, extras.LimitMinError);
+  if (spec.OkState == 1) extras.ValueLookup = kLookupTrueOk;
+  if (spec.OkState == 0) extras.ValueLookup = kLookupFalseOk;
+  return extras;
+}
+
+// A typed value, decoded, traced and emitted; a REAL that is no number is the
+// channel's error.
+void EmitValue(const Channel& channel, double value) {
+  const ValueSpec& spec = channel.Value;
+  const std::string text = ValueText(spec, value);
+  TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + spec.TypeName + " = " +
+            (text.empty() ? "not a number" : text));
+  if (text.empty()) {
+    EmitError(channel.Name + ": not a number");
+    return;
+  }
+  EmitChannel(channel.Name, text, spec.Unit.empty() ? "/xDec" : spec.Unit, ExtrasOf(spec));
+}
+
+// The CPU's operating state: 1 in RUN, 0 in STOP, 2 in any other state.
+void ReadCpuState(PlcSession& session, const Channel& channel) {
+  TraceLine("Get CPU status");
+  CheckPlcBudget(session);
+  const int status = session.TransportLost ? LinkGoneCode(session) : session.Client->PlcStatus();
+  // The client gives the status (0x00 unknown, 0x04 STOP, 0x08 RUN) or an error code.
+  const bool isStatus = status == S7CpuStatusRun || status == S7CpuStatusStop || status == S7CpuStatusUnknown;
+  if (!isStatus) {
+    CheckPlcResult(status, "CPU-Read");
+    DropConnectionOnTransportError(session, status);
+    return;
+  }
+  EmitValue(channel, status == S7CpuStatusRun ? 1 : status == S7CpuStatusStop ? 0 : 2);
+}
+
+}  // namespace
+
+void ReadAreaByte(PlcSession& session, const Channel& channel) {
+  const ValueSpec& spec = channel.Value;
+  if (!spec.Problem.empty()) {
+    // As written, the line cannot be read: it says why, without a request.
+    TraceLine("SPS " + channel.Name + " --> " + spec.Problem);
+    EmitError(channel.Name + ": " + spec.Problem);
+    return;
+  }
+  if (spec.Kind == ValueKind::CpuState) {
+    ReadCpuState(session, channel);
+    return;
+  }
+  const std::int32_t size = spec.Size;
   const ByteAddress& target = channel.Address;
   const std::string prefix = target.Area == 'D' ? "DBase=" + std::to_string(target.Db) + "," : "";
   TraceLine("Get " + prefix + channel.AreaName + ": Start=" + std::to_string(target.Offset) +
@@ -55,7 +121,7 @@ void ReadAreaByte(PlcSession& session, const Channel& channel, std::int32_t size
   int code = 0;
   if (target.Offset > kMaxS7ByteOffset) {
     code = kInvalidParamsCode;  // the address field would wrap to another byte
-  } else if (size == 1 && TakePrefetched(session, target, code, bytes[0])) {
+  } else if (TakePrefetchedValue(session, target, size, code, bytes.data())) {
     // A failed batch request may have been cut short by the budget: that
     // reason is said once, before the first channel it cost.
     if (code != 0) CheckPlcBudget(session);
@@ -70,7 +136,20 @@ void ReadAreaByte(PlcSession& session, const Channel& channel, std::int32_t size
     return;
   }
   HexDump(bytes.data(), static_cast<int>(bytes.size()));
-  EmitChannel(channel.Name, std::to_string(bytes[0]), "/xDec");
+  if (spec.Typed) {
+    EmitValue(channel, DecodedValue(spec, bytes.data()));
+  } else {
+    EmitChannel(channel.Name, std::to_string(bytes[0]), "/xDec");
+  }
+}
+
+std::vector<ReadRange> ValuesToReadAhead(const ChannelList& list) {
+  std::vector<ReadRange> values;
+  for (const Channel& channel : list.Channels) {
+    if (channel.Value.Problem.empty() && channel.Value.Size > 0)
+      values.push_back(ReadRange{channel.Address, channel.Value.Size});
+  }
+  return values;
 }
 
 }  // namespace tervalunx

@@ -4,17 +4,27 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "plc/read_plan.h"
 
 namespace tervalunx {
 
 struct Channel;
+struct ChannelList;
 struct PlcSession;
 
-// Reads `size` bytes (1 to 256) of `channel` from the session's PLC (or takes
-// them from what was read ahead), traces the request and the dump, and
-// emits the channel with the value decoded from the bytes; a failure is
-// reported through CheckPlcResult and emits no channel.
-void ReadAreaByte(PlcSession& session, const Channel& channel, std::int32_t size = 1);
+// Reads the bytes of `channel` from the session's PLC (or takes them from
+// what was read ahead: a value's bytes always from one answer), traces the
+// request and the dump, and emits the channel with the value decoded from
+// the bytes (a typed value also traced as "VAL"); a failure is reported
+// through CheckPlcResult and emits no channel. A typed profile's CPU channel
+// asks for the CPU's state instead; a line with a problem says it.
+void ReadAreaByte(PlcSession& session, const Channel& channel);
+
+// The values the walk will read, for the read-ahead: each channel's first
+// byte and size (the CPU state and lines with a problem read nothing).
+std::vector<ReadRange> ValuesToReadAhead(const ChannelList& list);
 
 // "2A " per byte, padded with " .." to 40 characters or more; traced as
 // "DMP " + text when not empty.

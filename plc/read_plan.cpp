@@ -24,6 +24,13 @@ bool CanBatch(const ByteAddress& target) {
 }
 
 std::vector<ReadCall> PlanReads(std::vector<ByteAddress> targets, int pduLength, bool mergeRanges) {
+  std::vector<ReadRange> values;
+  values.reserve(targets.size());
+  for (const ByteAddress& target : targets) values.push_back(ReadRange{target, 1});
+  return PlanValueReads(std::move(values), pduLength, mergeRanges);
+}
+
+std::vector<ReadCall> PlanValueReads(std::vector<ReadRange> values, int pduLength, bool mergeRanges) {
   std::vector<ReadCall> calls;
   const int pdu = std::min(pduLength, kMaxPlannedPdu);
   // The longest range whose answer fits one PDU alone, kept even.
@@ -31,23 +38,38 @@ std::vector<ReadCall> PlanReads(std::vector<ByteAddress> targets, int pduLength,
   const int maxItems = std::min(kMaxItemsPerCall, (pdu - kRequestHeader) / kRequestItem);
   if (maxRange < 1 || maxItems < 1) return calls;
 
-  targets.erase(std::remove_if(targets.begin(), targets.end(), [](const ByteAddress& t) { return !CanBatch(t); }),
-                targets.end());
-  std::sort(targets.begin(), targets.end());
-  targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+  // A value that no item can carry whole is read alone.
+  values.erase(std::remove_if(values.begin(), values.end(),
+                              [&](const ReadRange& v) {
+                                ByteAddress last = v.First;
+                                last.Offset += v.Length - 1;
+                                return v.Length < 1 || v.Length > maxRange || !CanBatch(v.First) || !CanBatch(last);
+                              }),
+               values.end());
+  const auto before = [](const ReadRange& a, const ReadRange& b) {
+    return a.First < b.First || (a.First == b.First && a.Length < b.Length);
+  };
+  std::sort(values.begin(), values.end(), before);
+  values.erase(
+      std::unique(values.begin(), values.end(),
+                  [](const ReadRange& a, const ReadRange& b) { return a.First == b.First && a.Length == b.Length; }),
+      values.end());
 
   std::vector<ReadRange> ranges;
-  for (const ByteAddress& target : targets) {
-    if (mergeRanges && !ranges.empty()) {
+  for (const ReadRange& value : values) {
+    if (!ranges.empty()) {
       ReadRange& last = ranges.back();
       const std::int32_t end = last.First.Offset + last.Length;  // first byte after the range
-      if (last.First.Area == target.Area && last.First.Db == target.Db && target.Offset - end <= kMaxRangeGap &&
-          target.Offset - last.First.Offset < maxRange) {
-        last.Length = target.Offset - last.First.Offset + 1;
+      const std::int32_t valueEnd = value.First.Offset + value.Length;
+      const bool sameArea = last.First.Area == value.First.Area && last.First.Db == value.First.Db;
+      // Overlapping values must share a range; others may, when near.
+      const bool wanted = value.First.Offset < end || (mergeRanges && value.First.Offset - end <= kMaxRangeGap);
+      if (sameArea && wanted && std::max(end, valueEnd) - last.First.Offset <= maxRange) {
+        last.Length = std::max(end, valueEnd) - last.First.Offset;
         continue;
       }
     }
-    ranges.push_back(ReadRange{target, 1});
+    ranges.push_back(value);
   }
 
   int answerBytes = 0;

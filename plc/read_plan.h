@@ -48,4 +48,10 @@ bool CanBatch(const ByteAddress& target);
 // its own. Empty when the PDU cannot carry a one-byte item.
 std::vector<ReadCall> PlanReads(std::vector<ByteAddress> targets, int pduLength, bool mergeRanges = true);
 
+// The same for values of 1 to 4 bytes each: a value is never split between
+// two ranges, so that its bytes come from one answer (a word read in two
+// requests could show two moments of the PLC). With `mergeRanges` false
+// only values that overlap share a range.
+std::vector<ReadCall> PlanValueReads(std::vector<ReadRange> values, int pduLength, bool mergeRanges = true);
+
 }  // namespace tervalunx

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <tuple>
 
 #include "common/text.h"
 #include "common/text_lines.h"
@@ -41,6 +43,11 @@ constexpr TextKey kTextKeys[] = {
 
 void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
   const std::string key = Copy(line, 1, 13);
+  if (key == kTypedValuesKey) {
+    // Ours: values with meaning (profile/typed_value.h).
+    settings.TypedValues = Trim(Copy(line, 14, 99)) == kTypedValuesWord;
+    return;
+  }
   if (key == "SPS-Reads..: ") {
     // Ours, for a PLC that misbehaves with multi-item requests.
     settings.SingleReads = Trim(Copy(line, 14, 99)) == "Single";
@@ -72,7 +79,12 @@ class ProfileBuilder {
     // for their key lines.
     if (count_ >= kChannelSlots) return;
     std::string entry = SymbolEntry(line, selectionWord_, areaFilter_, beyond);
-    if (!entry.empty()) profile_.Table[count_++] = std::move(entry);
+    if (!entry.empty()) {
+      profile_.Table[count_++] = std::move(entry);
+    } else if (StartsWith(line, "* ") && IsSelected(line, selectionWord_, areaFilter_, beyond) &&
+               profile_.Others.size() < kWalkedSlots) {
+      profile_.Others.push_back(Copy(line, 3, 999));  // read only by a typed profile
+    }
   }
 
   Profile Finish() {
@@ -90,15 +102,34 @@ class ProfileBuilder {
 
 }  // namespace
 
+namespace {
+
+// Rule 3: the selection word occurs in the line (anywhere, past the kept
+// characters too), or it is exactly "All".
+bool HasSelectionWord(const std::string& line, const std::string& selectionWord, BeyondCut beyond) {
+  return selectionWord == "All" || Contains(line, selectionWord) || (beyond.selectionWord && !selectionWord.empty());
+}
+
+// Rule 4: the area word's letter, when there is one.
+bool InFilteredArea(const std::string& line, const std::string& areaFilter) {
+  return areaFilter.empty() || Copy(line, 3, 1) == areaFilter;
+}
+
+}  // namespace
+
+bool IsSelected(const std::string& line, const std::string& selectionWord, const std::string& areaFilter,
+                BeyondCut beyond) {
+  return HasSelectionWord(line, selectionWord, beyond) && InFilteredArea(line, areaFilter);
+}
+
 SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& selectionWord,
                                  const std::string& areaFilter, BeyondCut beyond) {
   const std::string letter = Copy(line, 3, 1);
   const bool dataBlock = StartsWith(line, "* DB");
   if (!StartsWith(line, "* ")) return SymbolRule::NotASymbolLine;
   if (IsDigit(Copy(line, 4, 1))) return SymbolRule::BitAddress;
-  if (selectionWord != "All" && !Contains(line, selectionWord) && !(beyond.selectionWord && !selectionWord.empty()))
-    return SymbolRule::NotSelected;
-  if (!areaFilter.empty() && letter != areaFilter) return SymbolRule::OtherArea;
+  if (!HasSelectionWord(line, selectionWord, beyond)) return SymbolRule::NotSelected;
+  if (!InFilteredArea(line, areaFilter)) return SymbolRule::OtherArea;
   if (dataBlock && !IsDigit(Copy(line, 5, 1))) return SymbolRule::NoDataBlockNumber;
   if (letter != "E" && letter != "A" && letter != "M" && letter != "D") return SymbolRule::NotAnAreaLetter;
   if (dataBlock && !Contains(line, "DBB") && !beyond.dbb) return SymbolRule::NoDbb;
@@ -174,6 +205,52 @@ Profile ReadProfileFromText(const std::string& bytes, const std::string& selecti
   std::string line;
   while (reader.Next(line)) builder.Take(line, BeyondOf(reader));
   return builder.Finish();
+}
+
+namespace {
+
+// A typed line as a channel; nothing when its address has no typed form
+// (then it is passed over, as every such line of an untyped profile).
+std::optional<Channel> TypedChannelOf(const std::string& entry) {
+  const std::size_t colon = entry.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  std::optional<TypedAddress> typed = ParseTypedAddress(entry.substr(0, colon));
+  if (!typed) return std::nullopt;
+  Channel channel;
+  channel.Address = typed->Address;
+  channel.AreaName = typed->Address.Area == 'C'   ? "CPU"
+                     : typed->Address.Area == 'D' ? "DB"
+                                                  : std::string(1, typed->Address.Area) + "B";
+  channel.Entry = entry;
+  channel.Name = entry.substr(0, entry.find(';'));
+  channel.Value = typed->Spec;
+  ApplyMeaningWords(entry, channel.Value);
+  return channel;
+}
+
+// The typed order: area, data block, byte offset, the byte before its bits.
+std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Channel& channel) {
+  const ByteAddress& a = channel.Address;
+  const int rank = a.Area == 'C' ? 4 : AreaRank(a.Area);
+  return {rank, a.Db, a.Offset, channel.Value.Kind == ValueKind::Bit ? channel.Value.Bit : -1};
+}
+
+}  // namespace
+
+ChannelList ChannelListOf(const Profile& profile) {
+  ChannelList list = DecodeChannels(profile.Table);
+  if (!profile.Settings.TypedValues) return list;
+  for (Channel& channel : list.Channels) {
+    channel.Value.TypeName = "BYTE";
+    ApplyMeaningWords(channel.Entry, channel.Value);
+  }
+  for (const std::string& entry : profile.Others) {
+    if (list.Channels.size() >= kWalkedSlots) break;
+    if (std::optional<Channel> channel = TypedChannelOf(entry)) list.Channels.push_back(std::move(*channel));
+  }
+  std::stable_sort(list.Channels.begin(), list.Channels.end(),
+                   [](const Channel& a, const Channel& b) { return OrderOf(a) < OrderOf(b); });
+  return list;
 }
 
 }  // namespace tervalunx

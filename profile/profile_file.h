@@ -7,6 +7,7 @@
 #include <string>
 
 #include "profile/channel_table.h"
+#include "profile/typed_value.h"
 
 namespace tervalunx {
 
@@ -22,6 +23,7 @@ struct ProfileSettings {
   std::string Description;          // shown in the closing summary
   std::int16_t ConnectionType = 1;  // 1 PG, 2 OP, 3 S7 Basic, 0 other letter
   bool SingleReads = false;         // "SPS-Reads..: Single": one request per byte, no batches
+  bool TypedValues = false;         // "SPS-Values.: Typed": bits, words, types, units, limits (ChannelListOf)
 };
 
 // LOGO! mode: the type is exactly "LOGO!" (case, blanks and all).
@@ -32,7 +34,9 @@ inline bool IsLogo(const ProfileSettings& settings) {
 // What ReadProfile leaves: the settings and the raw table, in file order.
 struct Profile {
   ProfileSettings Settings;
-  ChannelSlots Table;  // entries led by their sort keys; kEmptySlot after the last
+  ChannelSlots Table;               // entries led by their sort keys; kEmptySlot after the last
+  std::vector<std::string> Others;  // selected symbol lines the byte rules pass over, from their 3rd
+                                    // character, in file order: a typed profile's bits, words, CPU
 };
 
 // Reads the profile at a Windows-form path with the ParameterLine's
@@ -42,6 +46,13 @@ Profile ReadProfile(const std::string& path, const std::string& selectionWord, c
 
 // The same over profile bytes held in memory.
 Profile ReadProfileFromText(const std::string& bytes, const std::string& selectionWord, const std::string& areaFilter);
+
+// The channels a run reads, of a profile whose table is sorted and stripped:
+// the table's as DecodeChannels gives them; in a typed profile also its
+// typed lines, every channel with the meaning of its words, in the order by
+// area (E, A, M, data blocks by number, the CPU last), then byte offset, a
+// byte's bits after it, then file order.
+ChannelList ChannelListOf(const Profile& profile);
 
 // What a line holds past the characters kept of it (kProfileLineChars): the
 // words its rules look for anywhere in the whole line.
@@ -70,16 +81,20 @@ enum class SymbolRule {
 SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& selectionWord,
                                  const std::string& areaFilter, BeyondCut beyond = {});
 
+// Rules 3 and 4 alone: the selection word and the area word choose the line.
+bool IsSelected(const std::string& line, const std::string& selectionWord, const std::string& areaFilter,
+                BeyondCut beyond = {});
+
 // Reads the profile at a Windows-form path line by line, each cut to
 // kProfileLineChars, with what lies beyond the cut for the symbol-line rules.
 void ForEachProfileLine(const std::string& path, const std::string& selectionWord,
                         const std::function<void(const std::string&, BeyondCut)>& each);
 
-// The ten keys, 13 characters each (the nine of the format and ours,
-// SPS-Reads..); the key a line begins with, or null.
+// The eleven keys, 13 characters each (the nine of the format and ours,
+// SPS-Reads.. and SPS-Values.); the key a line begins with, or null.
 constexpr const char* kProfileKeys[] = {
-    "IP-Addr....: ", "SPS-Rack...: ", "SPS-Slot...: ", "SPS-Type...: ", "SPS-ConTyp.: ",
-    "SPS-Local..: ", "SPS-Remote.: ", "SPS-Profile: ", "Description: ", "SPS-Reads..: "};
+    "IP-Addr....: ", "SPS-Rack...: ", "SPS-Slot...: ", "SPS-Type...: ", "SPS-ConTyp.: ", "SPS-Local..: ",
+    "SPS-Remote.: ", "SPS-Profile: ", "Description: ", "SPS-Reads..: ", "SPS-Values.: "};
 const char* ProfileKeyOf(const std::string& line);
 
 }  // namespace tervalunx

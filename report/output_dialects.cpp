@@ -1,5 +1,6 @@
 #include "report/output_dialects.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "common/text.h"
@@ -174,19 +175,48 @@ void EmitHeader() {
   if (Xml()) WriteLines({"", "<Prtg>"});
 }
 
-void EmitChannel(const std::string& name, const std::string& value, const std::string& unit) {
+namespace {
+
+// A limit as PRTG reads it: a point for decimals, no exponent for the usual sizes.
+std::string LimitText(double limit) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", limit);
+  return text;
+}
+
+// The PrtgXml lines of a channel's extras, before its value.
+void AddExtraLines(const ChannelExtras& extras, std::vector<std::string>& lines) {
+  if (extras.Float) lines.push_back("<Float>1</Float>");
+  if (extras.HasLimits) {
+    lines.push_back("<LimitMode>1</LimitMode>");
+    if (extras.MaxError) lines.push_back("<LimitMaxError>" + LimitText(extras.LimitMaxError) + "</LimitMaxError>");
+    if (extras.MaxWarning)
+      lines.push_back("<LimitMaxWarning>" + LimitText(extras.LimitMaxWarning) + "</LimitMaxWarning>");
+    if (extras.MinWarning)
+      lines.push_back("<LimitMinWarning>" + LimitText(extras.LimitMinWarning) + "</LimitMinWarning>");
+    if (extras.MinError) lines.push_back("<LimitMinError>" + LimitText(extras.LimitMinError) + "</LimitMinError>");
+  }
+  if (!extras.ValueLookup.empty())
+    lines.push_back("<ValueLookup>" + EscapeMarkup(extras.ValueLookup) + "</ValueLookup>");
+}
+
+}  // namespace
+
+void EmitChannel(const std::string& name, const std::string& value, const std::string& unit,
+                 const ChannelExtras& extras) {
   RunState& run = CurrentRun();
   ++run.ChannelCount;
   const std::string shownUnit = unit.empty() ? "#" : unit;
   switch (run.Dialect) {
     case OutputDialect::PrtgXml: {
-      const std::string channel = "<Result><Channel>" + EscapeMarkup(name) + "</Channel>";
-      const std::string result = "<Value>" + EscapeMarkup(value) + "</Value></Result>";
-      if (unit.empty()) {
-        WriteLines({"", channel, result});
-      } else {
-        WriteLines({"", channel, "<Unit>Custom</Unit>", "<CustomUnit>" + EscapeMarkup(unit) + "</CustomUnit>", result});
+      std::vector<std::string> lines = {"", "<Result><Channel>" + EscapeMarkup(name) + "</Channel>"};
+      if (!unit.empty()) {
+        lines.push_back("<Unit>Custom</Unit>");
+        lines.push_back("<CustomUnit>" + EscapeMarkup(unit) + "</CustomUnit>");
       }
+      AddExtraLines(extras, lines);
+      lines.push_back("<Value>" + EscapeMarkup(value) + "</Value></Result>");
+      WriteLines(lines);
       break;
     }
     case OutputDialect::MessageStatistic:

@@ -9,9 +9,20 @@
 
 namespace tervalunx {
 
+// What a channel with meaning (a typed profile's) adds to its value in
+// PrtgXml; the line dialects show the value and the unit only.
+struct ChannelExtras {
+  bool Float = false;  // <Float>1</Float>: a REAL or scaled value
+  bool HasLimits = false;
+  double LimitMaxWarning = 0, LimitMaxError = 0, LimitMinWarning = 0, LimitMinError = 0;
+  bool MaxWarning = false, MaxError = false, MinWarning = false, MinError = false;  // which limits are set
+  std::string ValueLookup;                                                          // a lookup's id; "" none
+};
+
 void EmitStartupError(const std::string& message);
 void EmitHeader();
-void EmitChannel(const std::string& name, const std::string& value, const std::string& unit);
+void EmitChannel(const std::string& name, const std::string& value, const std::string& unit,
+                 const ChannelExtras& extras = {});
 void EmitError(const std::string& message);
 void EmitFatalPlcError(const std::string& message);
 void EmitSummary(const std::string& text);

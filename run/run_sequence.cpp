@@ -76,7 +76,7 @@ void RunSequence(const Invocation& invocation) {
   StripSortKeys(profile.Table);
   // Decoded once, here; an entry that does not decode ends the run only when
   // the walk reaches it.
-  const ChannelList channels = DecodeChannels(profile.Table);
+  const ChannelList channels = ChannelListOf(profile);
 
   const ProfileSettings& settings = profile.Settings;
   if (settings.IpAddress.empty() || settings.Rack.empty() || settings.Slot.empty()) {
@@ -98,7 +98,7 @@ void RunSequence(const Invocation& invocation) {
     return;
   }
   if (ClockIsRead(settings, TraceIsOpen()) && !ReadClockGuarded(session)) return;
-  PrefetchWalkBytes(session, ReadTargetsOf(channels));
+  PrefetchValues(session, ValuesToReadAhead(channels));
   WalkChannels(channels, [&](const Channel& channel) { ReadAreaByte(session, channel); });
   if (!CurrentRun().ErrorSeen)
     EmitSummary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(invocation.ParameterLine));

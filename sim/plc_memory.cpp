@@ -28,15 +28,106 @@ std::string Strip(const std::string& text) {
 
 constexpr long long kMaxAreaSize = 65536;
 
+// A bit, word or double word as a typed profile writes it: M10.1, MW20,
+// MD40 (also E and A), DB5.DBX2.1, DB5.DBW8, DB5.DBD20. Size 1 is a bit.
+struct TypedTarget {
+  char area = 0;  // E, A, M or D
+  long long db = 0, offset = 0;
+  int size = 0, bit = 0;
+};
+
+bool ParseTypedTarget(const std::string& target, TypedTarget& t) {
+  std::string rest;
+  if (target.compare(0, 2, "DB") == 0) {
+    const std::size_t point = target.find(".DB");
+    if (point == std::string::npos || point + 3 >= target.size() ||
+        !ParseNumber(target.substr(2, point - 2), 65535, t.db) || t.db == 0)
+      return false;
+    t.area = 'D';
+    const char letter = target[point + 3];
+    rest = target.substr(point + 4);
+    if (letter == 'W' || letter == 'D') {
+      t.size = letter == 'W' ? 2 : 4;
+      return ParseNumber(rest, kMaxAreaSize - 4, t.offset);
+    }
+    if (letter != 'X') return false;
+  } else {
+    if (target.empty() || (target[0] != 'E' && target[0] != 'A' && target[0] != 'M') || target.size() < 2) return false;
+    t.area = target[0];
+    if (target[1] == 'W' || target[1] == 'D') {
+      t.size = target[1] == 'W' ? 2 : 4;
+      return ParseNumber(target.substr(2), kMaxAreaSize - 4, t.offset);
+    }
+    rest = target.substr(1);
+  }
+  const std::size_t point = rest.find('.');
+  long long bit = 0;
+  if (point == std::string::npos || !ParseNumber(rest.substr(0, point), kMaxAreaSize - 1, t.offset) ||
+      !ParseNumber(rest.substr(point + 1), 7, bit))
+    return false;
+  t.size = 1;
+  t.bit = static_cast<int>(bit);
+  return true;
+}
+
+// Sets a typed value: "= 1" for a bit, a whole number for a word (-32768 to
+// 65535) or double word (-2^31 to 2^32-1), "= 71.5 REAL" for a REAL.
+bool ApplyTypedValue(const std::string& line, const TypedTarget& t, const std::string& valueText,
+                     const std::string& type, PlcMemory& memory, std::string& error) {
+  std::vector<std::uint8_t>* area = t.area == 'E'   ? &memory.inputs
+                                    : t.area == 'A' ? &memory.outputs
+                                    : t.area == 'M' ? &memory.flags
+                                                    : &memory.blocks[static_cast<int>(t.db)];
+  const std::size_t end = static_cast<std::size_t>(t.offset) + (t.size == 1 ? 1 : t.size);
+  if (t.area == 'D' && area->size() < end) area->resize(end);
+  if (area->size() < end) {
+    error = "offset beyond the area's " + std::to_string(area->size()) + " bytes: " + line;
+    return false;
+  }
+  std::uint8_t* at = area->data() + t.offset;
+  if (t.size == 1) {
+    if (valueText != "0" && valueText != "1") {
+      error = "a bit is 0 or 1: " + line;
+      return false;
+    }
+    at[0] = static_cast<std::uint8_t>((at[0] & ~(1 << t.bit)) | ((valueText == "1" ? 1 : 0) << t.bit));
+    return true;
+  }
+  std::uint32_t raw = 0;
+  char* stop = nullptr;
+  if (type == "REAL") {
+    const float real = std::strtof(valueText.c_str(), &stop);
+    if (t.size != 4 || *stop != '\0') {
+      error = "a REAL is a number in a double word (MD, DBD): " + line;
+      return false;
+    }
+    std::memcpy(&raw, &real, sizeof raw);
+  } else {
+    errno = 0;
+    const long long value = std::strtoll(valueText.c_str(), &stop, 10);
+    const long long low = t.size == 2 ? -32768 : -2147483648LL, high = t.size == 2 ? 65535 : 4294967295LL;
+    if (!type.empty() || errno != 0 || *stop != '\0' || valueText.empty() || value < low || value > high) {
+      error = "a word is -32768 to 65535, a double word -2147483648 to 4294967295 (or a number and REAL): " + line;
+      return false;
+    }
+    raw = static_cast<std::uint32_t>(value);
+  }
+  for (int i = t.size - 1; i >= 0; --i, raw >>= 8) at[i] = static_cast<std::uint8_t>(raw & 0xFF);
+  return true;
+}
+
 }  // namespace
 
 bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string& error) {
   const std::string line = Strip(rawLine);
   if (line.empty() || line[0] == '#') return true;
   std::istringstream words(line);
-  std::string target, op, valueText, extra;
-  words >> target >> op >> valueText;
-  if (target.empty() || op.empty() || valueText.empty() || (words >> extra)) {
+  std::string target, op, valueText, type, extra;
+  words >> target >> op >> valueText >> type;
+  TypedTarget typed;
+  if (op == "=" && !valueText.empty() && !(words >> extra) && ParseTypedTarget(target, typed))
+    return ApplyTypedValue(line, typed, valueText, type, memory, error);
+  if (target.empty() || op.empty() || valueText.empty() || !type.empty()) {
     error = "expected '<address> = <value>' or '<area> size <bytes>': " + line;
     return false;
   }

@@ -3,6 +3,9 @@
 // outputs, flags and data blocks, filled from lines such as
 //   EB0 = 5          AB3 = 0x81        MB12 = 129
 //   DB5.DBB20 = 42   DB5 size 64       EB size 2048
+// and the typed values of a typed profile, stored big-endian as S7 does:
+//   M10.1 = 1        MW20 = -5         MD40 = 123456
+//   DB5.DBX2.1 = 1   DB5.DBW8 = 13824  DB5.DBD20 = 71.5 REAL
 // Blank lines and lines starting with "#" are ignored. Byte offsets are
 // 0-based; a data block grows to hold its highest byte set.
 

@@ -1,0 +1,257 @@
+#include "profile/typed_value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace tervalunx {
+
+namespace {
+
+bool IsDigitChar(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Decimal digits at text[at...]; false when there are none or too many.
+bool Digits(const std::string& text, std::size_t& at, std::int32_t& value) {
+  const std::size_t first = at;
+  long long number = 0;
+  while (at < text.size() && IsDigitChar(text[at])) {
+    number = number * 10 + (text[at++] - '0');
+    if (number > 0x7FFFFFFF) return false;
+  }
+  value = static_cast<std::int32_t>(number);
+  return at > first;
+}
+
+ValueSpec SpecOfLetter(char letter) {
+  ValueSpec spec;
+  switch (letter) {
+    case 'B':
+      spec.Kind = ValueKind::Byte, spec.Size = 1, spec.TypeName = "BYTE";
+      break;
+    case 'W':
+      spec.Kind = ValueKind::Signed, spec.Size = 2, spec.TypeName = "INT";
+      break;
+    case 'D':
+      spec.Kind = ValueKind::Signed, spec.Size = 4, spec.TypeName = "DINT";
+      break;
+    default:  // X: a bit
+      spec.Kind = ValueKind::Bit, spec.Size = 1, spec.TypeName = "BOOL";
+  }
+  spec.Typed = letter != 'B';
+  return spec;
+}
+
+// ".bit" after a bit address: 0 to 7, anything else named as the problem.
+void TakeBit(const std::string& text, std::size_t& at, ValueSpec& spec) {
+  std::int32_t bit = 0;
+  if (at >= text.size() || text[at] != '.' || !Digits(text, ++at, bit)) {
+    spec.Problem = "a bit address needs its bit after a point, such as .1";
+    return;
+  }
+  if (bit > 7) spec.Problem = "bit " + std::to_string(bit) + " does not exist: a byte has bits 0 to 7";
+  spec.Bit = bit;
+}
+
+struct TypeWord {
+  const char* name;
+  ValueKind kind;
+  std::int32_t size;
+};
+constexpr TypeWord kTypeWords[] = {
+    {"BYTE", ValueKind::Byte, 1},   {"USINT", ValueKind::Unsigned, 1}, {"SINT", ValueKind::Signed, 1},
+    {"INT", ValueKind::Signed, 2},  {"UINT", ValueKind::Unsigned, 2},  {"WORD", ValueKind::Unsigned, 2},
+    {"DINT", ValueKind::Signed, 4}, {"UDINT", ValueKind::Unsigned, 4}, {"DWORD", ValueKind::Unsigned, 4},
+    {"REAL", ValueKind::Real, 4},
+};
+
+// A number as the meaning words write it: a point for decimals, nothing after it.
+bool Number(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// "A..B" into two numbers.
+bool Range(const std::string& text, double& low, double& high) {
+  const std::size_t dots = text.find("..");
+  return dots != std::string::npos && Number(text.substr(0, dots), low) && Number(text.substr(dots + 2), high);
+}
+
+std::string SizeName(std::int32_t size) {
+  return size == 1 ? "a byte" : size == 2 ? "a word (2 bytes)" : "a double word (4 bytes)";
+}
+
+// One meaning word applied; false when it is none (the comment starts there).
+bool ApplyWord(const std::string& word, ValueSpec& spec) {
+  for (const TypeWord& type : kTypeWords) {
+    if (word != type.name) continue;
+    if (spec.Kind == ValueKind::Bit || spec.Kind == ValueKind::CpuState) {
+      spec.Problem = word + " is a type for a byte, word or double word, not for a " +
+                     (spec.Kind == ValueKind::Bit ? "bit" : "CPU state");
+    } else if (type.size != spec.Size) {
+      spec.Problem = word + " needs " + SizeName(type.size) + ", the address is " + SizeName(spec.Size);
+    } else {
+      spec.Kind = type.kind;
+      spec.TypeName = type.name;
+    }
+    return true;
+  }
+  if (StartsWith(word, "unit=")) {
+    spec.Unit = word.substr(5);
+    return true;
+  }
+  if (StartsWith(word, "scale=")) {
+    const std::string ranges = word.substr(6);
+    const std::size_t colon = ranges.find(':');
+    if (colon == std::string::npos || !Range(ranges.substr(0, colon), spec.RawLow, spec.RawHigh) ||
+        !Range(ranges.substr(colon + 1), spec.Low, spec.High)) {
+      spec.Problem = "scale= is written RAWLOW..RAWHIGH:LOW..HIGH, such as scale=0..27648:0..10";
+    } else if (spec.RawLow == spec.RawHigh) {
+      spec.Problem = "the scale's raw ends are equal: nothing to scale between";
+    } else if (spec.Kind == ValueKind::Bit || spec.Kind == ValueKind::CpuState) {
+      spec.Problem = "scale= is for a number, not for a bit or the CPU state";
+    } else {
+      spec.Scaled = true;
+    }
+    return true;
+  }
+  const struct {
+    const char* prefix;
+    std::optional<double> ValueSpec::*limit;
+  } limits[] = {{"warning>", &ValueSpec::WarningAbove},
+                {"error>", &ValueSpec::ErrorAbove},
+                {"warning<", &ValueSpec::WarningBelow},
+                {"error<", &ValueSpec::ErrorBelow}};
+  for (const auto& limit : limits) {
+    if (!StartsWith(word, limit.prefix)) continue;
+    double value = 0;
+    if (Number(word.substr(std::strlen(limit.prefix)), value)) {
+      spec.*limit.limit = value;
+    } else {
+      spec.Problem = std::string(limit.prefix) + " needs a number, such as " + limit.prefix + "80";
+    }
+    return true;
+  }
+  if (word == "ok=1" || word == "ok=0") {
+    if (spec.Kind == ValueKind::Bit || spec.Kind == ValueKind::CpuState) {
+      spec.OkState = word == "ok=1" ? 1 : 0;
+    } else {
+      spec.Problem = "ok= is for a bit or the CPU state, not for a " + spec.TypeName;
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
+  TypedAddress typed;
+  if (text == "CPU") {
+    typed.Address = ByteAddress{'C', 0, 0};
+    typed.Spec.Typed = true;
+    typed.Spec.Kind = ValueKind::CpuState;
+    typed.Spec.Size = 0;
+    typed.Spec.TypeName = "CPU";
+    return typed;
+  }
+  std::size_t at = 0;
+  std::int32_t offset = 0;
+  if (StartsWith(text, "DB")) {
+    std::int32_t db = 0;
+    at = 2;
+    if (!Digits(text, at, db) || text.compare(at, 3, ".DB") != 0 || at + 3 >= text.size()) return std::nullopt;
+    const char letter = text[at + 3];
+    if (letter != 'X' && letter != 'B' && letter != 'W' && letter != 'D') return std::nullopt;
+    at += 4;
+    if (!Digits(text, at, offset)) return std::nullopt;
+    typed.Spec = SpecOfLetter(letter);
+    if (letter == 'X') TakeBit(text, at, typed.Spec);
+    if (at != text.size()) return std::nullopt;
+    typed.Address = ByteAddress{'D', db, offset};
+    return typed;
+  }
+  if (text.empty() || (text[0] != 'E' && text[0] != 'A' && text[0] != 'M')) return std::nullopt;
+  const char area = text[0];
+  at = 1;
+  if (at < text.size() && IsDigitChar(text[at])) {
+    Digits(text, at, offset);
+    typed.Spec = SpecOfLetter('X');
+    TakeBit(text, at, typed.Spec);
+  } else {
+    if (at >= text.size() || (text[at] != 'B' && text[at] != 'W' && text[at] != 'D')) return std::nullopt;
+    typed.Spec = SpecOfLetter(text[at++]);
+    if (!Digits(text, at, offset)) return std::nullopt;
+  }
+  if (at != text.size()) return std::nullopt;
+  typed.Address = ByteAddress{area, 0, offset};
+  return typed;
+}
+
+void ApplyMeaningWords(const std::string& entry, ValueSpec& spec) {
+  const std::size_t semicolon = entry.find(';');
+  if (semicolon == std::string::npos) return;
+  std::size_t at = semicolon + 1;
+  while (at < entry.size()) {
+    while (at < entry.size() && static_cast<unsigned char>(entry[at]) <= 32) ++at;
+    std::size_t end = at;
+    while (end < entry.size() && static_cast<unsigned char>(entry[end]) > 32) ++end;
+    if (end == at || !ApplyWord(entry.substr(at, end - at), spec)) return;
+    spec.Typed = true;
+    at = end;
+  }
+}
+
+double DecodedValue(const ValueSpec& spec, const unsigned char* bytes) {
+  std::uint32_t raw = 0;
+  for (std::int32_t i = 0; i < spec.Size; ++i) raw = raw << 8 | bytes[i];
+  double value = 0;
+  switch (spec.Kind) {
+    case ValueKind::Bit:
+      value = (bytes[0] >> spec.Bit) & 1;
+      break;
+    case ValueKind::Signed: {
+      const int bits = 8 * spec.Size;
+      const std::int64_t sign = std::int64_t(1) << (bits - 1);
+      value = static_cast<double>((static_cast<std::int64_t>(raw) ^ sign) - sign);
+      break;
+    }
+    case ValueKind::Real: {
+      float real = 0;
+      std::memcpy(&real, &raw, sizeof real);
+      value = real;
+      break;
+    }
+    default:
+      value = raw;
+  }
+  if (spec.Scaled) value = spec.Low + (value - spec.RawLow) * (spec.High - spec.Low) / (spec.RawHigh - spec.RawLow);
+  return value;
+}
+
+bool IsFloatValue(const ValueSpec& spec) {
+  return spec.Kind == ValueKind::Real || spec.Scaled;
+}
+
+std::string ValueText(const ValueSpec& spec, double value) {
+  if (!IsFloatValue(spec)) return std::to_string(static_cast<long long>(value));
+  // To the digits a REAL holds: the shortest text that reads back as the
+  // same single-precision number (71.5, never 71.500000002).
+  const float real = static_cast<float>(value);
+  if (!std::isfinite(real)) return std::string();
+  if (real == 0) return "0";  // -0 too
+  char text[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(real));
+    if (std::strtof(text, nullptr) == real) break;
+  }
+  return text;
+}
+
+}  // namespace tervalunx

@@ -1,0 +1,73 @@
+#pragma once
+// Values with meaning: in a profile with "SPS-Values.: Typed", a channel line
+// may name a bit, a word, a double word or the CPU's state, and words after
+// its first ";" give the value a type, a unit, a scale, limits or the state
+// that is healthy.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/byte_address.h"
+
+namespace tervalunx {
+
+// The key line that turns typed values on.
+constexpr const char* kTypedValuesKey = "SPS-Values.: ";
+constexpr const char* kTypedValuesWord = "Typed";
+
+enum class ValueKind {
+  Byte,      // one byte, 0 to 255, as every untyped channel
+  Bit,       // one bit of a byte, 0 or 1
+  Signed,    // SINT, INT, DINT: two's complement, big-endian as S7 stores it
+  Unsigned,  // BYTE, USINT, UINT, WORD, UDINT, DWORD
+  Real,      // REAL: IEEE 754 single precision, big-endian
+  CpuState,  // the CPU's operating state: 1 RUN, 0 STOP, 2 any other
+};
+
+// What a channel's value is and how it is shown.
+struct ValueSpec {
+  bool Typed = false;  // false: a byte exactly as an untyped profile reads it
+  ValueKind Kind = ValueKind::Byte;
+  std::int32_t Size = 1;  // bytes read: 1, 2 or 4 (a bit reads its byte; the CPU state none)
+  int Bit = 0;            // 0 to 7, for a bit
+  std::string TypeName;   // "BYTE", "INT", "REAL", ..., "BOOL" for a bit, "CPU"
+  std::string Unit;       // the channel's unit; "" keeps "/xDec"
+  bool Scaled = false;    // scale=RAWLOW..RAWHIGH:LOW..HIGH given
+  double RawLow = 0, RawHigh = 0, Low = 0, High = 0;
+  std::optional<double> WarningAbove, ErrorAbove, WarningBelow, ErrorBelow;
+  int OkState = -1;     // ok=1 or ok=0 for a bit or the CPU state; -1 none
+  std::string Problem;  // why the line cannot be read as written ("" none): the channel shows it
+};
+
+// A typed line's address: the area letter (E, A, M, D; 'C' for the CPU), the
+// data block, the byte offset from 0 and the default spec of its form.
+struct TypedAddress {
+  ByteAddress Address;
+  ValueSpec Spec;
+};
+
+// Parses the address of a typed line, the text before its first ":" (after
+// "* "): E0.3, A1.7, M10.1, MB12, MW20, MD40 (also E and A), DB5.DBX2.1,
+// DB5.DBB8, DB5.DBW8, DB5.DBD20, CPU. Nothing when the text has none of
+// these forms; a form with a wrong part (bit 8, DBX without a bit) gives a
+// spec with its Problem.
+std::optional<TypedAddress> ParseTypedAddress(const std::string& text);
+
+// Applies the meaning words after the first ";" of `entry` to `spec`; the
+// first word that is none of them starts free comment text.
+void ApplyMeaningWords(const std::string& entry, ValueSpec& spec);
+
+// The value of `spec` decoded from the bytes read (big-endian), as a number.
+double DecodedValue(const ValueSpec& spec, const unsigned char* bytes);
+
+// The value as the channel shows it: whole numbers in decimal, REAL and
+// scaled values with a point, to the digits a REAL holds. Empty when a REAL
+// is not a number or infinite.
+std::string ValueText(const ValueSpec& spec, double value);
+
+// True when the channel's value is written as a float.
+bool IsFloatValue(const ValueSpec& spec);
+
+}  // namespace tervalunx
