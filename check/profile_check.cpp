@@ -17,6 +17,7 @@
 #include "plc/read_plan.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
+#include "profile/typed_value.h"
 #include "report/output_dialects.h"
 #include "run/startup.h"
 
@@ -430,7 +431,38 @@ std::string LongerWordAround(const std::string& line, const std::string& word) {
 }
 
 // Every line of the profile: what it is, and near misses.
-std::vector<LineVerdict> CheckLines(const Invocation& run, KeyLines& keyLines, Report& report) {
+// A typed address as a technician may write it otherwise: TIA's "%" before
+// it, the English I and Q letters. The address to write, or "" when none.
+std::string GermanTypedAddress(std::string address) {
+  if (StartsWith(address, "%")) address = address.substr(1);
+  if (!address.empty() && (address[0] == 'I' || address[0] == 'Q')) address[0] = address[0] == 'I' ? 'E' : 'A';
+  return ParseTypedAddress(address) ? address : std::string();
+}
+
+// Near misses of typed lines, for a line the byte rules pass over; true when
+// the line was named as one.
+bool CheckTypedLine(const std::string& at, const std::string& line, bool typedProfile, Report& report) {
+  const std::string entry = Copy(line, 3, 999);
+  const std::size_t colon = entry.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string address = entry.substr(0, colon);
+  const std::string german = GermanTypedAddress(address);
+  // A byte as the sensor writes it is no typed line, whatever befell it.
+  if (german.empty() ||
+      (german == address && (typedProfile || ParseTypedAddress(german)->Spec.Kind == ValueKind::Byte)))
+    return false;
+  if (german != address) {
+    report.Warning(at + ": " + Quoted(address) + " is written as TIA Portal or in English; the sensor takes the " +
+                   "German form (E inputs, A outputs, M flags, no %); write " +
+                   Quoted("* " + german + entry.substr(colon)));
+  } else {
+    report.Warning(at + " names a bit, word, double word or the CPU state: the sensor reads it only in a profile " +
+                   "with the line " + Quoted(std::string(kTypedValuesKey) + kTypedValuesWord) + "; add that line");
+  }
+  return true;
+}
+
+std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, KeyLines& keyLines, Report& report) {
   std::vector<LineVerdict> verdicts;
   std::size_t accepted = 0;
   std::string partlySelected;  // lines the selection word picks inside longer words
@@ -473,8 +505,16 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, KeyLines& keyLines, R
       }
       return;
     }
+    if (typedProfile && IsSelected(line, run.SelectionWord, run.AreaFilter, beyond) &&
+        ParseTypedAddress(Copy(line, 3, 999).substr(0, Copy(line, 3, 999).find(':')))) {
+      verdict.text = "typed channel line: " + Copy(line, 3, 99);
+      verdicts.push_back(verdict);
+      return;
+    }
     verdict.text = "channel line, not read: " + PassedOverReason(run, rule, line);
     verdicts.push_back(verdict);
+    const bool chosen = rule != SymbolRule::NotSelected && rule != SymbolRule::OtherArea;
+    if (chosen && CheckTypedLine(at, line, typedProfile, report)) return;
     // The words choose lines on purpose; a line that fails a format rule was
     // most likely meant to be read.
     const SymbolRule format = rule == SymbolRule::NotSelected || rule == SymbolRule::OtherArea
@@ -520,7 +560,41 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, KeyLines& keyLines, R
 ChannelList ChannelsOf(Profile& profile) {
   SortChannelTable(profile.Table, kChannelSlots - 1);
   StripSortKeys(profile.Table);
-  return DecodeChannels(profile.Table);
+  return ChannelListOf(profile);
+}
+
+// What a typed channel's words give it, as the check explains it.
+std::string MeaningText(const ValueSpec& v) {
+  std::string text = v.TypeName;
+  if (v.Kind == ValueKind::Bit) text += " bit " + std::to_string(v.Bit);
+  if (v.Size > 0) text += ", " + std::to_string(v.Size) + (v.Size == 1 ? " byte" : " bytes");
+  text += ", unit " + (v.Unit.empty() ? std::string("/xDec") : v.Unit);
+  const auto number = [](double d) {
+    char n[40];
+    std::snprintf(n, sizeof n, "%.15g", d);
+    return std::string(n);
+  };
+  if (v.Scaled)
+    text += ", scale " + number(v.RawLow) + ".." + number(v.RawHigh) + " -> " + number(v.Low) + ".." + number(v.High);
+  if (v.ErrorAbove) text += ", error above " + number(*v.ErrorAbove);
+  if (v.WarningAbove) text += ", warning above " + number(*v.WarningAbove);
+  if (v.WarningBelow) text += ", warning below " + number(*v.WarningBelow);
+  if (v.ErrorBelow) text += ", error below " + number(*v.ErrorBelow);
+  if (v.OkState >= 0) text += ", OK when " + std::to_string(v.OkState);
+  if (v.Kind == ValueKind::CpuState) text += ", 1 RUN, 0 STOP, 2 other";
+  return text;
+}
+
+// The line to write for a type too wide for its address (MW20;REAL -> MD20).
+std::string FixOf(const Channel& c) {
+  const ValueSpec& v = c.Value;
+  const std::size_t needs = v.Problem.find(" needs a double word");
+  if (needs == std::string::npos || c.Address.Area == 'C') return "";
+  const std::string entry = c.Entry;
+  const std::string rest = entry.substr(entry.find(':'));
+  const std::string address =
+      c.Address.Area == 'D' ? "DB" + std::to_string(c.Address.Db) + ".DBD" : std::string(1, c.Address.Area) + "D";
+  return "; write " + Quoted("* " + address + std::to_string(c.Address.Offset) + rest);
 }
 
 void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDialect dialect, Report& report) {
@@ -532,10 +606,14 @@ void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDi
   for (const Channel& c : channels) {
     ++number;
     char line[96];
-    const std::string area = c.Address.Area == 'D' ? "DB" : std::string(1, c.Address.Area) + "B";
+    const std::string area = c.AreaName;
     std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number), area.c_str(),
                   c.Address.Area == 'D' ? std::to_string(c.Address.Db).c_str() : "-", c.Address.Offset);
-    report.Line(line + c.Name);
+    report.Line(line + c.Name + (c.Value.Typed ? "  [" + MeaningText(c.Value) + "]" : ""));
+    if (!c.Value.Problem.empty()) {
+      report.Error("channel " + std::to_string(number) + " " + Quoted(c.Name) + ": " + c.Value.Problem +
+                   ": the channel reports that as an error" + FixOf(c));
+    }
     if (c.Address.Offset < 0 || c.Address.Offset > kMaxS7ByteOffset) {
       report.Error("channel " + std::to_string(number) + " " + Quoted(c.Name) + ": byte " +
                    std::to_string(c.Address.Offset) + " cannot be addressed (0 to " + std::to_string(kMaxS7ByteOffset) +
@@ -646,7 +724,7 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
   Profile profile;
   try {
     profile = ReadProfile(run.ProfilePath, run.SelectionWord, run.AreaFilter);
-    verdicts = CheckLines(run, keyLines, report);
+    verdicts = CheckLines(run, profile.Settings.TypedValues, keyLines, report);
   } catch (const UnhandledFailure& failure) {
     report.Error(std::string(failure.what()) + ": the sensor ends with exit status 1 and no output");
     return;
@@ -665,7 +743,9 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
     return;
   }
   report.PlcProbed();
-  ProbePlc(settings, rack, slot, ReadTargetsOf(channels), run.Traced, report);
+  std::vector<ByteAddress> targets;
+  for (const ReadRange& value : ValuesToReadAhead(channels)) targets.push_back(value.First);
+  ProbePlc(settings, rack, slot, targets, run.Traced, report);
 }
 
 }  // namespace

@@ -142,7 +142,10 @@ bool ApplyWord(const std::string& word, ValueSpec& spec) {
     if (spec.Kind == ValueKind::Bit || spec.Kind == ValueKind::CpuState) {
       spec.OkState = word == "ok=1" ? 1 : 0;
     } else {
-      spec.Problem = "ok= is for a bit or the CPU state, not for a " + spec.TypeName;
+      const bool vowel =
+          spec.TypeName == "INT" || spec.TypeName == "UINT" || spec.TypeName == "USINT" || spec.TypeName == "UDINT";
+      spec.Problem =
+          std::string("ok= is for a bit or the CPU state, not for ") + (vowel ? "an " : "a ") + spec.TypeName;
     }
     return true;
   }
@@ -246,11 +249,15 @@ std::string ValueText(const ValueSpec& spec, double value) {
   const float real = static_cast<float>(value);
   if (!std::isfinite(real)) return std::string();
   if (real == 0) return "0";  // -0 too
-  char text[32];
+  char text[48];
   for (int digits = 1; digits <= 9; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(real));
     if (std::strtof(text, nullptr) == real) break;
   }
+  // Few digits of a large number come as an exponent ("1e+01"): written out,
+  // a whole number up to 10^15 reads as itself in the monitoring server.
+  if (std::strchr(text, 'e') != nullptr && std::fabs(real) >= 1 && std::fabs(real) < 1e15)
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(real));
   return text;
 }
 

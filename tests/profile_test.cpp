@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "common/failure.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
+#include "profile/typed_value.h"
 #include "tests/test_support.h"
 
 using namespace tervalunx;
@@ -304,4 +307,124 @@ TEST_F(ProfileReader, WalkReads1025EntriesAtMost) {
     WalkChannels(DecodeChannels(profile_.Table), [&](const Channel&) { ++reads; });
     EXPECT_EQ(reads, 1025u);
   }
+}
+
+// Typed lines: the address forms, the meaning words and what each gives.
+TEST(TypedLine, AddressesAndMeaningWords) {
+  const struct {
+    const char* entry;
+    char area;
+    int db, offset;
+    ValueKind kind;
+    int size, bit;
+    const char* type;
+    const char* problem;  // part of the problem text; "" none
+  } cases[] = {
+      {"M10.1: Pump;ok=1", 'M', 0, 10, ValueKind::Bit, 1, 1, "BOOL", ""},
+      {"E0.7: Switch", 'E', 0, 0, ValueKind::Bit, 1, 7, "BOOL", ""},
+      {"MW20: Counter", 'M', 0, 20, ValueKind::Signed, 2, 0, "INT", ""},
+      {"AW4: Setpoint;WORD", 'A', 0, 4, ValueKind::Unsigned, 2, 0, "WORD", ""},
+      {"MD40: Hours;DINT unit=h", 'M', 0, 40, ValueKind::Signed, 4, 0, "DINT", ""},
+      {"DB5.DBD20: Oven;REAL unit=C warning>70 error>80", 'D', 5, 20, ValueKind::Real, 4, 0, "REAL", ""},
+      {"DB5.DBW8: Tank;INT scale=0..27648:0..10", 'D', 5, 8, ValueKind::Signed, 2, 0, "INT", ""},
+      {"DB5.DBX2.1: Valve", 'D', 5, 2, ValueKind::Bit, 1, 1, "BOOL", ""},
+      {"CPU: State;ok=1", 'C', 0, 0, ValueKind::CpuState, 0, 0, "CPU", ""},
+      {"MW20: Counter;REAL", 'M', 0, 20, ValueKind::Signed, 2, 0, "INT", "REAL needs a double word"},
+      {"M10.8: Bit", 'M', 0, 10, ValueKind::Bit, 1, 8, "BOOL", "bit 8 does not exist"},
+      {"DB5.DBX2: Valve", 'D', 5, 2, ValueKind::Bit, 1, 0, "BOOL", "needs its bit"},
+      {"MW2: x;scale=5..5:0..1", 'M', 0, 2, ValueKind::Signed, 2, 0, "INT", "raw ends are equal"},
+      {"MW2: x;ok=1", 'M', 0, 2, ValueKind::Signed, 2, 0, "INT", "ok= is for a bit"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const std::string entry = c.entry;
+    const std::optional<TypedAddress> typed = ParseTypedAddress(entry.substr(0, entry.find(':')));
+    ASSERT_TRUE(typed.has_value());
+    ValueSpec spec = typed->Spec;
+    ApplyMeaningWords(entry, spec);
+    EXPECT_EQ(typed->Address.Area, c.area);
+    EXPECT_EQ(typed->Address.Db, c.db);
+    EXPECT_EQ(typed->Address.Offset, c.offset);
+    EXPECT_EQ(spec.Kind, c.kind);
+    EXPECT_EQ(spec.Size, c.size);
+    EXPECT_EQ(spec.Bit, c.bit);
+    EXPECT_EQ(spec.TypeName, c.type);
+    EXPECT_TRUE(spec.Typed);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(spec.Problem, "");
+    } else {
+      EXPECT_NE(spec.Problem.find(c.problem), std::string::npos) << spec.Problem;
+    }
+  }
+  for (const char* none : {"MB", "MX1", "Q0.1", "IW2", "DB5.DBB", "DB.DBW2", "CPUx", "MW20x", "%MW20"}) {
+    SCOPED_TRACE(none);
+    EXPECT_FALSE(ParseTypedAddress(none).has_value());
+  }
+  // The first word that is none of them starts the comment.
+  ValueSpec spec;
+  ApplyMeaningWords("MB12: Mode;set by the panel unit=x", spec);
+  EXPECT_FALSE(spec.Typed);
+  EXPECT_EQ(spec.Unit, "");
+}
+
+TEST(TypedLine, ValuesAtTheirExtremes) {
+  const auto spec = [](ValueKind kind, int size, const std::string& words = "") {
+    ValueSpec s;
+    s.Kind = kind, s.Size = size;
+    if (!words.empty()) ApplyMeaningWords("x: y;" + words, s);
+    return s;
+  };
+  const struct {
+    ValueSpec spec;
+    std::vector<unsigned char> bytes;
+    const char* text;
+  } cases[] = {
+      {spec(ValueKind::Signed, 2), {0x80, 0x00}, "-32768"},
+      {spec(ValueKind::Unsigned, 2), {0xFF, 0xFF}, "65535"},
+      {spec(ValueKind::Signed, 4), {0x80, 0, 0, 0}, "-2147483648"},
+      {spec(ValueKind::Unsigned, 4), {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295"},
+      {spec(ValueKind::Signed, 1), {0xFF}, "-1"},
+      {spec(ValueKind::Real, 4), {0x3D, 0xCC, 0xCC, 0xCD}, "0.1"},
+      {spec(ValueKind::Real, 4), {0x42, 0x8F, 0x00, 0x00}, "71.5"},
+      {spec(ValueKind::Real, 4), {0x80, 0, 0, 0}, "0"},    // -0
+      {spec(ValueKind::Real, 4), {0x7F, 0xC0, 0, 0}, ""},  // NaN
+      {spec(ValueKind::Real, 4), {0x7F, 0x80, 0, 0}, ""},  // infinity
+      {spec(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x6C, 0x00}, "10"},
+      {spec(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x00, 0x00}, "0"},
+      {spec(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x1B, 0x00}, "2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ValueText(c.spec, DecodedValue(c.spec, c.bytes.data())), c.text);
+  }
+  ValueSpec bit;
+  bit.Kind = ValueKind::Bit;
+  for (int b : {0, 7}) {
+    bit.Bit = b;
+    const unsigned char only = static_cast<unsigned char>(1 << b);
+    EXPECT_EQ(DecodedValue(bit, &only), 1);
+    const unsigned char others = static_cast<unsigned char>(~only);
+    EXPECT_EQ(DecodedValue(bit, &others), 0);
+  }
+}
+
+// Without the key line, typed-looking lines stay passed over, as ever.
+TEST_F(ProfileReader, TypedLinesNeedTheKeyLine) {
+  const std::string lines = "* MW10: Counter\n* E0.3: Limit switch\n* EB1: byte\n* CPU: state\n";
+  Read(lines);
+  SortChannelTable(profile_.Table, kChannelSlots - 1);
+  StripSortKeys(profile_.Table);
+  ChannelList list = ChannelListOf(profile_);
+  ASSERT_EQ(list.Channels.size(), 1u);
+  EXPECT_EQ(list.Channels[0].Name, "EB1: byte");
+  EXPECT_FALSE(list.Channels[0].Value.Typed);
+  // With it they are channels, in order by area and address, the CPU last.
+  Read("SPS-Values.: Typed\n" + lines + "* M9.0: bit\n* MB9: its byte\n");
+  SortChannelTable(profile_.Table, kChannelSlots - 1);
+  StripSortKeys(profile_.Table);
+  list = ChannelListOf(profile_);
+  std::vector<std::string> names;
+  for (const Channel& c : list.Channels) names.push_back(c.Name);
+  EXPECT_EQ(names,
+            (Lines{"E0.3: Limit switch", "EB1: byte", "MB9: its byte", "M9.0: bit", "MW10: Counter", "CPU: state"}));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tervalunx;
 
 namespace {
@@ -86,4 +88,31 @@ TEST(ReadPlan, CallsFitThePduAndTheItemLimit) {
   EXPECT_LE(PlanReads(scattered, 480).size(), 55u);
   EXPECT_LE(PlanReads(contiguous, 480).size(), 5u);
   EXPECT_TRUE(PlanReads(contiguous, 18).empty());  // not even one byte fits
+}
+
+// A value of several bytes is never split: its bytes come from one answer.
+TEST(ReadPlan, ValuesStayWholeAtARangesEnd) {
+  // PDU 240: a range holds at most 222 bytes. Double words every 20 bytes
+  // from byte 1: the one at 221 would cross the first range's end.
+  std::vector<ReadRange> values;
+  for (std::int32_t offset = 1; offset < 600; offset += 20) values.push_back(ReadRange{M(offset), 4});
+  values.push_back(ReadRange{M(222), 2});  // overlaps the double word at 221
+  for (const bool merge : {true, false}) {
+    SCOPED_TRACE(merge ? "merged" : "not merged");
+    const std::vector<ReadCall> calls = PlanValueReads(values, 240, merge);
+    std::vector<ReadRange> ranges;
+    for (const ReadCall& call : calls) {
+      EXPECT_LE(RequestBytes(call), 240);
+      EXPECT_LE(AnswerBytes(call), 240);
+      ranges.insert(ranges.end(), call.Ranges.begin(), call.Ranges.end());
+    }
+    for (const ReadRange& value : values) {
+      SCOPED_TRACE(value.First.Offset);
+      ByteAddress last = value.First;
+      last.Offset += value.Length - 1;
+      const auto whole = std::count_if(ranges.begin(), ranges.end(),
+                                       [&](const ReadRange& r) { return r.Holds(value.First) && r.Holds(last); });
+      EXPECT_GE(whole, 1);
+    }
+  }
 }

@@ -1,0 +1,131 @@
+// Values with meaning against the fixture server: a typed profile's channels
+// in the three dialects, batched and with single reads.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "sim/plc_memory.h"
+#include "tests/sensor_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+const std::string kTypedLines =
+    "SPS-Values.: Typed\r\n"
+    "* M10.1: Pump 1 running;ok=1\r\n"
+    "* M10.2: Pump 1 fault;ok=0\r\n"
+    "* DB5.DBD20: Oven temperature;REAL unit=C warning>70 error>80\r\n"
+    "* DB5.DBW8: Tank pressure;INT scale=0..27648:0..10 unit=bar\r\n"
+    "* MD40: Operating hours;DINT unit=h\r\n"
+    "* CPU: PLC state;ok=1\r\n"
+    "* MB12: Mode;set by the panel\r\n";
+
+class TypedValues : public SensorWithPlc {
+ protected:
+  void SetUp() override {
+    SensorWithPlc::SetUp();
+    if (IsSkipped()) return;
+    std::string error;
+    for (const char* line :
+         {"M10.1 = 1", "M10.2 = 0", "DB5.DBD20 = 71.5 REAL", "DB5.DBW8 = 13824", "MD40 = 123456", "MB12 = 3",
+          "MW100 = -32768", "MW102 = 65535", "MD104 = -2147483648", "MD108 = 4294967295", "MD112 = 0.1 REAL",
+          "MD116 = -0 REAL", "M120.0 = 1", "M120.7 = 1", "DB7 size 3", "MD1020 = 7"}) {
+      ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+    }
+    const unsigned char nan[4] = {0x7F, 0xC0, 0, 0};  // a REAL that is no number
+    std::copy(nan, nan + 4, memory_.flags.begin() + 124);
+    // The server registers its data blocks when it starts: again, with DB7.
+    plc_.Stop();
+    ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  }
+};
+
+}  // namespace
+
+TEST_F(TypedValues, ExampleProfileInEachDialectBatchedAndSingle) {
+  const struct {
+    const char* dialect;
+    std::vector<std::string> says;
+  } dialects[] = {
+      {"PrtgXml",
+       {"<Result><Channel>M10.1: Pump 1 running</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>/xDec</CustomUnit>\r\n"
+        "<ValueLookup>prtg.standardlookups.boolean.statetrueok</ValueLookup>\r\n<Value>1</Value></Result>",
+        "<ValueLookup>prtg.standardlookups.boolean.statefalseok</ValueLookup>\r\n<Value>0</Value></Result>",
+        "<CustomUnit>C</CustomUnit>\r\n<Float>1</Float>\r\n<LimitMode>1</LimitMode>\r\n"
+        "<LimitMaxError>80</LimitMaxError>\r\n<LimitMaxWarning>70</LimitMaxWarning>\r\n<Value>71.5</Value></Result>",
+        "<CustomUnit>bar</CustomUnit>\r\n<Float>1</Float>\r\n<Value>5</Value></Result>",
+        "<CustomUnit>h</CustomUnit>\r\n<Value>123456</Value></Result>", "<Result><Channel>CPU: PLC state</Channel>",
+        "<Result><Channel>MB12: Mode</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>/xDec</CustomUnit>\r\n"
+        "<Value>3</Value></Result>",
+        "<Text>(SPS) Boiler house: State-Values of Slct=All</Text>"}},
+      {"ConText",
+       {"ConText.M10.1__Pump_1_running 1, <M10.1: Pump 1 running (/xDec)>",
+        "ConText.DB5.DBD20__Oven_temperature 71.5, <DB5.DBD20: Oven temperature (C)>",
+        "ConText.DB5.DBW8__Tank_pressure 5, <DB5.DBW8: Tank pressure (bar)>",
+        "ConText.CPU__PLC_state 1, <CPU: PLC state (/xDec)>"}},
+      {"MessageStatistic",
+       {"Message.MD40__Operating_hours: MD40: Operating hours (h)\r\nStatistic.MD40__Operating_hours: 123456"}},
+  };
+  for (const auto& d : dialects) {
+    for (const bool single : {false, true}) {
+      SCOPED_TRACE(std::string(d.dialect) + (single ? ", single reads" : ", batched"));
+      Install(d.dialect);
+      WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, (single ? "SPS-Reads..: Single\r\n" : "") + kTypedLines));
+      const plcsim::SimulatedPlc::Served before = plc_.served();
+      const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+      const plcsim::SimulatedPlc::Served after = plc_.served();
+      EXPECT_EQ(r.exitStatus, 0) << r.err;
+      for (const std::string& text : d.says) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+      EXPECT_EQ(r.out.find("<Error>"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("# Error"), std::string::npos) << r.out;
+      // Batched: one read request for every value, and the CPU's state.
+      if (!single) {
+        EXPECT_EQ(after.read - before.read, 1);
+      }
+      EXPECT_EQ(after.other - before.other, 1);  // the system-status read
+      if (std::string(d.dialect) == "PrtgXml") {
+        WriteFile(home_ / "out.xml", r.out);
+        EXPECT_EQ(std::system(("xmllint --noout " + (home_ / "out.xml") + " 2>&1").c_str()), 0);
+      }
+    }
+  }
+}
+
+TEST_F(TypedValues, ExtremesFailuresAndTheOrder) {
+  Install("ConText");
+  const std::string lines =
+      "SPS-Values.: Typed\r\n"
+      "* MW100: min;INT\r\n* MW102: max;UINT\r\n* MD104: dmin;DINT\r\n* MD108: dmax;UDINT\r\n"
+      "* MD112: tenth;REAL\r\n* MD116: minus zero;REAL\r\n* MD124: nan;REAL\r\n"
+      "* M120.0: bit 0\r\n* M120.7: bit 7\r\n* MB120: the byte\r\n"
+      "* MD1022: across the end of the flags\r\n"  // the fixture's flag area holds 1024 bytes
+      "* DB7.DBW2: too short\r\n* DB99.DBX0.1: missing block\r\n"
+      "* MW20: wrong type;REAL\r\n";
+  for (const bool single : {false, true}) {
+    SCOPED_TRACE(single ? "single reads" : "batched");
+    WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, (single ? "SPS-Reads..: Single\r\n" : "") + lines));
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    // By area, then byte offset, a byte's bits after it.
+    const std::vector<std::string> expected = {
+        "# Error: MW20: wrong type: REAL needs a double word (4 bytes), the address is a word (2 bytes)",
+        "ConText.MW100__min -32768, <MW100: min (/xDec)>",
+        "ConText.MW102__max 65535, <MW102: max (/xDec)>",
+        "ConText.MD104__dmin -2147483648, <MD104: dmin (/xDec)>",
+        "ConText.MD108__dmax 4294967295, <MD108: dmax (/xDec)>",
+        "ConText.MD112__tenth 0.1, <MD112: tenth (/xDec)>",
+        "ConText.MD116__minus_zero 0, <MD116: minus zero (/xDec)>",
+        "ConText.MB120__the_byte 129, <MB120: the byte (/xDec)>",
+        "ConText.M120.0__bit_0 1, <M120.0: bit 0 (/xDec)>",
+        "ConText.M120.7__bit_7 1, <M120.7: bit 7 (/xDec)>",
+        "# Error: MD124: nan: not a number",
+        "# Error: MB-Read: SPS CPU : Address out of range",
+        "# Error: DB-Read: SPS CPU : Address out of range",
+        "# Error: DB-Read: SPS CPU : Item not available",
+        "",
+    };
+    EXPECT_EQ(CrLfLines(r.out), expected) << r.out;
+  }
+}
