@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "sim/plc_memory.h"
 #include "tests/faulty_link.h"
 #include "tests/sensor_fixture.h"
 
@@ -80,6 +81,26 @@ TEST_F(WineSensor, CompleteRunsMatchTheLinuxBuildByteForByte) {
     EXPECT_EQ(windows.out, linux.out);
     CrLfLines(windows.out);  // CR LF exactly once per line
   }
+}
+
+// Values with meaning: the typed example profile reads alike under Wine.
+TEST_F(WineSensor, TypedProfileMatchesTheLinuxBuild) {
+  std::string error;
+  for (const char* line : {"M10.1 = 1", "DB5.DBD20 = 71.5 REAL", "DB5.DBW8 = 13824", "MD40 = 123456"}) {
+    ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+  }
+  WriteFile(home_ / "Tervalunx.Dialect", "PrtgXml\r\n");
+  WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress,
+                                         "SPS-Values.: Typed\r\n* M10.1: Pump 1 running;ok=1\r\n"
+                                         "* DB5.DBD20: Oven temperature;REAL unit=C warning>70 error>80\r\n"
+                                         "* DB5.DBW8: Tank pressure;INT scale=0..27648:0..10 unit=bar\r\n"
+                                         "* MD40: Operating hours;DINT unit=h\r\n* CPU: PLC state;ok=1\r\n"));
+  const ProcessResult windows = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
+  const ProcessResult linux = RunLinux({"Plant.Prf", "Slct=All"}, home_.path());
+  EXPECT_EQ(windows.exitStatus, 0) << windows.err;
+  EXPECT_NE(windows.out.find("<Value>71.5</Value>"), std::string::npos) << windows.out;
+  EXPECT_NE(windows.out.find("<Value>5</Value>"), std::string::npos) << windows.out;
+  EXPECT_EQ(windows.out, linux.out);
 }
 
 TEST_F(WineSensor, TracedRunIsReadBack) {

@@ -1,5 +1,6 @@
-// libFuzzer target: profile bytes through the reader, the sort, the strip and
-// the decoding of the channel list.
+// libFuzzer target: profile bytes through the reader, the sort, the strip,
+// the decoding of the channel list and, in a typed profile, the typed lines
+// and their values.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         kFilters[(pick / 4) % 5]);
   SortChannelTable(profile.Table, kChannelSlots - 1);
   StripSortKeys(profile.Table);
-  // An address that is no number is kept as the list's stop, never raised here.
-  const ChannelList list = DecodeChannels(profile.Table);
-  ReadTargetsOf(list);
+  // An address that is no number is kept as the list's stop, never raised
+  // here; a typed profile's lines go through the typed-line parser.
+  const ChannelList list = ChannelListOf(profile);
+  for (const Channel& channel : list.Channels) {
+    const unsigned char bytes[4] = {0x7F, 0xC0, 0x00, 0x01};
+    if (channel.Value.Size <= 4) ValueText(channel.Value, DecodedValue(channel.Value, bytes));
+  }
   return 0;
 }
