@@ -403,8 +403,39 @@ void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vecto
 
 }  // namespace
 
+namespace {
+
+// Step 6: every typed channel read once, with its value as the sensor shows it.
+void ReadTypedChannels(Probe& probe, TS7Client& client, const std::vector<Channel>& channels) {
+  for (const Channel& channel : channels) {
+    const ValueSpec& spec = channel.Value;
+    if (!spec.Typed || !spec.Problem.empty() || !probe.TimeLeft()) continue;
+    const long long since = platform::SteadyMilliseconds();
+    double value = 0;
+    int code = 0;
+    if (spec.Kind == ValueKind::CpuState) {
+      const int status = client.PlcStatus();
+      const bool known = status == S7CpuStatusRun || status == S7CpuStatusStop || status == S7CpuStatusUnknown;
+      code = known ? 0 : status;
+      value = status == S7CpuStatusRun ? 1 : status == S7CpuStatusStop ? 0 : 2;
+    } else {
+      unsigned char bytes[4] = {};
+      const ByteAddress& a = channel.Address;
+      code = client.ReadArea(S7AreaOf(a.Area), a.Db, a.Offset, spec.Size, S7WLByte, bytes);
+      value = DecodedValue(spec, bytes);
+    }
+    const std::string text = code != 0 ? PlcErrorText(code) : ValueText(spec, value);
+    probe.Step(since, "read " + Quoted(channel.Name) + " (" + spec.TypeName + "): " +
+                          (text.empty() ? std::string("not a number")
+                                        : text + (code == 0 && !spec.Unit.empty() ? " " + spec.Unit : "")));
+  }
+}
+
+}  // namespace
+
 void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t slot,
-              const std::vector<ByteAddress>& targets, bool traced, Report& report) {
+              const std::vector<ByteAddress>& targets, const std::vector<Channel>& channels, bool traced,
+              Report& report) {
   Probe probe(settings, report);
   report.Line("");
   platform::TcpProbe tcp = platform::TcpProbe::Reachable;
@@ -413,6 +444,7 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   if (!client) return;
   DescribeCpu(probe, *client, report);
   std::vector<long long> roundTrips = TestAreas(probe, *client, targets, report);
+  ReadTypedChannels(probe, *client, channels);
   EstimatePoll(settings, traced, targets, client->PDULength(), std::move(roundTrips), report);
   client->Disconnect();
 }

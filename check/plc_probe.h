@@ -7,6 +7,7 @@
 
 #include "check/check_report.h"
 #include "common/byte_address.h"
+#include "profile/channel_table.h"
 #include "profile/profile_file.h"
 
 namespace tervalunx {
@@ -14,8 +15,10 @@ namespace tervalunx {
 // Probes the PLC of `settings` (rack and slot already converted) for the
 // bytes a run reads, in steps that each add to the report: TCP, the
 // connection (or a route that works), what the CPU says of itself, a test
-// read per area, the cost of one poll. `traced` runs read the clock too.
+// read per area, every typed channel of `channels` read once with its value,
+// the cost of one poll. `traced` runs read the clock too.
 void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t slot,
-              const std::vector<ByteAddress>& targets, bool traced, Report& report);
+              const std::vector<ByteAddress>& targets, const std::vector<Channel>& channels, bool traced,
+              Report& report);
 
 }  // namespace tervalunx

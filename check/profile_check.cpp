@@ -744,8 +744,13 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
   }
   report.PlcProbed();
   std::vector<ByteAddress> targets;
-  for (const ReadRange& value : ValuesToReadAhead(channels)) targets.push_back(value.First);
-  ProbePlc(settings, rack, slot, targets, run.Traced, report);
+  // A value's last byte, so that the test read of its area covers it whole.
+  for (const ReadRange& value : ValuesToReadAhead(channels)) {
+    ByteAddress last = value.First;
+    last.Offset += value.Length - 1;
+    targets.push_back(last);
+  }
+  ProbePlc(settings, rack, slot, targets, channels.Channels, run.Traced, report);
 }
 
 }  // namespace

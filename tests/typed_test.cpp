@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 
 #include "sim/plc_memory.h"
@@ -128,4 +129,16 @@ TEST_F(TypedValues, ExtremesFailuresAndTheOrder) {
     };
     EXPECT_EQ(CrLfLines(r.out), expected) << r.out;
   }
+}
+
+// plc-sim --stop: the CPU channel shows STOP as 0.
+TEST_F(Sensor, CpuChannelShowsStop) {
+  BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress, "--stop"}, "ready");
+  if (!sim.ready()) GTEST_SKIP() << "plc-sim: " << sim.output();
+  Install("ConText");
+  WriteFile(home_ / "Plant.Prf", Profile(kSimAddress, "SPS-Values.: Typed\r\n* CPU: PLC state;ok=1\r\n"));
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(CrLfLines(r.out).front(), "ConText.CPU__PLC_state 0, <CPU: PLC state (/xDec)>") << r.out;
+  sim.Stop(SIGTERM);
 }
