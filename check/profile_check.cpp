@@ -253,7 +253,9 @@ void CheckWords(const Invocation& run, const std::vector<std::string>& words, Re
 // Where each key's value came from: the line that set it last.
 using KeyLines = std::map<std::string, std::size_t>;
 
-void CheckSettings(const ProfileSettings& s, const KeyLines& keyLines, Report& report) {
+// `host`: the word after Host= in the parameters ("" none), used instead of
+// the profile's address.
+void CheckSettings(const ProfileSettings& s, const std::string& host, const KeyLines& keyLines, Report& report) {
   const bool logo = IsLogo(s);
   report.Line("");
   report.Line("Settings (values as read, between quotes)");
@@ -280,6 +282,15 @@ void CheckSettings(const ProfileSettings& s, const KeyLines& keyLines, Report& r
     const bool rewritten = !address.empty() && address != kRejectedAddress && address != field.value;
     report.Line("  " + std::string(field.key) + Quoted(Shown(field.value)) +
                 (whole ? " = " + std::to_string(number) : "") + (rewritten ? " = " + address : ""));
+    if (!field.number && !host.empty()) {
+      std::string problem;
+      const std::string used = HostAddressOf(host, problem);
+      report.Line("  Host=" + host +
+                  " in the parameters: " + (used.empty() ? std::string("no address") : "the run connects to " + used) +
+                  " instead of the IP-Addr line");
+      if (!problem.empty()) report.Error("the sensor reports " + Quoted("Unit Connection: " + problem));
+      continue;
+    }
     if (field.value.empty()) {
       report.Error("no " + Quoted(field.key) + " line with a value: the sensor prints error 1007 and reads " +
                    "nothing; add a line such as " + Quoted(std::string(field.key) + field.example));
@@ -729,13 +740,17 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
     report.Error(std::string(failure.what()) + ": the sensor ends with exit status 1 and no output");
     return;
   }
-  CheckSettings(profile.Settings, keyLines, report);
+  CheckSettings(profile.Settings, run.Host, keyLines, report);
   const ChannelList channels = ChannelsOf(profile);
   ReportLines(verdicts, channels.StopEntry, report);
   ReportChannels(channels, profile.Table, run.Dialect, report);
   if (!options.againstProfile.empty()) CompareWith(run, options.againstProfile, channels.Channels, report);
   if (!options.probePlc) return;
-  const ProfileSettings& settings = profile.Settings;
+  ProfileSettings settings = profile.Settings;
+  if (!run.Host.empty()) {
+    std::string problem;
+    settings.IpAddress = HostAddressOf(run.Host, problem);
+  }
   std::int32_t rack = 0, slot = 0;
   if (settings.IpAddress.empty() || !ToWholeNumber(settings.Rack, rack) || !ToWholeNumber(settings.Slot, slot)) {
     report.Line("");

@@ -1,11 +1,17 @@
 #include "platform/platform.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "common/failure.h"
@@ -295,6 +301,73 @@ void SleepMilliseconds(int milliseconds) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+#ifdef _WIN32
+std::string ResolveIPv4(const std::string& name, int timeoutMs) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST;
+  addrinfo* numeric = nullptr;
+  // A text the library reads as an address (10.1, 0x7F.0.0.1) is no name.
+  if (getaddrinfo(name.c_str(), nullptr, &hints, &numeric) == 0) {
+    freeaddrinfo(numeric);
+    return std::string();
+  }
+  hints.ai_flags = 0;
+  // The resolver may wait far longer than a run may (a DNS server that does
+  // not answer): it runs beside the run, which waits at most timeoutMs and
+  // then goes on without it.
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::string address;
+  };
+  const auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, name, hints] {
+    std::string found;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &result) == 0 && result != nullptr) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(result->ai_addr);
+      const unsigned long host = ntohl(in->sin_addr.s_addr);
+      found = std::to_string(host >> 24) + "." + std::to_string((host >> 16) & 255) + "." +
+              std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255);
+      freeaddrinfo(result);
+    }
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->address = found;
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->finished; });
+  return lookup->finished ? lookup->address : std::string();
+}
+#else
+std::string ResolveIPv4(const std::string& name, int) {
+  // The programs are linked statically, and glibc's resolver would load the
+  // name-service libraries of the glibc it was built with at run time: names
+  // come from the hosts file here, which is read at once.
+  std::ifstream hosts("/etc/hosts");
+  std::string line;
+  const auto lower = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const std::string wanted = lower(name);
+  while (std::getline(hosts, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string address, alias;
+    in_addr parsed{};
+    if (!(words >> address) || inet_pton(AF_INET, address.c_str(), &parsed) != 1) continue;
+    while (words >> alias) {
+      if (lower(alias) == wanted) return address;
+    }
+  }
+  return std::string();
+}
+#endif
 
 int TcpTimeoutErrorNumber() {
 #ifdef _WIN32

@@ -62,6 +62,18 @@ void ReleaseClient(PlcSession& session) {
   session.Client.reset();
 }
 
+std::string HostAddressOf(const std::string& host, std::string& problem) {
+  const std::string address = ConnectionAddressOf(host);
+  if (address != kRejectedAddress) return address;
+  const std::string resolved = platform::ResolveIPv4(host, kResolveTimeoutMs);
+  if (resolved.empty()) {
+    problem = "SPS TCP : Host=" + host + " is neither an IPv4 address (four numbers from 0 to 255) nor a name that " +
+              "resolves to one within " + std::to_string(kResolveTimeoutMs / 1000) +
+              " s; check the device's address in the monitoring server";
+  }
+  return resolved;
+}
+
 namespace {
 
 void StartPlcBudget(PlcSession& session) {

@@ -84,6 +84,16 @@ int HexWordValue(const std::string& text);
 std::string ConnectionAddressOf(const std::string& text);
 constexpr const char* kRejectedAddress = "invalid";
 
+// The time a host name from the parameters (Host=) may take to resolve:
+// with the connection's attempts and the budget of PLC calls, a run still
+// ends within 20 s.
+constexpr int kResolveTimeoutMs = 2000;
+
+// The address a run connects to for the word after "Host=": four dotted
+// numbers as ConnectionAddressOf reads them, else a host name resolved to
+// its IPv4 address. "" with `problem` set when it is neither.
+std::string HostAddressOf(const std::string& host, std::string& problem);
+
 // "PG", "OP", "S7 Basic", or "" for any other connection type.
 std::string ConnectionTypeName(std::int16_t type);
 

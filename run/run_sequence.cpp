@@ -78,21 +78,33 @@ void RunSequence(const Invocation& invocation) {
   // the walk reaches it.
   const ChannelList channels = ChannelListOf(profile);
 
-  const ProfileSettings& settings = profile.Settings;
-  if (settings.IpAddress.empty() || settings.Rack.empty() || settings.Slot.empty()) {
+  ProfileSettings settings = profile.Settings;
+  // Host= in the parameters stands for the profile's address line.
+  const bool hostGiven = !invocation.Host.empty();
+  if ((settings.IpAddress.empty() && !hostGiven) || settings.Rack.empty() || settings.Slot.empty()) {
     EmitStartupError("Error 1007: Profile Parameters invalid...");
     return;  // an opened trace file stays empty
   }
   const std::int32_t rack = WholeNumberOrFail(settings.Rack, "Rack");
   const std::int32_t slot = WholeNumberOrFail(settings.Slot, "Slot");
+  std::string hostProblem;
+  if (hostGiven) settings.IpAddress = HostAddressOf(invocation.Host, hostProblem);
   PlcSession session(settings, rack, slot);
 
   TraceLine(std::string("SNS ") + kProgramName + " Ver " + kProgramVersion + " / " + kProgramDate);
   TraceLine("SNS Params: " + ParamsTextOf(invocation.ParameterLine, settings.ProfileName));
   TraceLine("SNS IP=" + settings.IpAddress + ",SPS=" + settings.PlcType);
+  if (hostGiven) TraceLine("SNS Address from the parameters: Host=" + invocation.Host);
   TraceLine("SPS Starting Connection...");
   CreateClient(session);
   EmitHeader();
+  if (!hostProblem.empty()) {
+    // Reported as a failed connection, which it is.
+    TraceLine("SPS Unit Connection --> " + hostProblem);
+    EmitError("Unit Connection: " + hostProblem);
+    EndRun(session);
+    return;
+  }
   if (!ConnectPlc(session)) {
     EndRun(session);
     return;

@@ -80,11 +80,24 @@ std::string AreaFilterOf(const std::string& parameterLine) {
   return filter;
 }
 
-std::string SelectionWordOf(const std::string& parameterLine) {
-  const std::size_t at = Pos("Slct=", parameterLine);
+namespace {
+
+// The text after the first `word`, up to a blank, at most 99 characters.
+std::string WordAfter(const std::string& parameterLine, const std::string& word) {
+  const std::size_t at = Pos(word, parameterLine);
   if (at == 0) return std::string();
-  const std::string rest = Copy(parameterLine, static_cast<long long>(at) + 5, 99) + " ";
+  const std::string rest = Copy(parameterLine, static_cast<long long>(at + word.size()), 99) + " ";
   return Copy(rest, 1, static_cast<long long>(Pos(" ", rest)) - 1);
+}
+
+}  // namespace
+
+std::string SelectionWordOf(const std::string& parameterLine) {
+  return WordAfter(parameterLine, "Slct=");
+}
+
+std::string HostWordOf(const std::string& parameterLine) {
+  return WordAfter(parameterLine, "Host=");
 }
 
 Invocation ParseCommandLine(int argc, const char* const* argv, const std::string& startDirectory) {
@@ -95,6 +108,7 @@ Invocation ParseCommandLine(int argc, const char* const* argv, const std::string
   invocation.AreaFilter = AreaFilterOf(invocation.ParameterLine);
   invocation.SelectionWord = SelectionWordOf(invocation.ParameterLine);
   invocation.Traced = Contains(invocation.ParameterLine, kTraceWord);
+  invocation.Host = HostWordOf(invocation.ParameterLine);
   return invocation;
 }
 

@@ -16,6 +16,7 @@
 #include <regex>
 #include <thread>
 
+#include "platform/platform.h"
 #include "sim/simulated_plc.h"
 #include "tests/plc_fixture.h"
 #include "tests/process.h"
@@ -495,4 +496,62 @@ TEST_F(SensorWithPlc, ByteOrderMarkOfWindowsEditors) {
     EXPECT_EQ(lines[0].rfind("ConText.EB0_", 0), 0u) << r.out;
     EXPECT_EQ(lines[1].rfind("ConText.MB12_", 0), 0u) << r.out;
   }
+}
+
+// Host= in the parameters: the address the monitoring server knows, used
+// instead of the profile's (which may then be left out).
+TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
+  plcsim::PlcMemory local = fixture::Memory();
+  local.flags[12] = 77;
+  plcsim::SimulatedPlc localPlc(local);
+  const bool localhost =
+      localPlc.Start("127.0.0.1") == 0 && tervalunx::platform::ResolveIPv4("localhost", 1000) == "127.0.0.1";
+  Install("ConText");
+  const std::string keys = "SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n";
+  const std::string symbol = "* MB12: Pump state\r\n";
+  const struct {
+    const char* name;
+    std::string profile;
+    std::string host;   // the parameter word
+    std::string first;  // the first line of the document
+  } cases[] = {
+      {"over the profile's address", Profile(kSilentAddress, symbol), "Host=127.0.0.3",
+       "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>"},
+      {"without an address line", keys + symbol, "Host=127.0.0.3",
+       "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>"},
+      {"zero-padded", keys + symbol, "Host=127.000.000.003",
+       "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>"},
+      {"a name of the hosts file", keys + symbol, "Host=localhost",
+       localhost ? "ConText.MB12__Pump_state 77, <MB12: Pump state (/xDec)>" : ""},
+      {"a name that does not resolve", keys + symbol, "Host=no-such-plc.invalid",
+       "# Error: Unit Connection: SPS TCP : Host=no-such-plc.invalid is neither an IPv4 address (four numbers from 0 "
+       "to 255) nor a name that resolves to one within 2 s; check the device's address in the monitoring server"},
+      {"a short form", keys + symbol, "Host=127.3", "# Error: Unit Connection: SPS TCP : Host=127.3 is neither"},
+      {"neither the line nor the word", keys + symbol, "", "Error 1007: Profile Parameters invalid..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.first.empty()) continue;  // no server on 127.0.0.1, or no localhost in /etc/hosts
+    WriteFile(home_ / "Plant.Prf", c.profile);
+    std::vector<std::string> args = {"Plant.Prf", "Slct=All"};
+    if (!c.host.empty()) args.push_back(c.host);
+    const ProcessResult r = RunSensor(args);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_LT(r.seconds, 5.0);
+    EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")).substr(0, c.first.size()), c.first) << r.out;
+  }
+  // The trace says where the address came from; the check probes it.
+  WriteFile(home_ / "Profiler.Prf", keys + symbol);
+  RunSensor({"Profiler.Prf", "Slct=All", "Host=127.0.0.3"});
+  const std::vector<std::string> trace = TraceTexts(Trace());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "SNS Address from the parameters: Host=127.0.0.3"), trace.end());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "SPS Connected: 127.0.0.3 Rack=0, Slot=2"), trace.end());
+  ProcessOptions options;
+  options.cwd = home_.path();
+  const ProcessResult check =
+      RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Profiler.Prf", "Slct=All", "Host=127.0.0.3"}, options);
+  EXPECT_NE(check.out.find("Host=127.0.0.3 in the parameters: the run connects to 127.0.0.3"), std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("PLC 127.0.0.3 "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("CPU status RUN"), std::string::npos) << check.out;
 }
