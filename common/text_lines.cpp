@@ -98,16 +98,20 @@ void ForEachFileLine(const std::string& path, std::size_t maxLength, const std::
                      const std::function<bool(const std::string&, const TextLineReader&)>& each, std::size_t maxBytes,
                      const std::string& what) {
   platform::File file = platform::OpenForReading(path);
+  const auto tooLarge = [&] {
+    return UnhandledFailure(what + " " + path + " holds more than " + std::to_string(maxBytes) + " bytes (" +
+                            std::to_string(maxBytes >> 20) + " MiB), more than any " + what +
+                            " needs; check that it names the right file");
+  };
+  // At once for a file that is too large already; while reading for one
+  // that keeps growing.
+  if (platform::FileSizeOf(file) > maxBytes) throw tooLarge();
   std::size_t total = 0;
   TextLineReader reader(
       [&](char* buffer, std::size_t size) {
         const std::size_t n = platform::ReadBytes(file, buffer, size);
         total += n;
-        if (total > maxBytes) {
-          throw UnhandledFailure(what + " " + path + " holds more than " + std::to_string(maxBytes) + " bytes (" +
-                                 std::to_string(maxBytes >> 20) + " MiB), more than any " + what +
-                                 " needs; check that it names the right file");
-        }
+        if (total > maxBytes) throw tooLarge();
         return n;
       },
       maxLength);

@@ -203,6 +203,16 @@ std::size_t ReadBytes(File& file, char* buffer, std::size_t size) {
 #endif
 }
 
+unsigned long long FileSizeOf(const File& file) {
+#ifdef _WIN32
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(NativeHandle(file), &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+#else
+  struct stat info {};
+  return fstat(NativeHandle(file), &info) == 0 ? static_cast<unsigned long long>(info.st_size) : 0;
+#endif
+}
+
 File CreateSharedReadFile(const std::string& path) {
   const std::string native = NativePath(path);
   // Never through a link, and only into a regular file: a link planted in

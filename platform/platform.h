@@ -56,6 +56,8 @@ File OpenForReading(const std::string& path);
 // Up to `size` bytes into buffer; 0 at the end of the file. A read error is
 // an UnhandledFailure.
 std::size_t ReadBytes(File& file, char* buffer, std::size_t size);
+// The size of an open regular file in bytes, as it stands now.
+unsigned long long FileSizeOf(const File& file);
 
 // Creates or truncates a regular file that others may read, but not write,
 // while it is open. Not open when it cannot be created, and when the name is a
