@@ -53,7 +53,10 @@ void TakeBit(const std::string& text, std::size_t& at, ValueSpec& spec) {
     spec.Problem = "a bit address needs its bit after a point, such as .1";
     return;
   }
-  if (bit > 7) spec.Problem = "bit " + std::to_string(bit) + " does not exist: a byte has bits 0 to 7";
+  if (bit > 7) {
+    spec.Problem = "bit " + std::to_string(bit) + " does not exist: a byte has bits 0 to 7";
+    return;  // the bit stays 0: nothing may shift by it
+  }
   spec.Bit = bit;
 }
 
@@ -217,7 +220,7 @@ double DecodedValue(const ValueSpec& spec, const unsigned char* bytes) {
   double value = 0;
   switch (spec.Kind) {
     case ValueKind::Bit:
-      value = (bytes[0] >> spec.Bit) & 1;
+      value = (bytes[0] >> (spec.Bit & 7)) & 1;
       break;
     case ValueKind::Signed: {
       const int bits = 8 * spec.Size;

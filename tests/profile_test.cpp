@@ -330,7 +330,7 @@ TEST(TypedLine, AddressesAndMeaningWords) {
       {"DB5.DBX2.1: Valve", 'D', 5, 2, ValueKind::Bit, 1, 1, "BOOL", ""},
       {"CPU: State;ok=1", 'C', 0, 0, ValueKind::CpuState, 0, 0, "CPU", ""},
       {"MW20: Counter;REAL", 'M', 0, 20, ValueKind::Signed, 2, 0, "INT", "REAL needs a double word"},
-      {"M10.8: Bit", 'M', 0, 10, ValueKind::Bit, 1, 8, "BOOL", "bit 8 does not exist"},
+      {"M10.8: Bit", 'M', 0, 10, ValueKind::Bit, 1, 0, "BOOL", "bit 8 does not exist"},
       {"DB5.DBX2: Valve", 'D', 5, 2, ValueKind::Bit, 1, 0, "BOOL", "needs its bit"},
       {"MW2: x;scale=5..5:0..1", 'M', 0, 2, ValueKind::Signed, 2, 0, "INT", "raw ends are equal"},
       {"MW2: x;ok=1", 'M', 0, 2, ValueKind::Signed, 2, 0, "INT", "ok= is for a bit"},
