@@ -408,12 +408,12 @@ namespace {
 // Step 6: every typed channel read once, with its value as the sensor shows it.
 void ReadTypedChannels(Probe& probe, TS7Client& client, const std::vector<Channel>& channels) {
   for (const Channel& channel : channels) {
-    const ValueSpec& spec = channel.Value;
-    if (!spec.Typed || !spec.Problem.empty() || !probe.TimeLeft()) continue;
+    const Meaning& meaning = channel.Value;
+    if (!meaning.Typed || !meaning.Problem.empty() || !probe.TimeLeft()) continue;
     const long long since = platform::SteadyMilliseconds();
     double value = 0;
     int code = 0;
-    if (spec.Kind == ValueKind::CpuState) {
+    if (meaning.Kind == ValueKind::CpuState) {
       const int status = client.PlcStatus();
       const bool known = status == S7CpuStatusRun || status == S7CpuStatusStop || status == S7CpuStatusUnknown;
       code = known ? 0 : status;
@@ -421,13 +421,13 @@ void ReadTypedChannels(Probe& probe, TS7Client& client, const std::vector<Channe
     } else {
       unsigned char bytes[4] = {};
       const ByteAddress& a = channel.Address;
-      code = client.ReadArea(S7AreaOf(a.Area), a.Db, a.Offset, spec.Size, S7WLByte, bytes);
-      value = DecodedValue(spec, bytes);
+      code = client.ReadArea(S7AreaOf(a.Area), a.Db, a.Offset, meaning.Size, S7WLByte, bytes);
+      value = DecodedValue(meaning, bytes);
     }
-    const std::string text = code != 0 ? PlcErrorText(code) : ValueText(spec, value);
-    probe.Step(since, "read " + Quoted(channel.Name) + " (" + spec.TypeName + "): " +
+    const std::string text = code != 0 ? PlcErrorText(code) : ValueText(meaning, value);
+    probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " +
                           (text.empty() ? std::string("not a number")
-                                        : text + (code == 0 && !spec.Unit.empty() ? " " + spec.Unit : "")));
+                                        : text + (code == 0 && !meaning.Unit.empty() ? " " + meaning.Unit : "")));
   }
 }
 

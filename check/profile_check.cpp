@@ -460,7 +460,7 @@ bool CheckTypedLine(const std::string& at, const std::string& line, bool typedPr
   const std::string german = GermanTypedAddress(address);
   // A byte as the sensor writes it is no typed line, whatever befell it.
   if (german.empty() ||
-      (german == address && (typedProfile || ParseTypedAddress(german)->Spec.Kind == ValueKind::Byte)))
+      (german == address && (typedProfile || ParseTypedAddress(german)->Value.Kind == ValueKind::Byte)))
     return false;
   if (german != address) {
     report.Warning(at + ": " + Quoted(address) + " is written as TIA Portal or in English; the sensor takes the " +
@@ -575,7 +575,7 @@ ChannelList ChannelsOf(Profile& profile) {
 }
 
 // What a typed channel's words give it, as the check explains it.
-std::string MeaningText(const ValueSpec& v) {
+std::string MeaningText(const Meaning& v) {
   std::string text = v.TypeName;
   if (v.Kind == ValueKind::Bit) text += " bit " + std::to_string(v.Bit);
   if (v.Size > 0) text += ", " + std::to_string(v.Size) + (v.Size == 1 ? " byte" : " bytes");
@@ -598,7 +598,7 @@ std::string MeaningText(const ValueSpec& v) {
 
 // The line to write for a type too wide for its address (MW20;REAL -> MD20).
 std::string FixOf(const Channel& c) {
-  const ValueSpec& v = c.Value;
+  const Meaning& v = c.Value;
   const std::size_t needs = v.Problem.find(" needs a double word");
   if (needs == std::string::npos || c.Address.Area == 'C') return "";
   const std::string entry = c.Entry;

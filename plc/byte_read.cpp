@@ -52,35 +52,35 @@ namespace {
 constexpr const char* kLookupTrueOk = "prtg.standardlookups.boolean.statetrueok";
 constexpr const char* kLookupFalseOk = "prtg.standardlookups.boolean.statefalseok";
 
-ChannelExtras ExtrasOf(const ValueSpec& spec) {
+ChannelExtras ExtrasOf(const Meaning& meaning) {
   ChannelExtras extras;
-  extras.Float = IsFloatValue(spec);
+  extras.Float = IsFloatValue(meaning);
   const auto take = [&](const std::optional<double>& limit, bool& set, double& value) {
     if (!limit) return;
     set = extras.HasLimits = true;
     value = *limit;
   };
-  take(spec.ErrorAbove, extras.MaxError, extras.LimitMaxError);
-  take(spec.WarningAbove, extras.MaxWarning, extras.LimitMaxWarning);
-  take(spec.WarningBelow, extras.MinWarning, extras.LimitMinWarning);
-  take(spec.ErrorBelow, extras.MinError, extras.LimitMinError);
-  if (spec.OkState == 1) extras.ValueLookup = kLookupTrueOk;
-  if (spec.OkState == 0) extras.ValueLookup = kLookupFalseOk;
+  take(meaning.ErrorAbove, extras.MaxError, extras.LimitMaxError);
+  take(meaning.WarningAbove, extras.MaxWarning, extras.LimitMaxWarning);
+  take(meaning.WarningBelow, extras.MinWarning, extras.LimitMinWarning);
+  take(meaning.ErrorBelow, extras.MinError, extras.LimitMinError);
+  if (meaning.OkState == 1) extras.ValueLookup = kLookupTrueOk;
+  if (meaning.OkState == 0) extras.ValueLookup = kLookupFalseOk;
   return extras;
 }
 
 // A typed value, decoded, traced and emitted; a REAL that is no number is the
 // channel's error.
 void EmitValue(const Channel& channel, double value) {
-  const ValueSpec& spec = channel.Value;
-  const std::string text = ValueText(spec, value);
-  TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + spec.TypeName + " = " +
+  const Meaning& meaning = channel.Value;
+  const std::string text = ValueText(meaning, value);
+  TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " +
             (text.empty() ? "not a number" : text));
   if (text.empty()) {
     EmitError(channel.Name + ": not a number");
     return;
   }
-  EmitChannel(channel.Name, text, spec.Unit.empty() ? "/xDec" : spec.Unit, ExtrasOf(spec));
+  EmitChannel(channel.Name, text, meaning.Unit.empty() ? "/xDec" : meaning.Unit, ExtrasOf(meaning));
 }
 
 // The CPU's operating state: 1 in RUN, 0 in STOP, 2 in any other state.
@@ -101,18 +101,18 @@ void ReadCpuState(PlcSession& session, const Channel& channel) {
 }  // namespace
 
 void ReadAreaByte(PlcSession& session, const Channel& channel) {
-  const ValueSpec& spec = channel.Value;
-  if (!spec.Problem.empty()) {
+  const Meaning& meaning = channel.Value;
+  if (!meaning.Problem.empty()) {
     // As written, the line cannot be read: it says why, without a request.
-    TraceLine("SPS " + channel.Name + " --> " + spec.Problem);
-    EmitError(channel.Name + ": " + spec.Problem);
+    TraceLine("SPS " + channel.Name + " --> " + meaning.Problem);
+    EmitError(channel.Name + ": " + meaning.Problem);
     return;
   }
-  if (spec.Kind == ValueKind::CpuState) {
+  if (meaning.Kind == ValueKind::CpuState) {
     ReadCpuState(session, channel);
     return;
   }
-  const std::int32_t size = spec.Size;
+  const std::int32_t size = meaning.Size;
   const ByteAddress& target = channel.Address;
   const std::string prefix = target.Area == 'D' ? "DBase=" + std::to_string(target.Db) + "," : "";
   TraceLine("Get " + prefix + channel.AreaName + ": Start=" + std::to_string(target.Offset) +
@@ -136,8 +136,8 @@ void ReadAreaByte(PlcSession& session, const Channel& channel) {
     return;
   }
   HexDump(bytes.data(), static_cast<int>(bytes.size()));
-  if (spec.Typed) {
-    EmitValue(channel, DecodedValue(spec, bytes.data()));
+  if (meaning.Typed) {
+    EmitValue(channel, DecodedValue(meaning, bytes.data()));
   } else {
     EmitChannel(channel.Name, std::to_string(bytes[0]), "/xDec");
   }

@@ -223,7 +223,7 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
                                                   : std::string(1, typed->Address.Area) + "B";
   channel.Entry = entry;
   channel.Name = entry.substr(0, entry.find(';'));
-  channel.Value = typed->Spec;
+  channel.Value = typed->Value;
   ApplyMeaningWords(entry, channel.Value);
   return channel;
 }

@@ -27,37 +27,37 @@ bool Digits(const std::string& text, std::size_t& at, std::int32_t& value) {
   return at > first;
 }
 
-ValueSpec SpecOfLetter(char letter) {
-  ValueSpec spec;
+Meaning MeaningOfLetter(char letter) {
+  Meaning meaning;
   switch (letter) {
     case 'B':
-      spec.Kind = ValueKind::Byte, spec.Size = 1, spec.TypeName = "BYTE";
+      meaning.Kind = ValueKind::Byte, meaning.Size = 1, meaning.TypeName = "BYTE";
       break;
     case 'W':
-      spec.Kind = ValueKind::Signed, spec.Size = 2, spec.TypeName = "INT";
+      meaning.Kind = ValueKind::Signed, meaning.Size = 2, meaning.TypeName = "INT";
       break;
     case 'D':
-      spec.Kind = ValueKind::Signed, spec.Size = 4, spec.TypeName = "DINT";
+      meaning.Kind = ValueKind::Signed, meaning.Size = 4, meaning.TypeName = "DINT";
       break;
     default:  // X: a bit
-      spec.Kind = ValueKind::Bit, spec.Size = 1, spec.TypeName = "BOOL";
+      meaning.Kind = ValueKind::Bit, meaning.Size = 1, meaning.TypeName = "BOOL";
   }
-  spec.Typed = letter != 'B';
-  return spec;
+  meaning.Typed = letter != 'B';
+  return meaning;
 }
 
 // ".bit" after a bit address: 0 to 7, anything else named as the problem.
-void TakeBit(const std::string& text, std::size_t& at, ValueSpec& spec) {
+void TakeBit(const std::string& text, std::size_t& at, Meaning& meaning) {
   std::int32_t bit = 0;
   if (at >= text.size() || text[at] != '.' || !Digits(text, ++at, bit)) {
-    spec.Problem = "a bit address needs its bit after a point, such as .1";
+    meaning.Problem = "a bit address needs its bit after a point, such as .1";
     return;
   }
   if (bit > 7) {
-    spec.Problem = "bit " + std::to_string(bit) + " does not exist: a byte has bits 0 to 7";
+    meaning.Problem = "bit " + std::to_string(bit) + " does not exist: a byte has bits 0 to 7";
     return;  // the bit stays 0: nothing may shift by it
   }
-  spec.Bit = bit;
+  meaning.Bit = bit;
 }
 
 struct TypeWord {
@@ -91,64 +91,64 @@ std::string SizeName(std::int32_t size) {
 }
 
 // One meaning word applied; false when it is none (the comment starts there).
-bool ApplyWord(const std::string& word, ValueSpec& spec) {
+bool ApplyWord(const std::string& word, Meaning& meaning) {
   for (const TypeWord& type : kTypeWords) {
     if (word != type.name) continue;
-    if (spec.Kind == ValueKind::Bit || spec.Kind == ValueKind::CpuState) {
-      spec.Problem = word + " is a type for a byte, word or double word, not for a " +
-                     (spec.Kind == ValueKind::Bit ? "bit" : "CPU state");
-    } else if (type.size != spec.Size) {
-      spec.Problem = word + " needs " + SizeName(type.size) + ", the address is " + SizeName(spec.Size);
+    if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
+      meaning.Problem = word + " is a type for a byte, word or double word, not for a " +
+                        (meaning.Kind == ValueKind::Bit ? "bit" : "CPU state");
+    } else if (type.size != meaning.Size) {
+      meaning.Problem = word + " needs " + SizeName(type.size) + ", the address is " + SizeName(meaning.Size);
     } else {
-      spec.Kind = type.kind;
-      spec.TypeName = type.name;
+      meaning.Kind = type.kind;
+      meaning.TypeName = type.name;
     }
     return true;
   }
   if (StartsWith(word, "unit=")) {
-    spec.Unit = word.substr(5);
+    meaning.Unit = word.substr(5);
     return true;
   }
   if (StartsWith(word, "scale=")) {
     const std::string ranges = word.substr(6);
     const std::size_t colon = ranges.find(':');
-    if (colon == std::string::npos || !Range(ranges.substr(0, colon), spec.RawLow, spec.RawHigh) ||
-        !Range(ranges.substr(colon + 1), spec.Low, spec.High)) {
-      spec.Problem = "scale= is written RAWLOW..RAWHIGH:LOW..HIGH, such as scale=0..27648:0..10";
-    } else if (spec.RawLow == spec.RawHigh) {
-      spec.Problem = "the scale's raw ends are equal: nothing to scale between";
-    } else if (spec.Kind == ValueKind::Bit || spec.Kind == ValueKind::CpuState) {
-      spec.Problem = "scale= is for a number, not for a bit or the CPU state";
+    if (colon == std::string::npos || !Range(ranges.substr(0, colon), meaning.RawLow, meaning.RawHigh) ||
+        !Range(ranges.substr(colon + 1), meaning.Low, meaning.High)) {
+      meaning.Problem = "scale= is written RAWLOW..RAWHIGH:LOW..HIGH, such as scale=0..27648:0..10";
+    } else if (meaning.RawLow == meaning.RawHigh) {
+      meaning.Problem = "the scale's raw ends are equal: nothing to scale between";
+    } else if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
+      meaning.Problem = "scale= is for a number, not for a bit or the CPU state";
     } else {
-      spec.Scaled = true;
+      meaning.Scaled = true;
     }
     return true;
   }
   const struct {
     const char* prefix;
-    std::optional<double> ValueSpec::*limit;
-  } limits[] = {{"warning>", &ValueSpec::WarningAbove},
-                {"error>", &ValueSpec::ErrorAbove},
-                {"warning<", &ValueSpec::WarningBelow},
-                {"error<", &ValueSpec::ErrorBelow}};
+    std::optional<double> Meaning::*limit;
+  } limits[] = {{"warning>", &Meaning::WarningAbove},
+                {"error>", &Meaning::ErrorAbove},
+                {"warning<", &Meaning::WarningBelow},
+                {"error<", &Meaning::ErrorBelow}};
   for (const auto& limit : limits) {
     if (!StartsWith(word, limit.prefix)) continue;
     double value = 0;
     if (Number(word.substr(std::strlen(limit.prefix)), value)) {
-      spec.*limit.limit = value;
+      meaning.*limit.limit = value;
     } else {
-      spec.Problem = std::string(limit.prefix) + " needs a number, such as " + limit.prefix + "80";
+      meaning.Problem = std::string(limit.prefix) + " needs a number, such as " + limit.prefix + "80";
     }
     return true;
   }
   if (word == "ok=1" || word == "ok=0") {
-    if (spec.Kind == ValueKind::Bit || spec.Kind == ValueKind::CpuState) {
-      spec.OkState = word == "ok=1" ? 1 : 0;
+    if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
+      meaning.OkState = word == "ok=1" ? 1 : 0;
     } else {
-      const bool vowel =
-          spec.TypeName == "INT" || spec.TypeName == "UINT" || spec.TypeName == "USINT" || spec.TypeName == "UDINT";
-      spec.Problem =
-          std::string("ok= is for a bit or the CPU state, not for ") + (vowel ? "an " : "a ") + spec.TypeName;
+      const bool vowel = meaning.TypeName == "INT" || meaning.TypeName == "UINT" || meaning.TypeName == "USINT" ||
+                         meaning.TypeName == "UDINT";
+      meaning.Problem =
+          std::string("ok= is for a bit or the CPU state, not for ") + (vowel ? "an " : "a ") + meaning.TypeName;
     }
     return true;
   }
@@ -161,10 +161,10 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   TypedAddress typed;
   if (text == "CPU") {
     typed.Address = ByteAddress{'C', 0, 0};
-    typed.Spec.Typed = true;
-    typed.Spec.Kind = ValueKind::CpuState;
-    typed.Spec.Size = 0;
-    typed.Spec.TypeName = "CPU";
+    typed.Value.Typed = true;
+    typed.Value.Kind = ValueKind::CpuState;
+    typed.Value.Size = 0;
+    typed.Value.TypeName = "CPU";
     return typed;
   }
   std::size_t at = 0;
@@ -177,8 +177,8 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
     if (letter != 'X' && letter != 'B' && letter != 'W' && letter != 'D') return std::nullopt;
     at += 4;
     if (!Digits(text, at, offset)) return std::nullopt;
-    typed.Spec = SpecOfLetter(letter);
-    if (letter == 'X') TakeBit(text, at, typed.Spec);
+    typed.Value = MeaningOfLetter(letter);
+    if (letter == 'X') TakeBit(text, at, typed.Value);
     if (at != text.size()) return std::nullopt;
     typed.Address = ByteAddress{'D', db, offset};
     return typed;
@@ -188,11 +188,11 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   at = 1;
   if (at < text.size() && IsDigitChar(text[at])) {
     Digits(text, at, offset);
-    typed.Spec = SpecOfLetter('X');
-    TakeBit(text, at, typed.Spec);
+    typed.Value = MeaningOfLetter('X');
+    TakeBit(text, at, typed.Value);
   } else {
     if (at >= text.size() || (text[at] != 'B' && text[at] != 'W' && text[at] != 'D')) return std::nullopt;
-    typed.Spec = SpecOfLetter(text[at++]);
+    typed.Value = MeaningOfLetter(text[at++]);
     if (!Digits(text, at, offset)) return std::nullopt;
   }
   if (at != text.size()) return std::nullopt;
@@ -200,7 +200,7 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   return typed;
 }
 
-void ApplyMeaningWords(const std::string& entry, ValueSpec& spec) {
+void ApplyMeaningWords(const std::string& entry, Meaning& meaning) {
   const std::size_t semicolon = entry.find(';');
   if (semicolon == std::string::npos) return;
   std::size_t at = semicolon + 1;
@@ -208,22 +208,22 @@ void ApplyMeaningWords(const std::string& entry, ValueSpec& spec) {
     while (at < entry.size() && static_cast<unsigned char>(entry[at]) <= 32) ++at;
     std::size_t end = at;
     while (end < entry.size() && static_cast<unsigned char>(entry[end]) > 32) ++end;
-    if (end == at || !ApplyWord(entry.substr(at, end - at), spec)) return;
-    spec.Typed = true;
+    if (end == at || !ApplyWord(entry.substr(at, end - at), meaning)) return;
+    meaning.Typed = true;
     at = end;
   }
 }
 
-double DecodedValue(const ValueSpec& spec, const unsigned char* bytes) {
+double DecodedValue(const Meaning& meaning, const unsigned char* bytes) {
   std::uint32_t raw = 0;
-  for (std::int32_t i = 0; i < spec.Size; ++i) raw = raw << 8 | bytes[i];
+  for (std::int32_t i = 0; i < meaning.Size; ++i) raw = raw << 8 | bytes[i];
   double value = 0;
-  switch (spec.Kind) {
+  switch (meaning.Kind) {
     case ValueKind::Bit:
-      value = (bytes[0] >> (spec.Bit & 7)) & 1;
+      value = (bytes[0] >> (meaning.Bit & 7)) & 1;
       break;
     case ValueKind::Signed: {
-      const int bits = 8 * spec.Size;
+      const int bits = 8 * meaning.Size;
       const std::int64_t sign = std::int64_t(1) << (bits - 1);
       value = static_cast<double>((static_cast<std::int64_t>(raw) ^ sign) - sign);
       break;
@@ -237,16 +237,17 @@ double DecodedValue(const ValueSpec& spec, const unsigned char* bytes) {
     default:
       value = raw;
   }
-  if (spec.Scaled) value = spec.Low + (value - spec.RawLow) * (spec.High - spec.Low) / (spec.RawHigh - spec.RawLow);
+  if (meaning.Scaled)
+    value = meaning.Low + (value - meaning.RawLow) * (meaning.High - meaning.Low) / (meaning.RawHigh - meaning.RawLow);
   return value;
 }
 
-bool IsFloatValue(const ValueSpec& spec) {
-  return spec.Kind == ValueKind::Real || spec.Scaled;
+bool IsFloatValue(const Meaning& meaning) {
+  return meaning.Kind == ValueKind::Real || meaning.Scaled;
 }
 
-std::string ValueText(const ValueSpec& spec, double value) {
-  if (!IsFloatValue(spec)) return std::to_string(static_cast<long long>(value));
+std::string ValueText(const Meaning& meaning, double value) {
+  if (!IsFloatValue(meaning)) return std::to_string(static_cast<long long>(value));
   // To the digits a REAL holds: the shortest text that reads back as the
   // same single-precision number (71.5, never 71.500000002).
   const float real = static_cast<float>(value);

@@ -27,7 +27,7 @@ enum class ValueKind {
 };
 
 // What a channel's value is and how it is shown.
-struct ValueSpec {
+struct Meaning {
   bool Typed = false;  // false: a byte exactly as an untyped profile reads it
   ValueKind Kind = ValueKind::Byte;
   std::int32_t Size = 1;  // bytes read: 1, 2 or 4 (a bit reads its byte; the CPU state none)
@@ -42,32 +42,32 @@ struct ValueSpec {
 };
 
 // A typed line's address: the area letter (E, A, M, D; 'C' for the CPU), the
-// data block, the byte offset from 0 and the default spec of its form.
+// data block, the byte offset from 0 and the default meaning of its form.
 struct TypedAddress {
   ByteAddress Address;
-  ValueSpec Spec;
+  Meaning Value;
 };
 
 // Parses the address of a typed line, the text before its first ":" (after
 // "* "): E0.3, A1.7, M10.1, MB12, MW20, MD40 (also E and A), DB5.DBX2.1,
 // DB5.DBB8, DB5.DBW8, DB5.DBD20, CPU. Nothing when the text has none of
 // these forms; a form with a wrong part (bit 8, DBX without a bit) gives a
-// spec with its Problem.
+// meaning with its Problem.
 std::optional<TypedAddress> ParseTypedAddress(const std::string& text);
 
-// Applies the meaning words after the first ";" of `entry` to `spec`; the
+// Applies the meaning words after the first ";" of `entry` to `meaning`; the
 // first word that is none of them starts free comment text.
-void ApplyMeaningWords(const std::string& entry, ValueSpec& spec);
+void ApplyMeaningWords(const std::string& entry, Meaning& meaning);
 
-// The value of `spec` decoded from the bytes read (big-endian), as a number.
-double DecodedValue(const ValueSpec& spec, const unsigned char* bytes);
+// The value of `meaning` decoded from the bytes read (big-endian), as a number.
+double DecodedValue(const Meaning& meaning, const unsigned char* bytes);
 
 // The value as the channel shows it: whole numbers in decimal, REAL and
 // scaled values with a point, to the digits a REAL holds. Empty when a REAL
 // is not a number or infinite.
-std::string ValueText(const ValueSpec& spec, double value);
+std::string ValueText(const Meaning& meaning, double value);
 
 // True when the channel's value is written as a float.
-bool IsFloatValue(const ValueSpec& spec);
+bool IsFloatValue(const Meaning& meaning);
 
 }  // namespace tervalunx

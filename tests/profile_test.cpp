@@ -340,20 +340,20 @@ TEST(TypedLine, AddressesAndMeaningWords) {
     const std::string entry = c.entry;
     const std::optional<TypedAddress> typed = ParseTypedAddress(entry.substr(0, entry.find(':')));
     ASSERT_TRUE(typed.has_value());
-    ValueSpec spec = typed->Spec;
-    ApplyMeaningWords(entry, spec);
+    Meaning meaning = typed->Value;
+    ApplyMeaningWords(entry, meaning);
     EXPECT_EQ(typed->Address.Area, c.area);
     EXPECT_EQ(typed->Address.Db, c.db);
     EXPECT_EQ(typed->Address.Offset, c.offset);
-    EXPECT_EQ(spec.Kind, c.kind);
-    EXPECT_EQ(spec.Size, c.size);
-    EXPECT_EQ(spec.Bit, c.bit);
-    EXPECT_EQ(spec.TypeName, c.type);
-    EXPECT_TRUE(spec.Typed);
+    EXPECT_EQ(meaning.Kind, c.kind);
+    EXPECT_EQ(meaning.Size, c.size);
+    EXPECT_EQ(meaning.Bit, c.bit);
+    EXPECT_EQ(meaning.TypeName, c.type);
+    EXPECT_TRUE(meaning.Typed);
     if (*c.problem == '\0') {
-      EXPECT_EQ(spec.Problem, "");
+      EXPECT_EQ(meaning.Problem, "");
     } else {
-      EXPECT_NE(spec.Problem.find(c.problem), std::string::npos) << spec.Problem;
+      EXPECT_NE(meaning.Problem.find(c.problem), std::string::npos) << meaning.Problem;
     }
   }
   for (const char* none : {"MB", "MX1", "Q0.1", "IW2", "DB5.DBB", "DB.DBW2", "CPUx", "MW20x", "%MW20"}) {
@@ -361,43 +361,43 @@ TEST(TypedLine, AddressesAndMeaningWords) {
     EXPECT_FALSE(ParseTypedAddress(none).has_value());
   }
   // The first word that is none of them starts the comment.
-  ValueSpec spec;
-  ApplyMeaningWords("MB12: Mode;set by the panel unit=x", spec);
-  EXPECT_FALSE(spec.Typed);
-  EXPECT_EQ(spec.Unit, "");
+  Meaning meaning;
+  ApplyMeaningWords("MB12: Mode;set by the panel unit=x", meaning);
+  EXPECT_FALSE(meaning.Typed);
+  EXPECT_EQ(meaning.Unit, "");
 }
 
 TEST(TypedLine, ValuesAtTheirExtremes) {
-  const auto spec = [](ValueKind kind, int size, const std::string& words = "") {
-    ValueSpec s;
+  const auto meaning = [](ValueKind kind, int size, const std::string& words = "") {
+    Meaning s;
     s.Kind = kind, s.Size = size;
     if (!words.empty()) ApplyMeaningWords("x: y;" + words, s);
     return s;
   };
   const struct {
-    ValueSpec spec;
+    Meaning meaning;
     std::vector<unsigned char> bytes;
     const char* text;
   } cases[] = {
-      {spec(ValueKind::Signed, 2), {0x80, 0x00}, "-32768"},
-      {spec(ValueKind::Unsigned, 2), {0xFF, 0xFF}, "65535"},
-      {spec(ValueKind::Signed, 4), {0x80, 0, 0, 0}, "-2147483648"},
-      {spec(ValueKind::Unsigned, 4), {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295"},
-      {spec(ValueKind::Signed, 1), {0xFF}, "-1"},
-      {spec(ValueKind::Real, 4), {0x3D, 0xCC, 0xCC, 0xCD}, "0.1"},
-      {spec(ValueKind::Real, 4), {0x42, 0x8F, 0x00, 0x00}, "71.5"},
-      {spec(ValueKind::Real, 4), {0x80, 0, 0, 0}, "0"},    // -0
-      {spec(ValueKind::Real, 4), {0x7F, 0xC0, 0, 0}, ""},  // NaN
-      {spec(ValueKind::Real, 4), {0x7F, 0x80, 0, 0}, ""},  // infinity
-      {spec(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x6C, 0x00}, "10"},
-      {spec(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x00, 0x00}, "0"},
-      {spec(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x1B, 0x00}, "2.5"},
+      {meaning(ValueKind::Signed, 2), {0x80, 0x00}, "-32768"},
+      {meaning(ValueKind::Unsigned, 2), {0xFF, 0xFF}, "65535"},
+      {meaning(ValueKind::Signed, 4), {0x80, 0, 0, 0}, "-2147483648"},
+      {meaning(ValueKind::Unsigned, 4), {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295"},
+      {meaning(ValueKind::Signed, 1), {0xFF}, "-1"},
+      {meaning(ValueKind::Real, 4), {0x3D, 0xCC, 0xCC, 0xCD}, "0.1"},
+      {meaning(ValueKind::Real, 4), {0x42, 0x8F, 0x00, 0x00}, "71.5"},
+      {meaning(ValueKind::Real, 4), {0x80, 0, 0, 0}, "0"},    // -0
+      {meaning(ValueKind::Real, 4), {0x7F, 0xC0, 0, 0}, ""},  // NaN
+      {meaning(ValueKind::Real, 4), {0x7F, 0x80, 0, 0}, ""},  // infinity
+      {meaning(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x6C, 0x00}, "10"},
+      {meaning(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x00, 0x00}, "0"},
+      {meaning(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x1B, 0x00}, "2.5"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(ValueText(c.spec, DecodedValue(c.spec, c.bytes.data())), c.text);
+    EXPECT_EQ(ValueText(c.meaning, DecodedValue(c.meaning, c.bytes.data())), c.text);
   }
-  ValueSpec bit;
+  Meaning bit;
   bit.Kind = ValueKind::Bit;
   for (int b : {0, 7}) {
     bit.Bit = b;
