@@ -142,3 +142,33 @@ TEST_F(Sensor, CpuChannelShowsStop) {
   EXPECT_EQ(CrLfLines(r.out).front(), "ConText.CPU__PLC_state 0, <CPU: PLC state (/xDec)>") << r.out;
   sim.Stop(SIGTERM);
 }
+
+// Opt-in: without the key line, typed-looking lines change nothing, neither
+// the document, nor the trace, nor the requests the PLC sees.
+TEST_F(SensorWithPlc, TypedLooksLinesWithoutTheKeyChangeNothing) {
+  Install("PrtgXml");
+  const std::string bytes = "* MB12: Pump state\r\n* EB0: Limit switches\r\n* DB5.DBB20: Level\r\n";
+  const std::string typedLooking =
+      "* MW10: Counter\r\n* E0.3: Limit switch\r\n* CPU: state;ok=1\r\n* DB5.DBD20: t;REAL\r\n";
+  std::vector<std::string> outs, traces;
+  std::vector<long> reads, others;
+  for (const std::string& extra : {std::string(), typedLooking}) {
+    WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, bytes + extra));
+    const plcsim::SimulatedPlc::Served before = plc_.served();
+    const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+    const plcsim::SimulatedPlc::Served after = plc_.served();
+    ASSERT_EQ(r.exitStatus, 0) << r.err;
+    outs.push_back(r.out);
+    std::string trace;
+    for (const std::string& line : TraceTexts(Trace())) {
+      if (line.rfind("PDU Date/Time: ", 0) != 0) trace += line + "\n";  // the minute may tick between the runs
+    }
+    traces.push_back(trace);
+    reads.push_back(after.read - before.read);
+    others.push_back(after.other - before.other);
+  }
+  EXPECT_EQ(outs[0], outs[1]);
+  EXPECT_EQ(traces[0], traces[1]);
+  EXPECT_EQ(reads[0], reads[1]);
+  EXPECT_EQ(others[0], others[1]);
+}
