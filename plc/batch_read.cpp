@@ -106,13 +106,6 @@ bool RunCalls(PlcSession& session, const std::vector<ReadCall>& calls, bool& mul
 
 }  // namespace
 
-void PrefetchWalkBytes(PlcSession& session, const std::vector<ByteAddress>& targets) {
-  std::vector<ReadRange> values;
-  values.reserve(targets.size());
-  for (const ByteAddress& target : targets) values.push_back(ReadRange{target, 1});
-  PrefetchValues(session, values);
-}
-
 void PrefetchValues(PlcSession& session, const std::vector<ReadRange>& values) {
   session.Prefetched.clear();
   if (session.Settings.SingleReads || session.TransportLost || values.empty()) return;
@@ -136,10 +129,6 @@ void PrefetchValues(PlcSession& session, const std::vector<ReadRange>& values) {
   }
   std::vector<ReadRange> failedAgain;
   RunCalls(session, PlanValueReads(again, pdu, false), multiItemTaken, failedAgain);
-}
-
-bool TakePrefetched(const PlcSession& session, const ByteAddress& target, int& code, unsigned char& value) {
-  return TakePrefetchedValue(session, target, 1, code, &value);
 }
 
 bool TakePrefetchedValue(const PlcSession& session, const ByteAddress& first, std::int32_t size, int& code,

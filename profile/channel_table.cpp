@@ -105,11 +105,4 @@ void WalkChannels(const ChannelList& list, const std::function<void(const Channe
   if (!list.StopReason.empty()) throw UnhandledFailure(list.StopReason);
 }
 
-std::vector<ByteAddress> ReadTargetsOf(const ChannelList& list) {
-  std::vector<ByteAddress> targets;
-  targets.reserve(list.Channels.size());
-  for (const Channel& channel : list.Channels) targets.push_back(channel.Address);
-  return targets;
-}
-
 }  // namespace tervalunx

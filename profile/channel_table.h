@@ -55,9 +55,6 @@ ChannelList DecodeChannels(const ChannelSlots& table);
 // failure of the entry the list stopped at, if any.
 void WalkChannels(const ChannelList& list, const std::function<void(const Channel&)>& read);
 
-// The bytes the walk will read, in its order.
-std::vector<ByteAddress> ReadTargetsOf(const ChannelList& list);
-
 // The channel name of an entry as the walk leaves it: data-block entries
 // (DB20: x, read from block `db`) become DB<db>.DBB20: x; text from the first
 // ";" on is a comment and is cut.

@@ -135,7 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (session.Client->ConnectTo("127.0.0.1", 0, 2) == 0) {
       const std::vector<ByteAddress> targets = {{'E', 0, 0},  {'E', 0, 1}, {'M', 0, 5}, {'M', 0, 7},
                                                 {'M', 0, 40}, {'D', 1, 2}, {'D', 1, 3}, {'A', 0, 9}};
-      PrefetchWalkBytes(session, targets);
+      std::vector<ReadRange> values;
+      for (const ByteAddress& t : targets) values.push_back(ReadRange{t, 1});
+      PrefetchValues(session, values);
       for (const ByteAddress& t : targets) {
         Channel channel;
         channel.Address = t;
