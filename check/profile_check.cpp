@@ -7,6 +7,7 @@
 #include <map>
 
 #include "check/plc_probe.h"
+#include "check/symbol_import.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "common/text_lines.h"
@@ -781,6 +782,7 @@ ProfileCheck RunCheck(const CheckOptions& options) {
 
 std::string CheckUsage() {
   return "usage: tervalunx-check [--plc] [--against OLD.Prf] PROFILE [WORD]...\n"
+         "       tervalunx-check --import TABLE [--typed] [--address ADDRESS] > NAME.Prf\n"
          "\n"
          "Run it in the folder the sensor starts in, with the profile's name and the\n"
          "words the monitoring server passes (Slct=All, Input, ...). It finds the home\n"
@@ -796,6 +798,13 @@ std::string CheckUsage() {
          "                   poll takes. Reads only, never writes; at most about 30 s.\n"
          "  --against OLD    the channel names gained, lost and renamed since the\n"
          "                   profile OLD (a path), read with the same words.\n"
+         "  --import TABLE   write a profile from the PLC program's symbol table to\n"
+         "                   standard output, what was read and what not to standard\n"
+         "                   error. TABLE: STEP 7's export (.sdf, .seq, .asc) or a TIA\n"
+         "                   Portal PLC tag table saved as CSV (, or ; or tab).\n"
+         "  --typed          with --import: bits, words and double words as typed\n"
+         "                   lines (SPS-Values.: Typed); without it one line per byte.\n"
+         "  --address ADDR   with --import: the PLC's address (else a placeholder).\n"
          "  --help, --version\n"
          "\n"
          "It writes no trace file. Exit status: 0 clean, 1 warnings only, 2 a run\n"
@@ -804,6 +813,7 @@ std::string CheckUsage() {
 
 int CheckMain(int argc, const char* const* argv) {
   CheckOptions options;
+  ImportOptions importing;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string option = argv[i];
@@ -817,6 +827,12 @@ int CheckMain(int argc, const char* const* argv) {
     }
     if (option == "--plc") {
       options.probePlc = true;
+    } else if (option == "--import" && i + 1 < argc) {
+      importing.path = argv[++i];
+    } else if (option == "--typed") {
+      importing.typed = true;
+    } else if (option == "--address" && i + 1 < argc) {
+      importing.address = argv[++i];
     } else if (option == "--against" && i + 1 < argc) {
       options.againstProfile = argv[++i];
     } else if (option.rfind("--", 0) == 0) {
@@ -826,7 +842,13 @@ int CheckMain(int argc, const char* const* argv) {
       break;
     }
   }
-  if (i >= argc) {
+  if (!importing.path.empty() && i == argc) {
+    const ImportResult imported = ImportSymbolFile(importing);
+    std::fputs(imported.findings.c_str(), stderr);
+    std::fputs(imported.profile.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? imported.status : 2;
+  }
+  if (i >= argc || !importing.path.empty() || importing.typed || !importing.address.empty()) {
     std::fputs(CheckUsage().c_str(), stderr);
     return 2;
   }

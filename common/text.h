@@ -41,4 +41,23 @@ std::int32_t WholeNumberOrFail(const std::string& text, const std::string& what)
 // hexadecimal digits), for a message line; all other bytes unchanged.
 std::string EscapeControlBytes(const std::string& text);
 
+// U+FFFD, written for what a text cannot hold or a code page does not define.
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Length of the UTF-8 sequence at text[at] and its code point, 0 when it is
+// not a valid one (overlong forms, surrogates and code points past U+10FFFF
+// included).
+std::size_t Utf8Length(const std::string& text, std::size_t at, char32_t& code);
+
+bool IsValidUtf8(const std::string& text);
+
+// The code point of a Windows-1252 byte; U+FFFD for the five the code page
+// leaves undefined.
+char32_t FromCp1252(unsigned char byte);
+
+void AppendUtf8(std::string& out, char32_t code);
+
+// The text as UTF-8: valid UTF-8 unchanged, any other read as Windows-1252.
+std::string AsUtf8(const std::string& text);
+
 }  // namespace tervalunx

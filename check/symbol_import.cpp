@@ -1,0 +1,820 @@
+#include "check/symbol_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "check/check_report.h"
+#include "common/failure.h"
+#include "common/text.h"
+#include "common/text_lines.h"
+#include "platform/platform.h"
+#include "profile/typed_value.h"
+
+namespace tervalunx {
+namespace {
+
+// The monitoring server's channels per sensor; more are split over sensors.
+constexpr std::size_t kChannelsPerSensor = 50;
+// A channel line's text after "* " that the sensor keeps for the name and
+// the meaning words.
+constexpr std::size_t kEntryBytes = 99;
+constexpr const char* kPlaceholderAddress = "192.0.2.1";
+
+enum class TableKind { Sdf, Seq, Asc, TagCsv };
+
+const char* KindName(TableKind kind) {
+  switch (kind) {
+    case TableKind::Sdf:
+      return "a STEP 7 symbol table (SDF)";
+    case TableKind::Seq:
+      return "a STEP 7 assignment list (SEQ)";
+    case TableKind::Asc:
+      return "a STEP 7 symbol table (ASC)";
+    default:
+      return "a TIA Portal PLC tag table (CSV)";
+  }
+}
+
+// One row of the table as written, its fields trimmed.
+struct Symbol {
+  int line = 0;  // where the row begins, from 1
+  std::string name, address, type, comment;
+};
+
+// Where a symbol lives in the PLC.
+struct Place {
+  char area = 0;         // 'E' inputs, 'A' outputs, 'M' flags, 'D' a data block
+  std::int32_t db = 0;   // the data block, for 'D'
+  std::int32_t offset = 0;  // byte offset, from 0
+  int bit = -1;          // 0 to 7 for a bit, -1 otherwise
+  int size = 0;          // bytes of a byte, word or double word; 0 for a bit
+};
+
+// A symbol the sensor can read: its place and how a typed line shows it.
+struct Importable {
+  const Symbol* symbol = nullptr;
+  Place place;
+  std::string typeWord;  // INT, REAL, ...; "" when the address's own form says it
+  std::string unit;      // "ms" for TIME and TIME_OF_DAY
+};
+
+struct NotRead {
+  const Symbol* symbol = nullptr;
+  std::string why;
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && text.size() <= 5 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A byte offset (0 to 65535) or a data block number (1 to 65535).
+bool Number(const std::string& text, std::int32_t& value) {
+  if (!AllDigits(text)) return false;
+  value = std::stoi(text);
+  return value <= 65535;
+}
+
+// "10.3": byte 10, bit 3.
+bool BitNumber(const std::string& text, std::int32_t& offset, int& bit) {
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos || point + 2 != text.size()) return false;
+  if (!Number(text.substr(0, point), offset) || text[point + 1] < '0' || text[point + 1] > '7') return false;
+  bit = text[point + 1] - '0';
+  return true;
+}
+
+// The address in either language's mnemonics, with or without TIA's "%"
+// and blanks (E 0.3, I 0.3, %I0.3, MW 20, DB5.DBD20); the reason when the
+// sensor cannot read what it names.
+std::optional<Place> ParseAddress(const std::string& written, std::string& why) {
+  std::string a;
+  for (const char c : written) {
+    if (static_cast<unsigned char>(c) > 32 && c != '%') a += c;
+  }
+  a = Upper(a);
+  if (a.empty()) {
+    why = "no address (a variable of an optimized data block has none): give it a tag with an absolute address, "
+          "or switch off the block's optimized access";
+    return std::nullopt;
+  }
+  if (a.find(':') != std::string::npos || StartsWith(a, "PE") || StartsWith(a, "PA") || StartsWith(a, "PI") ||
+      StartsWith(a, "PQ")) {
+    why = "a peripheral address, read past the process image; the sensor reads the process image (a symbol on "
+          "its E or A address reads it)";
+    return std::nullopt;
+  }
+  Place place;
+  if (StartsWith(a, "DB") && a.size() > 2 && a[2] >= '0' && a[2] <= '9') {
+    const std::size_t point = a.find('.');
+    if (point == std::string::npos) {
+      if (Number(a.substr(2), place.db)) {
+        why = "a data block as a whole, not one value in it";
+        return std::nullopt;
+      }
+    } else if (Number(a.substr(2, point - 2), place.db) && place.db > 0 &&
+               a.compare(point + 1, 2, "DB") == 0 && a.size() > point + 4) {
+      const char form = a[point + 3];
+      const std::string rest = a.substr(point + 4);
+      place.area = 'D';
+      if (form == 'X' && BitNumber(rest, place.offset, place.bit)) return place;
+      if ((form == 'B' || form == 'W' || form == 'D') && Number(rest, place.offset)) {
+        place.size = form == 'B' ? 1 : form == 'W' ? 2 : 4;
+        return place;
+      }
+    }
+    why = "an address the sensor does not know";
+    return std::nullopt;
+  }
+  for (const char* block : {"OB", "FB", "FC", "SFB", "SFC", "UDT", "VAT", "SDB"}) {
+    if (StartsWith(a, block) && a.size() > std::string(block).size() && AllDigits(a.substr(std::string(block).size()))) {
+      why = "a block of the program, not a value";
+      return std::nullopt;
+    }
+  }
+  if (a.size() > 1 && AllDigits(a.substr(1))) {
+    if (a[0] == 'T') {
+      why = "a timer; the sensor reads inputs, outputs, flags and data blocks";
+      return std::nullopt;
+    }
+    if (a[0] == 'Z' || a[0] == 'C') {
+      why = "a counter; the sensor reads inputs, outputs, flags and data blocks";
+      return std::nullopt;
+    }
+  }
+  if (a[0] == 'L' && a.size() > 1) {
+    why = "local data of a block, which lives only while the block runs";
+    return std::nullopt;
+  }
+  switch (a[0]) {
+    case 'E':
+    case 'I':
+      place.area = 'E';
+      break;
+    case 'A':
+    case 'Q':
+      place.area = 'A';
+      break;
+    case 'M':
+      place.area = 'M';
+      break;
+    default:
+      why = "an address the sensor does not know";
+      return std::nullopt;
+  }
+  const std::string rest = a.substr(1);
+  if (BitNumber(rest, place.offset, place.bit)) return place;
+  if (!rest.empty() && (rest[0] == 'B' || rest[0] == 'W' || rest[0] == 'D') && Number(rest.substr(1), place.offset)) {
+    place.size = rest[0] == 'B' ? 1 : rest[0] == 'W' ? 2 : 4;
+    return place;
+  }
+  why = "an address the sensor does not know";
+  return std::nullopt;
+}
+
+// The address as a profile line writes it (German letters, no blanks).
+std::string ProfileAddress(const Place& p) {
+  static const char kSizeLetter[] = {0, 'B', 'W', 0, 'D'};
+  if (p.area == 'D') {
+    const std::string db = "DB" + std::to_string(p.db) + ".DB";
+    if (p.bit >= 0) return db + "X" + std::to_string(p.offset) + "." + std::to_string(p.bit);
+    return db + kSizeLetter[p.size] + std::to_string(p.offset);
+  }
+  if (p.bit >= 0) return p.area + std::to_string(p.offset) + "." + std::to_string(p.bit);
+  return std::string(1, p.area) + kSizeLetter[p.size] + std::to_string(p.offset);
+}
+
+std::string ByteAddress(const Place& p, std::int32_t offset) {
+  if (p.area == 'D') return "DB" + std::to_string(p.db) + ".DBB" + std::to_string(offset);
+  return std::string(1, p.area) + "B" + std::to_string(offset);
+}
+
+// The size a data type needs (0 a bit), the typed line's type word and unit;
+// nothing, with the reason, for a type the sensor cannot show as a number.
+struct TypeForm {
+  int size;
+  const char* word;
+  const char* unit;
+};
+
+std::optional<TypeForm> TypeOf(const std::string& written, std::string& why) {
+  const std::string t = Upper(Trim(written));
+  static const struct {
+    const char* name;
+    TypeForm form;
+  } kTypes[] = {
+      {"BOOL", {0, "", ""}},        {"BYTE", {1, "BYTE", ""}},    {"CHAR", {1, "BYTE", ""}},
+      {"SINT", {1, "SINT", ""}},    {"USINT", {1, "USINT", ""}},  {"WORD", {2, "WORD", ""}},
+      {"WCHAR", {2, "WORD", ""}},   {"INT", {2, "INT", ""}},      {"UINT", {2, "UINT", ""}},
+      {"DWORD", {4, "DWORD", ""}},  {"DINT", {4, "DINT", ""}},    {"UDINT", {4, "UDINT", ""}},
+      {"REAL", {4, "REAL", ""}},    {"TIME", {4, "DINT", "ms"}},  {"TIME_OF_DAY", {4, "UDINT", "ms"}},
+      {"TOD", {4, "UDINT", "ms"}},
+  };
+  for (const auto& type : kTypes) {
+    if (t == type.name) return type.form;
+  }
+  if (t == "TIMER" || t == "COUNTER") {
+    why = std::string("a ") + (t == "TIMER" ? "timer" : "counter") +
+          "; the sensor reads inputs, outputs, flags and data blocks";
+  } else if (t == "S5TIME" || t == "DATE" || t == "DATE_AND_TIME" || t == "DT" || t == "DTL") {
+    why = "of the type " + t + ", a time or date the sensor cannot show as one number";
+  } else if (t == "LREAL" || t == "LINT" || t == "ULINT" || t == "LWORD" || t == "LTIME" || t == "LTOD" ||
+             t == "LDT") {
+    why = "a 64-bit value (" + t + "); the sensor reads at most 4 bytes as one value";
+  } else if (StartsWith(t, "STRING") || StartsWith(t, "WSTRING")) {
+    why = "a text (" + t + "), not a number";
+  } else {
+    why = "of the type " + Trim(written) + ", which is not one number the sensor reads";
+  }
+  return std::nullopt;
+}
+
+std::string SizeText(int size) {
+  return size == 0 ? "a bit" : size == 1 ? "1 byte" : std::to_string(size) + " bytes";
+}
+
+// A symbol as the sensor can read it, or why it cannot.
+std::optional<Importable> Classify(const Symbol& symbol, std::string& why) {
+  // The address first: a timer, a block or a peripheral address says more
+  // than its type.
+  std::optional<Place> place = ParseAddress(symbol.address, why);
+  if (!place) return std::nullopt;
+  std::optional<TypeForm> type;
+  if (!symbol.type.empty()) {
+    type = TypeOf(symbol.type, why);
+    if (!type) return std::nullopt;
+  }
+  Importable item;
+  item.symbol = &symbol;
+  item.place = *place;
+  if (type) {
+    if (type->size != place->size) {
+      why = "the type " + Upper(Trim(symbol.type)) + " needs " + SizeText(type->size) + ", the address " +
+            ProfileAddress(*place) + " holds " + SizeText(place->size);
+      return std::nullopt;
+    }
+    item.typeWord = type->word;
+    item.unit = type->unit;
+  }
+  return item;
+}
+
+// A text for one line: no control characters, no ";" (it would end the
+// channel's name).
+std::string OneLine(const std::string& text, bool keepSemicolons = false) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 32 || byte == 127 ? ' ' : (!keepSemicolons && c == ';') ? ',' : c;
+  }
+  return Trim(out);
+}
+
+// At most `bytes` bytes of UTF-8 text, cut between characters, "..." where cut.
+std::string CutTo(const std::string& text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = 0;
+  char32_t code = 0;
+  while (end < text.size()) {
+    const std::size_t length = std::max<std::size_t>(Utf8Length(text, end, code), 1);
+    if (end + length + 3 > bytes) break;
+    end += length;
+  }
+  return text.substr(0, end) + "...";
+}
+
+// Records of a delimited text: fields split at `separator` outside double
+// quotes, "" inside quotes a quote, a quoted field may span lines; blanks
+// before an opening quote are dropped (STEP 7's manual writes ", " between
+// fields).
+struct Record {
+  int line = 0;
+  std::vector<std::string> fields;
+};
+
+std::vector<Record> DelimitedRecords(const std::string& text, char separator) {
+  std::vector<Record> records;
+  Record record;
+  std::string field;
+  bool quoted = false, fieldStarted = false;
+  int line = 1;
+  record.line = 1;
+  const auto endRecord = [&] {
+    record.fields.push_back(field);
+    const bool blank = record.fields.size() == 1 && Trim(record.fields[0]).empty();
+    if (!blank) records.push_back(record);
+    record = Record();
+    field.clear();
+    fieldStarted = false;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else if (c != '\r') {
+        field += c;
+      }
+      continue;
+    }
+    if (c == '"' && (!fieldStarted || Trim(field).empty())) {
+      field.clear();
+      quoted = fieldStarted = true;
+    } else if (c == separator) {
+      record.fields.push_back(field);
+      field.clear();
+      fieldStarted = false;
+    } else if (c == '\n') {
+      endRecord();
+      record.line = line;
+    } else if (c != '\r') {
+      field += c;
+      fieldStarted = true;
+    }
+  }
+  if (fieldStarted || !record.fields.empty()) endRecord();
+  return records;
+}
+
+std::vector<std::pair<int, std::string>> Lines(const std::string& text) {
+  std::vector<std::pair<int, std::string>> lines;
+  std::size_t at = 0;
+  int number = 1;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.emplace_back(number++, line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Tab, ";" or "," as the header line separates its fields (Excel writes ";"
+// where the decimal separator is a comma).
+char SeparatorOf(const std::string& header) {
+  std::size_t best = 0;
+  char separator = ',';
+  for (const char candidate : {',', ';', '\t'}) {
+    std::size_t count = 0;
+    bool quoted = false;
+    for (const char c : header) {
+      if (c == '"') quoted = !quoted;
+      if (!quoted && c == candidate) ++count;
+    }
+    if (count > best) best = count, separator = candidate;
+  }
+  return separator;
+}
+
+// TIA Portal's column names, English and German.
+int ColumnOf(const std::vector<std::string>& header, std::initializer_list<const char*> names) {
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    for (const char* name : names) {
+      if (Upper(Trim(header[i])) == Upper(name)) return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+struct TagColumns {
+  int name = -1, address = -1, type = -1, comment = -1;
+};
+
+TagColumns TagColumnsOf(const std::vector<std::string>& header) {
+  TagColumns c;
+  c.name = ColumnOf(header, {"Name"});
+  c.address = ColumnOf(header, {"Logical Address", "Logische Adresse", "Address", "Adresse"});
+  c.type = ColumnOf(header, {"Data Type", "Datentyp"});
+  c.comment = ColumnOf(header, {"Comment", "Kommentar"});
+  return c;
+}
+
+std::string FieldAt(const std::vector<std::string>& fields, int index) {
+  return index >= 0 && static_cast<std::size_t>(index) < fields.size() ? Trim(fields[index]) : std::string();
+}
+
+std::string FirstLineOf(const std::string& text) {
+  for (const auto& line : Lines(text)) {
+    if (!Trim(line.second).empty()) return line.second;
+  }
+  return std::string();
+}
+
+std::optional<TableKind> KindOf(const std::string& fileName, const std::string& text) {
+  const std::string header = FirstLineOf(text);
+  const std::vector<Record> first = DelimitedRecords(header, SeparatorOf(header));
+  if (!first.empty()) {
+    const TagColumns c = TagColumnsOf(first[0].fields);
+    if (c.name >= 0 && c.address >= 0) return TableKind::TagCsv;
+  }
+  const std::size_t dot = fileName.find_last_of('.');
+  const std::string extension = dot == std::string::npos ? "" : Upper(fileName.substr(dot + 1));
+  if (extension == "SDF") return TableKind::Sdf;
+  if (extension == "SEQ") return TableKind::Seq;
+  if (extension == "ASC") return TableKind::Asc;
+  if (extension == "CSV") return TableKind::TagCsv;
+  const std::string line = Trim(header);
+  const std::size_t comma = line.find(',');
+  if (comma != std::string::npos && AllDigits(line.substr(0, comma))) return TableKind::Asc;
+  if (StartsWith(line, "\"")) return TableKind::Sdf;
+  if (header.find('\t') != std::string::npos) return TableKind::Seq;
+  return std::nullopt;
+}
+
+// SDF: "symbol","address","type","comment", each field padded with blanks.
+std::vector<Symbol> SdfSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
+  std::vector<Symbol> symbols;
+  for (const Record& r : DelimitedRecords(text, ',')) {
+    if (r.fields.size() < 2) {
+      notUnderstood.push_back("line " + std::to_string(r.line) + ": not \"symbol\",\"address\",\"type\",\"comment\"");
+      continue;
+    }
+    symbols.push_back({r.line, Trim(r.fields[0]), Trim(r.fields[1]), FieldAt(r.fields, 2), FieldAt(r.fields, 3)});
+  }
+  return symbols;
+}
+
+// SEQ: [TAB] address TAB symbol TAB comment; lines that begin with ";" are
+// comments of the file.
+std::vector<Symbol> SeqSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
+  std::vector<Symbol> symbols;
+  for (const auto& [number, line] : Lines(text)) {
+    if (Trim(line).empty() || StartsWith(Trim(line), ";")) continue;
+    std::vector<std::string> fields;
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t tab = line.find('\t', at);
+      fields.push_back(Trim(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at)));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    if (!fields.empty() && fields[0].empty()) fields.erase(fields.begin());
+    if (fields.size() < 2 || fields[1].empty()) {
+      notUnderstood.push_back("line " + std::to_string(number) + ": not address TAB symbol TAB comment");
+      continue;
+    }
+    std::string comment = fields.size() > 2 ? fields[2] : "";
+    if (StartsWith(comment, ";")) comment = Trim(comment.substr(1));
+    symbols.push_back({number, fields[1], fields[0], "", comment});
+  }
+  return symbols;
+}
+
+// ASC: the record's length, a comma, then fixed columns: the symbol in 24
+// characters, address and type in the next 22, the comment in the rest.
+std::vector<Symbol> AscSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
+  std::vector<Symbol> symbols;
+  for (const auto& [number, line] : Lines(text)) {
+    if (Trim(line).empty()) continue;
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos || !AllDigits(Trim(line.substr(0, comma)))) {
+      notUnderstood.push_back("line " + std::to_string(number) + ": not a record length and a comma");
+      continue;
+    }
+    const std::string record = line.substr(comma + 1);
+    Symbol symbol;
+    symbol.line = number;
+    symbol.name = Trim(record.substr(0, 24));
+    const std::string middle = record.size() > 24 ? record.substr(24, 22) : "";
+    symbol.comment = record.size() > 46 ? Trim(record.substr(46)) : "";
+    // "Q       0.0 BOOL", "T 2 TIMER", "MW     20 INT": the operand, its
+    // number, then the type.
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < middle.size();) {
+      while (at < middle.size() && middle[at] == ' ') ++at;
+      std::size_t end = at;
+      while (end < middle.size() && middle[end] != ' ') ++end;
+      if (end > at) words.push_back(middle.substr(at, end - at));
+      at = end;
+    }
+    std::size_t taken = words.empty() ? 0 : 1;
+    if (words.size() > 1 && std::isalpha(static_cast<unsigned char>(words[0].back())) &&
+        std::isdigit(static_cast<unsigned char>(words[1][0]))) {
+      taken = 2;
+    }
+    for (std::size_t i = 0; i < taken; ++i) symbol.address += words[i];
+    for (std::size_t i = taken; i < words.size(); ++i) symbol.type += (i > taken ? " " : "") + words[i];
+    if (symbol.name.empty()) {
+      notUnderstood.push_back("line " + std::to_string(number) + ": no symbol in the first 24 characters");
+      continue;
+    }
+    symbols.push_back(symbol);
+  }
+  return symbols;
+}
+
+std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>& notUnderstood, std::string& fault) {
+  const std::vector<Record> records = DelimitedRecords(text, SeparatorOf(FirstLineOf(text)));
+  std::vector<Symbol> symbols;
+  if (records.empty()) return symbols;
+  const TagColumns c = TagColumnsOf(records[0].fields);
+  if (c.name < 0 || c.address < 0) {
+    fault = "the first line names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): save "
+            "the tag table from TIA Portal as the README describes, with its header line";
+    return symbols;
+  }
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const Record& r = records[i];
+    const std::string name = FieldAt(r.fields, c.name);
+    if (name.empty()) {
+      notUnderstood.push_back("line " + std::to_string(r.line) + ": no name");
+      continue;
+    }
+    symbols.push_back({r.line, name, FieldAt(r.fields, c.address), FieldAt(r.fields, c.type),
+                       FieldAt(r.fields, c.comment)});
+  }
+  return symbols;
+}
+
+std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Place& p) {
+  const int rank = p.area == 'E' ? 0 : p.area == 'A' ? 1 : p.area == 'M' ? 2 : 3;
+  return {rank, p.db, p.offset, p.bit};
+}
+
+// One channel line to be: the text up to ";" and what follows it.
+struct ChannelLine {
+  Place place;
+  std::string address;   // as the line writes it
+  std::string name;      // the symbols' names
+  std::string meaning;   // meaning words; "" none
+  std::string comment;   // the symbols' comments
+  std::string tag;       // the sensor it belongs to, when split
+};
+
+// A comment whose first word a typed profile would take for a meaning word
+// is set off with "- ".
+std::string CommentText(const std::string& comment, bool typed) {
+  if (comment.empty() || !typed) return comment;
+  Meaning probe;
+  ApplyMeaningWords(";" + comment, probe);
+  return probe.Typed || !probe.Problem.empty() ? "- " + comment : comment;
+}
+
+std::string LineText(const ChannelLine& c, bool typed) {
+  std::string after = c.meaning;
+  for (const std::string& part : {c.tag, CommentText(c.comment, typed)}) {
+    if (!part.empty()) after += (after.empty() ? "" : " ") + part;
+  }
+  return "* " + c.address + ": " + c.name + (after.empty() ? "" : ";" + after);
+}
+
+std::vector<ChannelLine> TypedLines(const std::vector<Importable>& items) {
+  std::vector<ChannelLine> lines;
+  for (const Importable& item : items) {
+    ChannelLine line;
+    line.place = item.place;
+    line.address = ProfileAddress(item.place);
+    line.name = OneLine(item.symbol->name);
+    line.meaning = item.typeWord;
+    if (!item.unit.empty()) line.meaning += " unit=" + item.unit;
+    line.comment = OneLine(item.symbol->comment, true);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// One line per byte, naming the symbols it holds ("Start (bit 0), Counter
+// (byte 1 of 2)").
+std::vector<ChannelLine> ByteLines(const std::vector<Importable>& items) {
+  std::map<std::tuple<int, std::int32_t, std::int32_t>, ChannelLine> bytes;
+  for (const Importable& item : items) {
+    const int size = std::max(item.place.size, 1);
+    for (int k = 0; k < size; ++k) {
+      Place place = item.place;
+      place.offset += k;
+      place.bit = -1;
+      place.size = 1;
+      if (place.offset > 65535) break;
+      ChannelLine& line = bytes[{std::get<0>(OrderOf(place)), place.db, place.offset}];
+      line.place = place;
+      line.address = ByteAddress(item.place, place.offset);
+      std::string part = OneLine(item.symbol->name);
+      if (item.place.bit >= 0) part += " (bit " + std::to_string(item.place.bit) + ")";
+      if (size > 1) part += " (byte " + std::to_string(k + 1) + " of " + std::to_string(size) + ")";
+      line.name += (line.name.empty() ? "" : ", ") + part;
+      const std::string comment = OneLine(item.symbol->comment, true);
+      if (!comment.empty() && line.comment.find(comment) == std::string::npos) {
+        line.comment += (line.comment.empty() ? "" : " / ") + comment;
+      }
+    }
+  }
+  std::vector<ChannelLine> lines;
+  for (auto& entry : bytes) lines.push_back(std::move(entry.second));
+  return lines;
+}
+
+// The sensors' tags: the same width for each, so that none is part of
+// another, and a stem no line holds already.
+std::string TagStem(const std::vector<ChannelLine>& lines) {
+  for (const char* stem : {"Sensor", "Group", "Part", "TvxGroup"}) {
+    const bool used = std::any_of(lines.begin(), lines.end(), [&](const ChannelLine& c) {
+      return (c.address + c.name + c.comment).find(stem) != std::string::npos;
+    });
+    if (!used) return stem;
+  }
+  return "TvxGroupOf";
+}
+
+std::string TwoDigits(std::size_t n) {
+  return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+std::string Basename(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+ImportResult ImportSymbolTable(const std::string& fileName, const std::string& content, const ImportOptions& options) {
+  ImportResult result;
+  const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
+  const auto fail = [&](const std::string& text) {
+    result.findings += "tervalunx-check: " + shownName + ": " + text + "\n";
+    result.status = 2;
+    return result;
+  };
+  if (StartsWith(content, "PK\x03\x04")) {
+    return fail(
+        "an Excel workbook (.xlsx): open it in Excel or LibreOffice, save the sheet as CSV (comma- or "
+        "semicolon-separated) and import the .csv");
+  }
+  // TIA's CSV comes with a UTF-8 byte-order mark, STEP 7's exports in Windows-1252.
+  std::string text = StartsWith(content, "\xEF\xBB\xBF") ? content.substr(3) : content;
+  const bool utf8 = IsValidUtf8(text);
+  std::optional<TableKind> kind = KindOf(fileName, text);
+  if (!kind) {
+    return fail(
+        "not a kind of symbol table this tool knows: give a STEP 7 export (.sdf, .seq, .asc) or a TIA Portal tag "
+        "table saved as .csv");
+  }
+  std::vector<std::string> notUnderstood;
+  std::string fault;
+  std::vector<Symbol> symbols;
+  switch (*kind) {
+    case TableKind::Sdf:
+      symbols = SdfSymbols(text, notUnderstood);
+      break;
+    case TableKind::Seq:
+      symbols = SeqSymbols(text, notUnderstood);
+      break;
+    case TableKind::Asc:
+      symbols = AscSymbols(text, notUnderstood);
+      break;
+    case TableKind::TagCsv:
+      symbols = TagSymbols(text, notUnderstood, fault);
+      break;
+  }
+  if (!fault.empty()) return fail(fault);
+  // Columns are cut in the file's own bytes; the profile is UTF-8.
+  for (Symbol& s : symbols) {
+    for (std::string* field : {&s.name, &s.address, &s.type, &s.comment}) *field = utf8 ? *field : AsUtf8(*field);
+  }
+
+  std::vector<Importable> items;
+  std::vector<NotRead> notRead;
+  for (const Symbol& symbol : symbols) {
+    std::string why;
+    if (std::optional<Importable> item = Classify(symbol, why)) {
+      items.push_back(*item);
+    } else {
+      notRead.push_back({&symbol, why});
+    }
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Importable& a, const Importable& b) { return OrderOf(a.place) < OrderOf(b.place); });
+  std::vector<ChannelLine> lines = options.typed ? TypedLines(items) : ByteLines(items);
+
+  std::vector<std::string> cut, renamed;
+  std::set<std::string> names;
+  for (ChannelLine& line : lines) {
+    if (line.name.empty()) line.name = line.address;
+    const std::size_t fixed = line.address.size() + 2 + (line.meaning.empty() ? 0 : 1 + line.meaning.size());
+    const std::string whole = line.name;
+    line.name = CutTo(whole, kEntryBytes - fixed);
+    if (line.name != whole) cut.push_back(line.address + ": " + whole);
+    for (int n = 2; !names.insert(line.address + ": " + line.name).second; ++n) {
+      const std::string suffix = " (" + std::to_string(n) + ")";
+      line.name = CutTo(whole, kEntryBytes - fixed - suffix.size()) + suffix;
+      if (n == 2) renamed.push_back(line.address + ": " + whole);
+    }
+  }
+
+  const std::size_t sensors = (lines.size() + kChannelsPerSensor - 1) / kChannelsPerSensor;
+  std::string splitText;
+  if (sensors > 1) {
+    const std::string stem = TagStem(lines);
+    for (std::size_t i = 0; i < lines.size(); ++i) lines[i].tag = stem + TwoDigits(i / kChannelsPerSensor + 1);
+    for (std::size_t s = 0; s < sensors; ++s) {
+      const std::size_t first = s * kChannelsPerSensor;
+      const std::size_t last = std::min(lines.size(), first + kChannelsPerSensor) - 1;
+      splitText += "    Slct=" + lines[first].tag + ": " + std::to_string(last - first + 1) + " channels, " +
+                   lines[first].address + " to " + lines[last].address + "\n";
+    }
+  }
+
+  const bool tagTable = *kind == TableKind::TagCsv;
+  const std::string description = OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes));
+  std::string& p = result.profile;
+  const auto add = [&p](const std::string& line) { p += line + "\r\n"; };
+  add("; Written by tervalunx-check --import from " + OneLine(AsUtf8(shownName), true) + ", " + KindName(*kind) +
+      ": " + std::to_string(symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines.");
+  if (options.address.empty()) {
+    add("; Write the PLC's address in the IP-Addr line (" + std::string(kPlaceholderAddress) +
+        " is a placeholder), or delete that line and give the sensor Host=%host in its parameters.");
+  }
+  add(tagTable ? "; An S7-1200 or S7-1500 answers at rack 0, slot 1 and must allow PUT/GET access; an S7-300 at "
+                 "slot 2."
+               : "; An S7-300 answers at rack 0, slot 2; an S7-400 at its CPU's slot (tervalunx-check --plc finds "
+                 "it).");
+  add("IP-Addr....: " + (options.address.empty() ? std::string(kPlaceholderAddress) : options.address));
+  add("SPS-Rack...: 0");
+  add(std::string("SPS-Slot...: ") + (tagTable ? "1" : "2"));
+  add(std::string("SPS-Type...: ") + (tagTable ? "S7-1500" : "S7-300"));
+  add("Description: " + description);
+  if (options.typed) add(std::string(kTypedValuesKey) + kTypedValuesWord);
+  if (sensors > 1) {
+    add("; More than " + std::to_string(kChannelsPerSensor) +
+        " channels: one sensor per tag, each with its own Slct= word (Slct=" + lines.front().tag + " to Slct=" +
+        lines.back().tag + ").");
+  }
+  add("");
+  for (const ChannelLine& line : lines) add(LineText(line, options.typed));
+  if (!notRead.empty()) {
+    add("");
+    add("; Symbols the sensor cannot read, listed here and not imported:");
+    for (const NotRead& n : notRead) {
+      const Symbol& s = *n.symbol;
+      add("; " + OneLine(s.name, true) + " (" + (s.address.empty() ? "no address" : OneLine(s.address, true)) +
+          (s.type.empty() ? "" : " " + OneLine(s.type, true)) + "): " + n.why);
+    }
+  }
+
+  std::string& f = result.findings;
+  f += "tervalunx-check: " + shownName + " read as " + KindName(*kind) + (utf8 ? "" : ", Windows-1252 text") + ": " +
+       std::to_string(symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines" +
+       (options.typed ? " (typed)" : " (one per byte)") + "\n";
+  if (!notRead.empty()) {
+    f += "  not read, listed as comment lines at the end of the profile:\n";
+    for (const NotRead& n : notRead) {
+      f += "    line " + std::to_string(n.symbol->line) + " " + Quoted(n.symbol->name) + ": " + n.why + "\n";
+    }
+  }
+  for (const std::string& line : notUnderstood) f += "  not understood, passed over: " + line + "\n";
+  for (const std::string& name : cut) f += "  name cut to fit a channel line: " + Quoted(name) + "\n";
+  for (const std::string& name : renamed) f += "  name numbered to stay unique: " + Quoted(name) + "\n";
+  if (sensors > 1) {
+    f += "  " + std::to_string(lines.size()) + " channels: the monitoring server takes " +
+         std::to_string(kChannelsPerSensor) + " per sensor; the lines carry one tag per sensor:\n" + splitText;
+  }
+  if (lines.empty()) {
+    result.profile.clear();
+    f += "  no symbol the sensor can read: no profile written\n";
+    result.status = 2;
+    return result;
+  }
+  f += "  next: save the output as " + description + ".Prf in the sensor's folder" +
+       (options.address.empty() ? ", write the PLC's address" : "") + ", then run tervalunx-check " + description +
+       ".Prf " + (sensors > 1 ? "Slct=" + lines.front().tag : std::string("Slct=All")) + "\n";
+  result.status = notRead.empty() && notUnderstood.empty() ? 0 : 1;
+  return result;
+}
+
+ImportResult ImportSymbolFile(const ImportOptions& options) {
+  std::string content;
+  try {
+    platform::File file = platform::OpenForReading(options.path);
+    char buffer[65536];
+    while (const std::size_t got = platform::ReadBytes(file, buffer, sizeof buffer)) {
+      content.append(buffer, got);
+      if (content.size() > kMaxProfileBytes) throw UnhandledFailure(options.path + " is larger than 8 MiB");
+    }
+  } catch (const UnhandledFailure& failure) {
+    ImportResult result;
+    result.findings = std::string("tervalunx-check: ") + failure.what() + "\n";
+    result.status = 2;
+    return result;
+  }
+  return ImportSymbolTable(options.path, content, options);
+}
+
+}  // namespace tervalunx

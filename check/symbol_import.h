@@ -1,0 +1,31 @@
+#pragma once
+// tervalunx-check --import: a profile written from the PLC program's symbol
+// table, so that nobody types the channel lines by hand. Reads STEP 7's
+// exports (.SDF, .SEQ, .ASC) and TIA Portal's PLC tag table saved as CSV;
+// every symbol becomes a channel line or a comment line saying why it cannot
+// be one.
+
+#include <string>
+
+namespace tervalunx {
+
+struct ImportOptions {
+  std::string path;     // the exported symbol table, as the OS takes it
+  bool typed = false;   // --typed: bits, words and double words as typed lines
+  std::string address;  // --address: the PLC's address; "" writes a placeholder
+};
+
+struct ImportResult {
+  std::string profile;   // the profile's text (standard output); "" when nothing could be read
+  std::string findings;  // what was read and what not, for a person (standard error)
+  int status = 0;        // 0 every symbol imported, 1 some listed as not read, 2 no profile
+};
+
+// The import of a table already read; `fileName` gives its kind by its
+// extension and the profile's description.
+ImportResult ImportSymbolTable(const std::string& fileName, const std::string& content, const ImportOptions& options);
+
+// Reads options.path and imports it.
+ImportResult ImportSymbolFile(const ImportOptions& options);
+
+}  // namespace tervalunx
