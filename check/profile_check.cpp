@@ -517,9 +517,15 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
       }
       return;
     }
-    if (typedProfile && IsSelected(line, run.SelectionWord, run.AreaFilter, beyond) &&
-        ParseTypedAddress(Copy(line, 3, 999).substr(0, Copy(line, 3, 999).find(':')))) {
-      verdict.text = "typed channel line: " + Copy(line, 3, 99);
+    if (typedProfile && ParseTypedAddress(Copy(line, 3, 999).substr(0, Copy(line, 3, 999).find(':')))) {
+      if (IsSelected(line, run.SelectionWord, run.AreaFilter, beyond)) {
+        verdict.text = "typed channel line: " + Copy(line, 3, 99);
+      } else {
+        // Another sensor's line, as in a profile split over sensors by Slct= words.
+        const bool otherArea = IsSelected(line, run.SelectionWord, "", beyond);
+        verdict.text = "typed channel line, not read: " +
+                       PassedOverReason(run, otherArea ? SymbolRule::OtherArea : SymbolRule::NotSelected, line);
+      }
       verdicts.push_back(verdict);
       return;
     }

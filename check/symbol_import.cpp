@@ -49,11 +49,11 @@ struct Symbol {
 
 // Where a symbol lives in the PLC.
 struct Place {
-  char area = 0;         // 'E' inputs, 'A' outputs, 'M' flags, 'D' a data block
-  std::int32_t db = 0;   // the data block, for 'D'
+  char area = 0;            // 'E' inputs, 'A' outputs, 'M' flags, 'D' a data block
+  std::int32_t db = 0;      // the data block, for 'D'
   std::int32_t offset = 0;  // byte offset, from 0
-  int bit = -1;          // 0 to 7 for a bit, -1 otherwise
-  int size = 0;          // bytes of a byte, word or double word; 0 for a bit
+  int bit = -1;             // 0 to 7 for a bit, -1 otherwise
+  int size = 0;             // bytes of a byte, word or double word; 0 for a bit
 };
 
 // A symbol the sensor can read: its place and how a typed line shows it.
@@ -105,14 +105,16 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
   }
   a = Upper(a);
   if (a.empty()) {
-    why = "no address (a variable of an optimized data block has none): give it a tag with an absolute address, "
-          "or switch off the block's optimized access";
+    why =
+        "no address (a variable of an optimized data block has none): give it a tag with an absolute address, "
+        "or switch off the block's optimized access";
     return std::nullopt;
   }
   if (a.find(':') != std::string::npos || StartsWith(a, "PE") || StartsWith(a, "PA") || StartsWith(a, "PI") ||
       StartsWith(a, "PQ")) {
-    why = "a peripheral address, read past the process image; the sensor reads the process image (a symbol on "
-          "its E or A address reads it)";
+    why =
+        "a peripheral address, read past the process image; the sensor reads the process image (a symbol on "
+        "its E or A address reads it)";
     return std::nullopt;
   }
   Place place;
@@ -123,8 +125,8 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
         why = "a data block as a whole, not one value in it";
         return std::nullopt;
       }
-    } else if (Number(a.substr(2, point - 2), place.db) && place.db > 0 &&
-               a.compare(point + 1, 2, "DB") == 0 && a.size() > point + 4) {
+    } else if (Number(a.substr(2, point - 2), place.db) && place.db > 0 && a.compare(point + 1, 2, "DB") == 0 &&
+               a.size() > point + 4) {
       const char form = a[point + 3];
       const std::string rest = a.substr(point + 4);
       place.area = 'D';
@@ -138,7 +140,8 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
     return std::nullopt;
   }
   for (const char* block : {"OB", "FB", "FC", "SFB", "SFC", "UDT", "VAT", "SDB"}) {
-    if (StartsWith(a, block) && a.size() > std::string(block).size() && AllDigits(a.substr(std::string(block).size()))) {
+    if (StartsWith(a, block) && a.size() > std::string(block).size() &&
+        AllDigits(a.substr(std::string(block).size()))) {
       why = "a block of the program, not a value";
       return std::nullopt;
     }
@@ -214,11 +217,11 @@ std::optional<TypeForm> TypeOf(const std::string& written, std::string& why) {
     const char* name;
     TypeForm form;
   } kTypes[] = {
-      {"BOOL", {0, "", ""}},        {"BYTE", {1, "BYTE", ""}},    {"CHAR", {1, "BYTE", ""}},
-      {"SINT", {1, "SINT", ""}},    {"USINT", {1, "USINT", ""}},  {"WORD", {2, "WORD", ""}},
-      {"WCHAR", {2, "WORD", ""}},   {"INT", {2, "INT", ""}},      {"UINT", {2, "UINT", ""}},
-      {"DWORD", {4, "DWORD", ""}},  {"DINT", {4, "DINT", ""}},    {"UDINT", {4, "UDINT", ""}},
-      {"REAL", {4, "REAL", ""}},    {"TIME", {4, "DINT", "ms"}},  {"TIME_OF_DAY", {4, "UDINT", "ms"}},
+      {"BOOL", {0, "", ""}},       {"BYTE", {1, "BYTE", ""}},   {"CHAR", {1, "BYTE", ""}},
+      {"SINT", {1, "SINT", ""}},   {"USINT", {1, "USINT", ""}}, {"WORD", {2, "WORD", ""}},
+      {"WCHAR", {2, "WORD", ""}},  {"INT", {2, "INT", ""}},     {"UINT", {2, "UINT", ""}},
+      {"DWORD", {4, "DWORD", ""}}, {"DINT", {4, "DINT", ""}},   {"UDINT", {4, "UDINT", ""}},
+      {"REAL", {4, "REAL", ""}},   {"TIME", {4, "DINT", "ms"}}, {"TIME_OF_DAY", {4, "UDINT", "ms"}},
       {"TOD", {4, "UDINT", "ms"}},
   };
   for (const auto& type : kTypes) {
@@ -229,8 +232,7 @@ std::optional<TypeForm> TypeOf(const std::string& written, std::string& why) {
           "; the sensor reads inputs, outputs, flags and data blocks";
   } else if (t == "S5TIME" || t == "DATE" || t == "DATE_AND_TIME" || t == "DT" || t == "DTL") {
     why = "of the type " + t + ", a time or date the sensor cannot show as one number";
-  } else if (t == "LREAL" || t == "LINT" || t == "ULINT" || t == "LWORD" || t == "LTIME" || t == "LTOD" ||
-             t == "LDT") {
+  } else if (t == "LREAL" || t == "LINT" || t == "ULINT" || t == "LWORD" || t == "LTIME" || t == "LTOD" || t == "LDT") {
     why = "a 64-bit value (" + t + "); the sensor reads at most 4 bytes as one value";
   } else if (StartsWith(t, "STRING") || StartsWith(t, "WSTRING")) {
     why = "a text (" + t + "), not a number";
@@ -526,8 +528,9 @@ std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>
   if (records.empty()) return symbols;
   const TagColumns c = TagColumnsOf(records[0].fields);
   if (c.name < 0 || c.address < 0) {
-    fault = "the first line names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): save "
-            "the tag table from TIA Portal as the README describes, with its header line";
+    fault =
+        "the first line names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): save "
+        "the tag table from TIA Portal as the README describes, with its header line";
     return symbols;
   }
   for (std::size_t i = 1; i < records.size(); ++i) {
@@ -537,8 +540,8 @@ std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>
       notUnderstood.push_back("line " + std::to_string(r.line) + ": no name");
       continue;
     }
-    symbols.push_back({r.line, name, FieldAt(r.fields, c.address), FieldAt(r.fields, c.type),
-                       FieldAt(r.fields, c.comment)});
+    symbols.push_back(
+        {r.line, name, FieldAt(r.fields, c.address), FieldAt(r.fields, c.type), FieldAt(r.fields, c.comment)});
   }
   return symbols;
 }
@@ -551,11 +554,11 @@ std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Place& p) {
 // One channel line to be: the text up to ";" and what follows it.
 struct ChannelLine {
   Place place;
-  std::string address;   // as the line writes it
-  std::string name;      // the symbols' names
-  std::string meaning;   // meaning words; "" none
-  std::string comment;   // the symbols' comments
-  std::string tag;       // the sensor it belongs to, when split
+  std::string address;  // as the line writes it
+  std::string name;     // the symbols' names
+  std::string meaning;  // meaning words; "" none
+  std::string comment;  // the symbols' comments
+  std::string tag;      // the sensor it belongs to, when split
 };
 
 // A comment whose first word a typed profile would take for a meaning word
@@ -736,8 +739,8 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   const std::string description = OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes));
   std::string& p = result.profile;
   const auto add = [&p](const std::string& line) { p += line + "\r\n"; };
-  add("; Written by tervalunx-check --import from " + OneLine(AsUtf8(shownName), true) + ", " + KindName(*kind) +
-      ": " + std::to_string(symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines.");
+  add("; Written by tervalunx-check --import from " + OneLine(AsUtf8(shownName), true) + ", " + KindName(*kind) + ": " +
+      std::to_string(symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines.");
   if (options.address.empty()) {
     add("; Write the PLC's address in the IP-Addr line (" + std::string(kPlaceholderAddress) +
         " is a placeholder), or delete that line and give the sensor Host=%host in its parameters.");
@@ -754,8 +757,8 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   if (options.typed) add(std::string(kTypedValuesKey) + kTypedValuesWord);
   if (sensors > 1) {
     add("; More than " + std::to_string(kChannelsPerSensor) +
-        " channels: one sensor per tag, each with its own Slct= word (Slct=" + lines.front().tag + " to Slct=" +
-        lines.back().tag + ").");
+        " channels: one sensor per tag, each with its own Slct= word (Slct=" + lines.front().tag +
+        " to Slct=" + lines.back().tag + ").");
   }
   add("");
   for (const ChannelLine& line : lines) add(LineText(line, options.typed));

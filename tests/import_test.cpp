@@ -1,0 +1,350 @@
+// tervalunx-check --import: the symbol tables of tests/fixtures/import (STEP 7's
+// SDF, SEQ and ASC, TIA Portal's tag table as CSV in English and German) and
+// small tables written here, against the profile written, what is listed as
+// not read, the split, and the check's verdict on the result.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "check/profile_check.h"
+#include "check/symbol_import.h"
+#include "common/text.h"
+#include "profile/channel_table.h"
+#include "profile/profile_file.h"
+#include "tests/test_support.h"
+
+using namespace tervalunx;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(FIXTURES_DIR) + "/import/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ImportResult Import(const std::string& name, const std::string& content, bool typed, const std::string& address = "") {
+  ImportOptions options;
+  options.typed = typed;
+  options.address = address;
+  return ImportSymbolTable(name, content, options);
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> ChannelLines(const std::string& profile) {
+  std::vector<std::string> lines;
+  for (const std::string& line : LinesOf(profile)) {
+    if (StartsWith(line, "* ")) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A symbol table in SDF with one row per symbol (symbol, address, type,
+// comment), written here; a quote in a field is doubled.
+std::string Sdf(const std::vector<std::vector<std::string>>& rows) {
+  std::string text;
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::string field;
+      for (const char c : i < row.size() ? row[i] : "") field += c == '"' ? "\"\"" : std::string(1, c);
+      text += (i > 0 ? ",\"" : "\"") + field + "\"";
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// A start folder with a dialect file, for the check and the profile reader.
+class ImportedProfile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TERVALUNX_DRIVES", drives_.path().c_str(), 1);
+    WriteFile(start_ / "Tervalunx.Dialect", "PrtgXml\r\n");
+  }
+  void TearDown() override { unsetenv("TERVALUNX_DRIVES"); }
+  ProfileCheck CheckOf(const std::string& profile, const std::string& word = "Slct=All") {
+    WriteFile(start_ / "Imported.Prf", profile);
+    CheckOptions options;
+    options.startDirectory = start_.path();
+    options.arguments = {"Imported.Prf", word};
+    return RunCheck(options);
+  }
+  ChannelList ChannelsOf(const std::string& profile, const std::string& word) {
+    WriteFile(start_ / "Imported.Prf", profile);
+    Profile read = ReadProfile(start_ / "Imported.Prf", word, "");
+    SortChannelTable(read.Table, kChannelSlots - 1);
+    StripSortKeys(read.Table);
+    return ChannelListOf(read);
+  }
+  TempDir start_, drives_;
+};
+
+}  // namespace
+
+TEST(Import, FixturesGiveTheirChannelLinesAndListWhatIsNotRead) {
+  const struct {
+    const char* file;
+    bool typed;
+    std::vector<std::string> channels;  // every channel line, in order
+    std::vector<std::string> notRead;   // comment lines that list a symbol
+    std::vector<std::string> findings;
+  } cases[] = {
+      {"Anlage.sdf",
+       true,
+       {"* E0.0: Start_Taster;Start-Taster F\xC3\xB6rderband", "* E0.1: Not_Aus;Not-Aus Kreis 1",
+        "* EB1: Endschalter;BYTE Endschalter T\xC3\xBCr 1 bis 8",
+        "* A4.0: Motor \"1\" Ein;Motor 1 \"F\xC3\xB6rderband\"", "* MW20: Drehzahl;INT Drehzahl in 1/min",
+        "* MD40: \xC3\x96ltemperatur;REAL \xC3\x96ltemperatur in \xC2\xB0"
+        "C",
+        "* MD44: Betriebsstunden;DINT Stunden seit Inbetriebnahme",
+        "* MD48: Zykluszeit;DINT unit=ms Laufzeit des letzten Zyklus", "* DB5.DBW2: Rezept_Nr;INT Rezeptnummer"},
+       {"; Verz\xC3\xB6gerung (T       2 TIMER): a timer",
+        "; St\xC3\xBC"
+        "ckzahl (Z       3 COUNTER): a counter",
+        "; Zyklus (OB      1 OB      1): a block of the program",
+        "; Anzeigezeit (MW     24 S5TIME): of the type S5TIME"},
+       {"read as a STEP 7 symbol table (SDF), Windows-1252 text: 13 symbols, 9 channel lines"}},
+      {"Anlage.sdf",
+       false,
+       {"* EB0: Start_Taster (bit 0), Not_Aus (bit 1);Start-Taster F\xC3\xB6rderband / Not-Aus Kreis 1",
+        "* EB1: Endschalter;Endschalter T\xC3\xBCr 1 bis 8",
+        "* AB4: Motor \"1\" Ein (bit 0);Motor 1 \"F\xC3\xB6rderband\"",
+        "* MB20: Drehzahl (byte 1 of 2);Drehzahl in 1/min", "* MB21: Drehzahl (byte 2 of 2);Drehzahl in 1/min",
+        "* MB40: \xC3\x96ltemperatur (byte 1 of 4);\xC3\x96ltemperatur in \xC2\xB0"
+        "C",
+        "* MB41: \xC3\x96ltemperatur (byte 2 of 4);\xC3\x96ltemperatur in \xC2\xB0"
+        "C",
+        "* MB42: \xC3\x96ltemperatur (byte 3 of 4);\xC3\x96ltemperatur in \xC2\xB0"
+        "C",
+        "* MB43: \xC3\x96ltemperatur (byte 4 of 4);\xC3\x96ltemperatur in \xC2\xB0"
+        "C",
+        "* MB44: Betriebsstunden (byte 1 of 4);Stunden seit Inbetriebnahme",
+        "* MB45: Betriebsstunden (byte 2 of 4);Stunden seit Inbetriebnahme",
+        "* MB46: Betriebsstunden (byte 3 of 4);Stunden seit Inbetriebnahme",
+        "* MB47: Betriebsstunden (byte 4 of 4);Stunden seit Inbetriebnahme",
+        "* MB48: Zykluszeit (byte 1 of 4);Laufzeit des letzten Zyklus",
+        "* MB49: Zykluszeit (byte 2 of 4);Laufzeit des letzten Zyklus",
+        "* MB50: Zykluszeit (byte 3 of 4);Laufzeit des letzten Zyklus",
+        "* MB51: Zykluszeit (byte 4 of 4);Laufzeit des letzten Zyklus",
+        "* DB5.DBB2: Rezept_Nr (byte 1 of 2);Rezeptnummer", "* DB5.DBB3: Rezept_Nr (byte 2 of 2);Rezeptnummer"},
+       {"; Zyklus (OB      1 OB      1): a block of the program"},
+       {"13 symbols, 19 channel lines (one per byte)"}},
+      {"Machine.seq",
+       true,
+       {"* E0.0: Start_button;Start button conveyor", "* E0.1: Emergency_stop;Emergency stop circuit 1",
+        "* EW2: Pressure_raw;Analogue input, process image", "* A4.0: Motor_1_on;Motor 1 on",
+        // A comment that a typed profile would read as a type is set off.
+        "* MW20: Speed;- INT speed in rpm", "* MD40: Oil_temperature"},
+       {"; On_delay (T 2): a timer", "; Pieces (C 3): a counter", "; Pressure_direct (PIW 256): a peripheral address"},
+       {"read as a STEP 7 assignment list (SEQ): 9 symbols, 6 channel lines"}},
+      {"Plant.asc",
+       true,
+       {"* E0.0: Start_button;Start button", "* A1.7: Lamp_test;Lamp test", "* MW20: Speed;INT Speed in rpm",
+        "* MD40: Oil_temperature;REAL Oil temperature \xC2\xB0"
+        "C"},
+       {"; On_delay (T2 TIMER): a timer"},
+       {"read as a STEP 7 symbol table (ASC), Windows-1252 text: 5 symbols, 4 channel lines"}},
+      {"PLCTags.csv",
+       true,
+       {"* E0.0: Start_button;Start button", "* EW64: Level;INT Tank level, raw",
+        "* M10.1: Pump \"A\" running;Pump A, hall 2",
+        "* MD40: Oil_temperature;REAL Oil temperature \xC2\xB0"
+        "C",
+        "* MD44: Hours;DINT Operating hours"},
+       {"; Energy (%MD100 LReal): a 64-bit value", "; Label (%MB200 String): a text",
+        "; Level_direct (%IW64:P Int): a peripheral address", "; Setpoint (no address Int): no address"},
+       {"read as a TIA Portal PLC tag table (CSV): 9 symbols, 5 channel lines"}},
+      {"PLC-Variablen.csv",
+       true,
+       {"* E0.0: Start;Start F\xC3\xB6rderband", "* A4.0: Motor_Ein;Motor ein",
+        "* MW20: Drehzahl;INT Drehzahl; in 1/min", "* MD40: F\xC3\xBCllstand;REAL F\xC3\xBCllstand in Prozent"},
+       {"; Falscher_Typ (%MW30 Real): the type REAL needs 4 bytes, the address MW30 holds 2 bytes"},
+       {"Windows-1252 text: 5 symbols, 4 channel lines"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.typed ? " --typed" : ""));
+    const ImportResult r = Import(c.file, Fixture(c.file), c.typed);
+    EXPECT_EQ(r.status, 1) << r.findings;  // each fixture holds a symbol the sensor cannot read
+    EXPECT_EQ(ChannelLines(r.profile), c.channels);
+    EXPECT_TRUE(IsValidUtf8(r.profile));
+    const std::vector<std::string> lines = LinesOf(r.profile);
+    for (const std::string& listed : c.notRead) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return StartsWith(l, listed); }))
+          << listed << "\n"
+          << r.profile;
+    }
+    for (const std::string& finding : c.findings) EXPECT_NE(r.findings.find(finding), std::string::npos) << r.findings;
+    EXPECT_EQ(c.typed, r.profile.find("\r\nSPS-Values.: Typed\r\n") != std::string::npos);
+  }
+}
+
+TEST(Import, AddressesInBothLanguagesAndWhatCannotBeRead) {
+  const struct {
+    const char* address;
+    const char* type;
+    const char* line;  // the channel line's start, or "" when not read
+    const char* why;   // the reason listed, when not read
+  } cases[] = {
+      {"E 0.3", "BOOL", "* E0.3: S", ""},
+      {"I 0.3", "", "* E0.3: S", ""},
+      {"%I0.3", "Bool", "* E0.3: S", ""},
+      {"%Q1.7", "Bool", "* A1.7: S", ""},
+      {"A 1.7", "BOOL", "* A1.7: S", ""},
+      {"QB 3", "BYTE", "* AB3: S;BYTE", ""},
+      {"IW 64", "INT", "* EW64: S;INT", ""},
+      {"%MW20", "UInt", "* MW20: S;UINT", ""},
+      {"%QD8", "DWord", "* AD8: S;DWORD", ""},
+      {"MD 40", "TIME_OF_DAY", "* MD40: S;UDINT unit=ms", ""},
+      {"DB5.DBD20", "REAL", "* DB5.DBD20: S;REAL", ""},
+      {"db5.dbx 2.1", "BOOL", "* DB5.DBX2.1: S", ""},
+      {"DB5.DBB8", "CHAR", "* DB5.DBB8: S;BYTE", ""},
+      {"E 0.8", "BOOL", "", "an address the sensor does not know"},
+      {"MW 70000", "INT", "", "an address the sensor does not know"},
+      {"DB0.DBB1", "BYTE", "", "an address the sensor does not know"},
+      {"M 10.1", "BYTE", "", "the type BYTE needs 1 byte, the address M10.1 holds a bit"},
+      {"MD 4", "INT", "", "the type INT needs 2 bytes, the address MD4 holds 4 bytes"},
+      {"PEW 256", "INT", "", "a peripheral address"},
+      {"L 0.0", "BOOL", "", "local data"},
+      {"FC 5", "FC 5", "", "a block of the program"},
+      {"DB 5", "DB 5", "", "a data block as a whole"},
+      {"T 5", "TIMER", "", "a timer"},
+      {"Z 5", "COUNTER", "", "a counter"},
+      {"C 5", "COUNTER", "", "a counter"},
+      {"MD 8", "LREAL", "", "a 64-bit value (LREAL)"},
+      {"MW 8", "DATE", "", "of the type DATE"},
+      {"MB 8", "\"Motor_UDT\"", "", "of the type \"Motor_UDT\""},
+      {"", "Int", "", "no address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.address) + " " + c.type);
+    const ImportResult r = Import("t.sdf", Sdf({{"S", c.address, c.type}}), true);
+    const std::vector<std::string> channels = ChannelLines(r.profile);
+    if (*c.line != '\0') {
+      EXPECT_EQ(r.status, 0) << r.findings;
+      ASSERT_EQ(channels.size(), 1u) << r.profile;
+      EXPECT_TRUE(StartsWith(channels[0], c.line)) << channels[0];
+    } else {
+      EXPECT_EQ(r.status, 2) << r.findings;  // nothing left to read: no profile
+      EXPECT_TRUE(r.profile.empty());
+      EXPECT_NE(r.findings.find("line 1 \"S\": " + std::string(c.why)), std::string::npos) << r.findings;
+    }
+  }
+}
+
+TEST(Import, NamesAreCutBetweenCharactersAndKeptUnique) {
+  const std::string longName = std::string(80, 'x') + "\xFC" + std::string(40, 'y');  // Windows-1252 "ü"
+  const ImportResult r = Import("t.sdf",
+                                Sdf({{longName, "MD 40", "REAL"},
+                                     {longName, "MD 40", "REAL"},
+                                     {"A;B\tC", "MB 1", "BYTE", "INT first; a comment"}}),
+                                true);
+  EXPECT_EQ(r.status, 0) << r.findings;
+  const std::vector<std::string> channels = ChannelLines(r.profile);
+  ASSERT_EQ(channels.size(), 3u) << r.profile;
+  EXPECT_EQ(channels[0], "* MB1: A,B C;BYTE - INT first; a comment");
+  for (const std::string& line : channels) EXPECT_LE(line.size() - 2, 99u) << line;
+  EXPECT_TRUE(IsValidUtf8(r.profile));
+  EXPECT_NE(channels[1], channels[2]);
+  EXPECT_NE(channels[2].find("... (2);REAL"), std::string::npos) << channels[2];
+  EXPECT_NE(r.findings.find("name cut to fit a channel line"), std::string::npos);
+  EXPECT_NE(r.findings.find("name numbered to stay unique"), std::string::npos);
+}
+
+TEST(Import, TablesThatCannotBeImported) {
+  const struct {
+    const char* file;
+    std::string content;
+    const char* says;
+  } cases[] = {
+      {"Tags.xlsx", std::string("PK\x03\x04", 4) + "rest", "an Excel workbook (.xlsx): open it in Excel"},
+      {"notes.txt", "just some text\r\n", "not a kind of symbol table this tool knows"},
+      {"Tags.csv", "Symbol;Where\r\nA;%M0.0\r\n", "names no columns \"Name\" and \"Logical Address\""},
+      {"Empty.seq", "", "no symbol the sensor can read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ImportResult r = Import(c.file, c.content, true);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.profile.empty());
+    EXPECT_NE(r.findings.find(c.says), std::string::npos) << r.findings;
+  }
+}
+
+TEST_F(ImportedProfile, EachFixtureChecksCleanWithTheAddressAndNamesOnlyThePlaceholderWithout) {
+  for (const char* file : {"Anlage.sdf", "Machine.seq", "Plant.asc", "PLCTags.csv", "PLC-Variablen.csv"}) {
+    for (const bool typed : {true, false}) {
+      SCOPED_TRACE(std::string(file) + (typed ? " --typed" : ""));
+      const ProfileCheck clean = CheckOf(Import(file, Fixture(file), typed, "10.0.0.1").profile);
+      EXPECT_EQ(clean.status, 0) << clean.report;
+      EXPECT_NE(clean.report.find("Result: clean"), std::string::npos);
+      const ProfileCheck placeholder = CheckOf(Import(file, Fixture(file), typed).profile);
+      EXPECT_EQ(placeholder.status, 2);
+      std::size_t errors = 0;
+      for (std::size_t at = 0; (at = placeholder.report.find("  error: ", at)) != std::string::npos; ++at) ++errors;
+      EXPECT_EQ(errors, 1u) << placeholder.report;
+      EXPECT_NE(placeholder.report.find("IP-Addr 192.0.2.1 is the example's placeholder"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(ImportedProfile, MoreThanFiftyChannelsAreSplitOneTagPerSensor) {
+  const struct {
+    int symbols;
+    bool typed;
+    std::string comment;  // of every symbol
+    const char* stem;
+    std::vector<std::size_t> groups;
+  } cases[] = {
+      {50, true, "", "", {50}},
+      {120, true, "", "Sensor", {50, 50, 20}},
+      {60, false, "", "Sensor", {50, 50, 20}},  // a word is two byte lines
+      {51, true, "Sensor of hall 1", "Group", {50, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.symbols) + (c.typed ? " typed" : " bytes") + " " + c.comment);
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < c.symbols; ++i) {
+      rows.push_back({"Value_" + std::to_string(i), "MW " + std::to_string(2 * i), "INT", c.comment});
+    }
+    const ImportResult r = Import("t.sdf", Sdf(rows), c.typed, "10.0.0.1");
+    EXPECT_EQ(r.status, 0) << r.findings;
+    const std::vector<std::string> channels = ChannelLines(r.profile);
+    if (c.groups.size() == 1) {
+      EXPECT_EQ(r.profile.find("Slct=Sensor"), std::string::npos);
+      EXPECT_EQ(ChannelsOf(r.profile, "All").Channels.size(), c.groups[0]);
+      continue;
+    }
+    std::size_t first = 0;
+    for (std::size_t g = 0; g < c.groups.size(); ++g) {
+      const std::string tag = c.stem + std::string(g < 9 ? "0" : "") + std::to_string(g + 1);
+      // Each sensor's word selects exactly its group: the first lines not taken by an earlier one.
+      const ChannelList selected = ChannelsOf(r.profile, tag);
+      EXPECT_EQ(selected.Channels.size(), c.groups[g]) << tag;
+      for (std::size_t i = first; i < first + c.groups[g]; ++i) {
+        EXPECT_NE(channels[i].find(tag), std::string::npos) << channels[i];
+      }
+      first += c.groups[g];
+      EXPECT_NE(r.findings.find("Slct=" + tag + ": " + std::to_string(c.groups[g]) + " channels"), std::string::npos)
+          << r.findings;
+      EXPECT_EQ(CheckOf(r.profile, "Slct=" + tag).status, 0);
+    }
+    EXPECT_EQ(first, channels.size());
+  }
+}
