@@ -1,0 +1,82 @@
+// Profiles written by tervalunx-check --import from the fixture symbol
+// tables, read by the sensor against the fixture server that holds the
+// symbols' values.
+
+#include <gtest/gtest.h>
+
+#include "sim/plc_memory.h"
+#include "tests/sensor_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+class ImportedProfileRun : public SensorWithPlc {
+ protected:
+  void SetUp() override {
+    SensorWithPlc::SetUp();
+    if (IsSkipped()) return;
+    std::string error;
+    for (const char* line : {"EB0 = 1", "EB1 = 21", "EW2 = 27648", "EW64 = 13824", "A4.0 = 1", "M10.1 = 1",
+                             "MW20 = 1500", "MD40 = 71.5 REAL", "MD44 = 123456", "MD48 = 2500", "DB5.DBW2 = 7"}) {
+      ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+    }
+    plc_.Stop();
+    ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  }
+};
+
+// The value of the channel `name` in a PrtgXml document; "" when it has none.
+std::string ValueOf(const std::string& document, const std::string& name) {
+  const std::size_t channel = document.find("<Channel>" + name + "</Channel>");
+  if (channel == std::string::npos) return "";
+  const std::size_t value = document.find("<Value>", channel);
+  const std::size_t end = document.find("</Value>", value);
+  if (value == std::string::npos || end == std::string::npos) return "";
+  return document.substr(value + 7, end - value - 7);
+}
+
+}  // namespace
+
+TEST_F(ImportedProfileRun, TheSymbolsValuesAsTheTablesNameThem) {
+  const struct {
+    const char* table;
+    bool typed;
+    std::vector<std::pair<std::string, std::string>> values;  // channel name, value
+  } cases[] = {
+      {"Anlage.sdf",
+       true,
+       {{"E0.0: Start_Taster", "1"},
+        {"EB1: Endschalter", "21"},
+        {"A4.0: Motor \"1\" Ein", "1"},
+        {"MW20: Drehzahl", "1500"},
+        {"MD40: \xC3\x96ltemperatur", "71.5"},
+        {"MD44: Betriebsstunden", "123456"},
+        {"MD48: Zykluszeit", "2500"},
+        {"DB5.DBW2: Rezept_Nr", "7"}}},
+      {"Anlage.sdf",
+       false,
+       {{"EB0: Start_Taster (bit 0), Not_Aus (bit 1)", "1"},
+        {"MB20: Drehzahl (byte 1 of 2)", "5"},
+        {"MB21: Drehzahl (byte 2 of 2)", "220"},
+        {"DB5.DBB3: Rezept_Nr (byte 2 of 2)", "7"}}},
+      {"Machine.seq", true, {{"EW2: Pressure_raw", "27648"}, {"A4.0: Motor_1_on", "1"}, {"MW20: Speed", "1500"}}},
+      {"PLCTags.csv",
+       true,
+       {{"EW64: Level", "13824"}, {"M10.1: Pump \"A\" running", "1"}, {"MD40: Oil_temperature", "71.5"}}},
+  };
+  Install("PrtgXml");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + (c.typed ? " --typed" : ""));
+    std::vector<std::string> import = {TERVALUNX_CHECK_BINARY, "--import",
+                                       std::string(FIXTURES_DIR) + "/import/" + c.table, "--address", kPlcAddress};
+    if (c.typed) import.push_back("--typed");
+    const ProcessResult profile = RunProcess(import);
+    EXPECT_EQ(profile.exitStatus, 1) << profile.err;  // each table holds a symbol the sensor cannot read
+    WriteFile(home_ / "Imported.Prf", profile.out);
+    const ProcessResult r = RunSensor({"Imported.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.out.find("<Error>"), std::string::npos) << r.out;
+    for (const auto& [name, value] : c.values) EXPECT_EQ(ValueOf(r.out, name), value) << name << "\n" << r.out;
+  }
+}
