@@ -767,8 +767,8 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
     add("; Symbols the sensor cannot read, listed here and not imported:");
     for (const NotRead& n : notRead) {
       const Symbol& s = *n.symbol;
-      add("; " + OneLine(s.name, true) + " (" + (s.address.empty() ? "no address" : OneLine(s.address, true)) +
-          (s.type.empty() ? "" : " " + OneLine(s.type, true)) + "): " + n.why);
+      const std::string where = Trim(OneLine(s.address, true) + " " + OneLine(s.type, true));
+      add("; " + OneLine(s.name, true) + (where.empty() ? "" : " (" + where + ")") + ": " + n.why);
     }
   }
 

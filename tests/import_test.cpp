@@ -169,7 +169,7 @@ TEST(Import, FixturesGiveTheirChannelLinesAndListWhatIsNotRead) {
         "C",
         "* MD44: Hours;DINT Operating hours"},
        {"; Energy (%MD100 LReal): a 64-bit value", "; Label (%MB200 String): a text",
-        "; Level_direct (%IW64:P Int): a peripheral address", "; Setpoint (no address Int): no address"},
+        "; Level_direct (%IW64:P Int): a peripheral address", "; Setpoint (Int): no address"},
        {"read as a TIA Portal PLC tag table (CSV): 9 symbols, 5 channel lines"}},
       {"PLC-Variablen.csv",
        true,
