@@ -587,7 +587,7 @@ std::vector<ChannelLine> TypedLines(const std::vector<Importable>& items) {
     line.name = OneLine(item.symbol->name);
     line.meaning = item.typeWord;
     if (!item.unit.empty()) line.meaning += " unit=" + item.unit;
-    line.comment = OneLine(item.symbol->comment, true);
+    line.comment = item.symbol->comment;
     lines.push_back(line);
   }
   return lines;
@@ -612,7 +612,7 @@ std::vector<ChannelLine> ByteLines(const std::vector<Importable>& items) {
       if (item.place.bit >= 0) part += " (bit " + std::to_string(item.place.bit) + ")";
       if (size > 1) part += " (byte " + std::to_string(k + 1) + " of " + std::to_string(size) + ")";
       line.name += (line.name.empty() ? "" : ", ") + part;
-      const std::string comment = OneLine(item.symbol->comment, true);
+      const std::string& comment = item.symbol->comment;
       if (!comment.empty() && line.comment.find(comment) == std::string::npos) {
         line.comment += (line.comment.empty() ? "" : " / ") + comment;
       }
@@ -688,9 +688,12 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
       break;
   }
   if (!fault.empty()) return fail(fault);
-  // Columns are cut in the file's own bytes; the profile is UTF-8.
+  // Columns are cut in the file's own bytes; the profile is UTF-8, and no
+  // field brings a line end or another control character into it.
   for (Symbol& s : symbols) {
-    for (std::string* field : {&s.name, &s.address, &s.type, &s.comment}) *field = utf8 ? *field : AsUtf8(*field);
+    for (std::string* field : {&s.name, &s.address, &s.type, &s.comment}) {
+      *field = OneLine(utf8 ? *field : AsUtf8(*field), true);
+    }
   }
 
   std::vector<Importable> items;
@@ -767,8 +770,8 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
     add("; Symbols the sensor cannot read, listed here and not imported:");
     for (const NotRead& n : notRead) {
       const Symbol& s = *n.symbol;
-      const std::string where = Trim(OneLine(s.address, true) + " " + OneLine(s.type, true));
-      add("; " + OneLine(s.name, true) + (where.empty() ? "" : " (" + where + ")") + ": " + n.why);
+      const std::string where = Trim(s.address + " " + s.type);
+      add("; " + s.name + (where.empty() ? "" : " (" + where + ")") + ": " + n.why);
     }
   }
 

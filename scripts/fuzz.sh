@@ -15,7 +15,7 @@ scripts/install-missing.sh "${need[@]}"
 
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz plc_answer_fuzz
+cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz plc_answer_fuzz import_fuzz
 mkdir -p "$build/crashes"
 
 run() {
@@ -23,6 +23,15 @@ run() {
   corpus=$(mktemp -d)
   cp tests/fuzz/"$target"_corpus/* "$corpus"/
   [ "$target" = profile_fuzz ] && cp examples/*.Prf "$corpus"/
+  # The sample tables, each behind the byte that picks its kind and --typed
+  # (10 + 0 sdf, 1 seq, 2 asc, 3 csv).
+  if [ "$target" = import_fuzz ]; then
+    local table kind
+    for table in tests/fixtures/import/*; do
+      case "${table,,}" in *.sdf) kind=0 ;; *.seq) kind=1 ;; *.asc) kind=2 ;; *) kind=3 ;; esac
+      { printf "\\$(printf %03o $((10 + kind)))"; cat "$table"; } >"$corpus/$(basename "$table")"
+    done
+  fi
   echo "fuzzing $target for $seconds s"
   local status=0
   "$build/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
@@ -38,3 +47,4 @@ run() {
 run profile_fuzz
 run params_fuzz
 run plc_answer_fuzz
+run import_fuzz

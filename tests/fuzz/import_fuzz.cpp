@@ -1,0 +1,57 @@
+// libFuzzer target: any bytes as a symbol table of each kind (the first byte
+// picks the file name's extension and --typed). The profile written must be
+// UTF-8 lines of our own kinds only: a symbol's text can never start a line
+// of its own (a key line, say) nor push a channel line's type past the 99
+// characters the sensor keeps.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "check/symbol_import.h"
+#include "common/text.h"
+#include "profile/typed_value.h"
+
+using namespace tervalunx;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static const char* const kNames[] = {"t.sdf", "t.seq", "t.asc", "t.csv", "t"};
+  ImportOptions options;
+  options.typed = (data[0] & 8) != 0;
+  const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const ImportResult r = ImportSymbolTable(kNames[data[0] % 5], content, options);
+  if (r.status < 0 || r.status > 2 || (r.status == 2) != r.profile.empty()) __builtin_trap();
+  if (!IsValidUtf8(r.profile)) __builtin_trap();
+  static const char* const kKeys[] = {
+      "IP-Addr....: ", "SPS-Rack...: ", "SPS-Slot...: ", "SPS-Type...: ", "Description: ", "SPS-Values.: "};
+  std::size_t at = 0, keys = 0;
+  while (at < r.profile.size()) {
+    const std::size_t end = r.profile.find("\r\n", at);
+    if (end == std::string::npos) __builtin_trap();  // every line ends with CR LF
+    const std::string line = r.profile.substr(at, end - at);
+    for (const char c : line) {
+      if (static_cast<unsigned char>(c) < 32) __builtin_trap();
+    }
+    bool key = false;
+    for (const char* k : kKeys) key = key || StartsWith(line, k);
+    keys += key;
+    if (line.empty() || StartsWith(line, "; ")) {
+    } else if (StartsWith(line, "* ")) {
+      // The 99 characters a channel line keeps give it the meaning the
+      // whole line has: name and type words always fit.
+      Meaning kept, whole;
+      ApplyMeaningWords(line.substr(2, 99), kept);
+      ApplyMeaningWords(line.substr(2), whole);
+      if (options.typed &&
+          (kept.TypeName != whole.TypeName || kept.Unit != whole.Unit || kept.Problem != whole.Problem))
+        __builtin_trap();
+      if (line.find(';') != std::string::npos && line.find(';') > 2 + 99) __builtin_trap();
+    } else if (!key) {
+      __builtin_trap();
+    }
+    at = end + 2;
+  }
+  if (!r.profile.empty() && keys != (options.typed ? 6u : 5u)) __builtin_trap();
+  return 0;
+}
