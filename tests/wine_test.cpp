@@ -254,3 +254,24 @@ TEST_F(WineSensor, ProfileCheckMatchesTheLinuxBuild) {
   for (const char* says : {"TCP port 102: reachable", "rack 0, slot 2: accepted", "CPU status RUN", "one poll: "})
     EXPECT_NE(probe.out.find(says), std::string::npos) << says << "\n" << probe.out;
 }
+
+// The import from the zip's tervalunx-check.exe writes the Linux build's
+// profile, byte for byte, and the same findings (line ends aside).
+TEST_F(WineSensor, ImportMatchesTheLinuxBuild) {
+  const std::string checkExe = Env("TERVALUNX_CHECK_EXE");
+  if (checkExe.empty()) GTEST_SKIP() << "TERVALUNX_CHECK_EXE is not set";
+  ProcessOptions options;
+  options.cwd = std::string(FIXTURES_DIR) + "/import";
+  options.env = {"WINEDEBUG=-all"};
+  for (const char* table : {"Anlage.sdf", "Machine.seq", "Plant.asc", "PLCTags.csv", "PLC-Variablen.csv"}) {
+    SCOPED_TRACE(table);
+    const ProcessResult windows = RunProcess({"/usr/bin/wine", checkExe, "--import", table, "--typed"}, options);
+    const ProcessResult linux = RunProcess({TERVALUNX_CHECK_BINARY, "--import", table, "--typed"}, options);
+    EXPECT_EQ(windows.exitStatus, linux.exitStatus);
+    EXPECT_FALSE(linux.out.empty());
+    EXPECT_EQ(windows.out, linux.out);
+    std::string findings = windows.err;
+    findings.erase(std::remove(findings.begin(), findings.end(), '\r'), findings.end());
+    EXPECT_EQ(findings, linux.err);
+  }
+}
