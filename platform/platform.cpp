@@ -11,10 +11,13 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "common/failure.h"
+#include "platform/dns_message.h"
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -355,10 +358,37 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs) {
   return lookup->finished ? lookup->address : std::string();
 }
 #else
-std::string ResolveIPv4(const std::string& name, int) {
-  // The programs are linked statically, and glibc's resolver would load the
-  // name-service libraries of the glibc it was built with at run time: names
-  // come from the hosts file here, which is read at once.
+namespace {
+
+// The name servers (IPv4, at most three, as the C library takes them) and
+// search domains of /etc/resolv.conf.
+struct ResolverConfig {
+  std::vector<std::string> servers;
+  std::vector<std::string> search;
+};
+
+ResolverConfig ReadResolverConfig() {
+  ResolverConfig config;
+  std::ifstream file("/etc/resolv.conf");
+  std::string line;
+  while (std::getline(file, line)) {
+    std::istringstream words(line.substr(0, line.find_first_of("#;")));
+    std::string key, word;
+    words >> key;
+    in_addr parsed{};
+    if (key == "nameserver" && words >> word && inet_pton(AF_INET, word.c_str(), &parsed) == 1 &&
+        config.servers.size() < 3) {
+      config.servers.push_back(word);
+    } else if (key == "search" || key == "domain") {
+      config.search.clear();  // the last of them counts
+      while (words >> word) config.search.push_back(word);
+    }
+  }
+  return config;
+}
+
+// The address in /etc/hosts; "" when the file does not name it.
+std::string FromHostsFile(const std::string& name) {
   std::ifstream hosts("/etc/hosts");
   std::string line;
   const auto lower = [](std::string text) {
@@ -374,6 +404,116 @@ std::string ResolveIPv4(const std::string& name, int) {
     while (words >> alias) {
       if (lower(alias) == wanted) return address;
     }
+  }
+  return std::string();
+}
+
+// Asks every server for the name's address until `deadline` (steady
+// milliseconds), once more at half the time for those that have not
+// answered (a datagram may be lost). NoSuchName when a server says the name
+// does not exist; NoAddress when none gives an address.
+DnsAnswer AskNameServers(const std::vector<std::string>& servers, const std::string& name, long long deadline) {
+  DnsAnswer result;
+  result.verdict = DnsVerdict::NoAddress;
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return result;
+  std::random_device random;
+  const auto id = static_cast<std::uint16_t>(random());
+  const std::string query = DnsQuery(id, name);
+  if (query.empty()) {
+    close(fd);
+    return result;
+  }
+  std::vector<sockaddr_in> peers;
+  for (const std::string& server : servers) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(53);
+    inet_pton(AF_INET, server.c_str(), &peer.sin_addr);
+    peers.push_back(peer);
+  }
+  std::vector<bool> answered(peers.size(), false);
+  const auto send = [&] {
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      if (!answered[i])
+        sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&peers[i]), sizeof peers[i]);
+    }
+  };
+  send();
+  const long long resend = SteadyMilliseconds() + (deadline - SteadyMilliseconds()) / 2;
+  bool resent = false;
+  std::size_t refusals = 0;
+  while (refusals < peers.size()) {
+    const long long now = SteadyMilliseconds();
+    if (now >= deadline) break;
+    if (!resent && now >= resend) send(), resent = true;
+    const long long wait = (resent ? deadline : resend) - now;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(fd, &readable);
+    timeval timeout{static_cast<time_t>(wait / 1000), static_cast<suseconds_t>(wait % 1000 * 1000)};
+    if (select(fd + 1, &readable, nullptr, nullptr, &timeout) <= 0) continue;
+    char buffer[1500];
+    sockaddr_in from{};
+    socklen_t fromSize = sizeof from;
+    const ssize_t got = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+    if (got <= 0) continue;
+    // Only the servers asked, from the port asked.
+    std::size_t server = 0;
+    while (server < peers.size() &&
+           (peers[server].sin_addr.s_addr != from.sin_addr.s_addr || peers[server].sin_port != from.sin_port)) {
+      ++server;
+    }
+    if (server == peers.size() || answered[server]) continue;
+    const DnsAnswer answer = ReadDnsAnswer(std::string(buffer, static_cast<std::size_t>(got)), id, name);
+    if (answer.verdict == DnsVerdict::NotOurs) continue;
+    answered[server] = true;
+    if (answer.verdict != DnsVerdict::NoAddress) {
+      result = answer;
+      break;
+    }
+    ++refusals;
+  }
+  close(fd);
+  return result;
+}
+
+}  // namespace
+
+std::string ResolveIPv4(const std::string& name, int timeoutMs) {
+  // The programs are linked statically, and glibc's resolver would load the
+  // name-service libraries of the glibc it was built with at run time: the
+  // hosts file first, then the name servers of /etc/resolv.conf, asked here.
+  in_addr numeric{};
+  if (name.empty() || inet_aton(name.c_str(), &numeric) != 0) return std::string();  // 10.1, 0x7F.0.0.1: no name
+  const long long deadline = SteadyMilliseconds() + timeoutMs;
+  std::string address = FromHostsFile(name);
+  if (!address.empty()) return address;
+  // localhost and its subdomains are this machine, never a name server's to say.
+  std::string lower;
+  for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.back() == '.') lower.pop_back();
+  if (lower == "localhost" || (lower.size() > 10 && lower.compare(lower.size() - 10, 10, ".localhost") == 0)) {
+    return "127.0.0.1";
+  }
+  const ResolverConfig config = ReadResolverConfig();
+  if (config.servers.empty()) return std::string();
+  // The C library's order: a name with a dot as it is first, one without
+  // through the search domains first; a name ending in a dot as it is only.
+  std::vector<std::string> candidates;
+  const bool dotted = name.find('.') != std::string::npos;
+  if (dotted) candidates.push_back(name);
+  if (name.back() != '.') {
+    for (const std::string& domain : config.search) candidates.push_back(name + "." + domain);
+    if (!dotted) candidates.push_back(name);
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const long long now = SteadyMilliseconds();
+    if (now >= deadline) break;
+    // The time left, shared among the names still to ask.
+    const long long until = now + (deadline - now) / static_cast<long long>(candidates.size() - i);
+    const DnsAnswer answer = AskNameServers(config.servers, candidates[i], until);
+    if (answer.verdict == DnsVerdict::Address) return answer.address;
   }
   return std::string();
 }

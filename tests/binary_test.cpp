@@ -523,9 +523,6 @@ TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
        "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>"},
       {"a name of the hosts file", keys + symbol, "Host=localhost",
        localhost ? "ConText.MB12__Pump_state 77, <MB12: Pump state (/xDec)>" : ""},
-      {"a name that does not resolve", keys + symbol, "Host=no-such-plc.invalid",
-       "# Error: Unit Connection: SPS TCP : Host=no-such-plc.invalid is neither an IPv4 address (four numbers from 0 "
-       "to 255) nor a name that resolves to one within 2 s; check the device's address in the monitoring server"},
       {"a short form", keys + symbol, "Host=127.3", "# Error: Unit Connection: SPS TCP : Host=127.3 is neither"},
       {"neither the line nor the word", keys + symbol, "", "Error 1007: Profile Parameters invalid..."},
   };

@@ -1,0 +1,104 @@
+#include "platform/dns_message.h"
+
+#include <cctype>
+
+namespace tervalunx::platform {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 12;
+constexpr unsigned kAnswerFlag = 0x8000, kTruncatedFlag = 0x0200, kRecursionWanted = 0x0100;
+constexpr unsigned kTypeA = 1, kClassIn = 1, kNameError = 3;
+
+unsigned Word(const std::string& packet, std::size_t at) {
+  return static_cast<unsigned char>(packet[at]) << 8 | static_cast<unsigned char>(packet[at + 1]);
+}
+
+void AppendWord(std::string& packet, unsigned word) {
+  packet += static_cast<char>(word >> 8 & 0xFF);
+  packet += static_cast<char>(word & 0xFF);
+}
+
+// Past the name that begins at `at` (labels, ending in a zero byte or a
+// pointer); 0 when it does not end inside the packet.
+std::size_t PastName(const std::string& packet, std::size_t at) {
+  while (at < packet.size()) {
+    const auto length = static_cast<unsigned char>(packet[at]);
+    if (length == 0) return at + 1;
+    if ((length & 0xC0) == 0xC0) return at + 2 <= packet.size() ? at + 2 : 0;
+    if ((length & 0xC0) != 0) return 0;  // label types no server sends
+    at += 1 + length;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string DnsQuery(std::uint16_t id, const std::string& name) {
+  std::string question;
+  std::string labels = name;
+  if (!labels.empty() && labels.back() == '.') labels.pop_back();  // a fully qualified name
+  if (labels.empty() || labels.size() > 253) return std::string();
+  std::size_t at = 0;
+  while (at <= labels.size()) {
+    std::size_t end = labels.find('.', at);
+    if (end == std::string::npos) end = labels.size();
+    if (end == at || end - at > 63) return std::string();
+    question += static_cast<char>(end - at);
+    question += labels.substr(at, end - at);
+    at = end + 1;
+  }
+  question += '\0';
+  AppendWord(question, kTypeA);
+  AppendWord(question, kClassIn);
+  std::string packet;
+  AppendWord(packet, id);
+  AppendWord(packet, kRecursionWanted);
+  AppendWord(packet, 1);  // one question, no records
+  packet.append(6, '\0');
+  return packet + question;
+}
+
+DnsAnswer ReadDnsAnswer(const std::string& packet, std::uint16_t id, const std::string& name) {
+  DnsAnswer answer;
+  const std::string question = DnsQuery(id, name).substr(kHeaderBytes);
+  if (question.empty() || packet.size() < kHeaderBytes + question.size()) return answer;
+  const unsigned flags = Word(packet, 2);
+  // Our identity, an answer to a standard query, to exactly one question.
+  if (Word(packet, 0) != id || (flags & kAnswerFlag) == 0 || (flags >> 11 & 0xF) != 0 || Word(packet, 4) != 1) {
+    return answer;
+  }
+  // The question echoed; names compare without regard to case.
+  for (std::size_t i = 0; i < question.size(); ++i) {
+    const auto echoed = static_cast<unsigned char>(packet[kHeaderBytes + i]);
+    const auto asked = static_cast<unsigned char>(question[i]);
+    if (std::tolower(echoed) != std::tolower(asked)) return answer;
+  }
+  // Every answer record lies inside the message.
+  std::string address;
+  std::size_t at = kHeaderBytes + question.size();
+  for (unsigned record = 0, count = Word(packet, 6); record < count; ++record) {
+    at = PastName(packet, at);
+    if (at == 0 || at + 10 > packet.size()) return answer;
+    const unsigned type = Word(packet, at), recordClass = Word(packet, at + 2), length = Word(packet, at + 8);
+    at += 10;
+    if (at + length > packet.size()) return answer;
+    if (type == kTypeA && recordClass == kClassIn && length == 4 && address.empty()) {
+      for (std::size_t i = 0; i < 4; ++i) {
+        address += (i > 0 ? "." : "") + std::to_string(static_cast<unsigned char>(packet[at + i]));
+      }
+    }
+    at += length;
+  }
+  const unsigned code = flags & 0xF;
+  if (code == kNameError) {
+    answer.verdict = DnsVerdict::NoSuchName;
+  } else if (code != 0 || (flags & kTruncatedFlag) != 0 || address.empty()) {
+    answer.verdict = DnsVerdict::NoAddress;
+  } else {
+    answer.verdict = DnsVerdict::Address;
+    answer.address = address;
+  }
+  return answer;
+}
+
+}  // namespace tervalunx::platform

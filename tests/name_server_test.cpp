@@ -1,0 +1,134 @@
+// Host=NAME on Linux through a name server: the sensor runs in a private
+// mount namespace whose /etc/resolv.conf names a test name server on
+// 127.0.0.12, never the machine's own.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "tests/sensor_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr const char* kNameServerAddress = "127.0.0.12";
+
+// A name server on UDP port 53 that answers as told.
+class TestNameServer {
+ public:
+  enum class Plays {
+    Answers,        // plc7.plant.test is 127.0.0.3, every other name does not exist
+    Silent,         // never answers
+    ForeignAnswers  // answers every name with 127.0.0.4, but with another identity or question
+  };
+  bool Start(Plays plays) {
+    plays_ = plays;
+    fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(53);
+    inet_pton(AF_INET, kNameServerAddress, &address.sin_addr);
+    timeval wait{0, 100 * 1000};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
+    thread_ = std::thread([this] { Serve(); });
+    return true;
+  }
+  ~TestNameServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  int queries() const { return queries_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      char query[512];
+      sockaddr_in from{};
+      socklen_t size = sizeof from;
+      const ssize_t got = recvfrom(fd_, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &size);
+      if (got < 12) continue;
+      ++queries_;
+      if (plays_ == Plays::Silent) continue;
+      std::string answer(query, static_cast<std::size_t>(got));
+      const std::string asked = answer.substr(12, answer.size() - 12 - 4);
+      const bool known = asked == std::string("\x04plc7\x05plant\x04test", 16) + '\0';
+      answer[2] = '\x81';
+      answer[3] = known || plays_ == Plays::ForeignAnswers ? '\x80' : '\x83';
+      if (known || plays_ == Plays::ForeignAnswers) {
+        answer[7] = 1;
+        answer += std::string("\xC0\x0C\0\x01\0\x01\0\0\0\x3C\0\x04", 12);
+        answer += plays_ == Plays::ForeignAnswers ? std::string("\x7F\0\0\x04", 4) : std::string("\x7F\0\0\x03", 4);
+      }
+      if (plays_ == Plays::ForeignAnswers) {
+        std::string other = answer;
+        other[0] = static_cast<char>(other[0] ^ 0x5A);  // another identity
+        sendto(fd_, other.data(), other.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+        answer[13] = static_cast<char>(answer[13] ^ 0x01);  // another question
+      }
+      sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+    }
+  }
+  Plays plays_ = Plays::Answers;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> queries_{0};
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
+  if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "SKIPPED: mount namespaces are not available here (unshare -m failed); the name server's "
+                    "address cannot be given to the sensor alone";
+  }
+  Install("ConText");
+  WriteFile(home_ / "Plant.Prf", "SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n* MB12: Pump state\r\n");
+  WriteFile(home_ / "resolv.conf", "search plant.test\nnameserver " + std::string(kNameServerAddress) + "\n");
+  const std::string value = "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>";
+  const std::string unresolved =
+      " is neither an IPv4 address (four numbers from 0 to 255) nor a name that resolves to one within 2 s; check "
+      "the device's address in the monitoring server";
+  const struct {
+    const char* what;
+    TestNameServer::Plays plays;
+    std::string host;
+    std::string first;  // the document's first line
+    double atMost;      // seconds
+  } cases[] = {
+      {"a full name", TestNameServer::Plays::Answers, "plc7.plant.test", value, 1.5},
+      {"a short name through the search domain", TestNameServer::Plays::Answers, "plc7", value, 1.5},
+      {"a name that does not exist", TestNameServer::Plays::Answers, "no-such-plc.invalid",
+       "# Error: Unit Connection: SPS TCP : Host=no-such-plc.invalid" + unresolved, 1.5},
+      {"a silent name server", TestNameServer::Plays::Silent, "plc7.plant.test",
+       "# Error: Unit Connection: SPS TCP : Host=plc7.plant.test" + unresolved, 4.0},
+      // Answers to other queries are no answers: never the address they hold.
+      {"answers that are not ours", TestNameServer::Plays::ForeignAnswers, "plc7.plant.test",
+       "# Error: Unit Connection: SPS TCP : Host=plc7.plant.test" + unresolved, 4.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestNameServer server;
+    if (!server.Start(c.plays)) GTEST_SKIP() << "SKIPPED: UDP port 53 on " << kNameServerAddress << " is not free";
+    ProcessOptions options;
+    options.cwd = home_.path();
+    options.env.push_back("TERVALUNX_DRIVES=" + drives_.path());
+    const ProcessResult r = RunProcess({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                                        "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"", home_ / "resolv.conf",
+                                        TERVALUNX_BINARY, "Plant.Prf", "Slct=All", "Host=" + c.host},
+                                       options);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_LT(r.seconds, c.atMost);
+    EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")), c.first) << r.out;
+    EXPECT_GE(server.queries(), 1);
+  }
+}
