@@ -635,8 +635,11 @@ std::string TagStem(const std::vector<ChannelLine>& lines) {
   return "TvxGroupOf";
 }
 
-std::string TwoDigits(std::size_t n) {
-  return (n < 10 ? "0" : "") + std::to_string(n);
+// The group's number in `width` digits at least: tags of one width are
+// never part of one another (Sensor10 would select Sensor100).
+std::string Numbered(std::size_t n, std::size_t width) {
+  const std::string digits = std::to_string(n);
+  return std::string(digits.size() < width ? width - digits.size() : 0, '0') + digits;
 }
 
 std::string Basename(const std::string& path) {
@@ -729,7 +732,10 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   std::string splitText;
   if (sensors > 1) {
     const std::string stem = TagStem(lines);
-    for (std::size_t i = 0; i < lines.size(); ++i) lines[i].tag = stem + TwoDigits(i / kChannelsPerSensor + 1);
+    const std::size_t width = std::max<std::size_t>(2, std::to_string(sensors).size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      lines[i].tag = stem + Numbered(i / kChannelsPerSensor + 1, width);
+    }
     for (std::size_t s = 0; s < sensors; ++s) {
       const std::size_t first = s * kChannelsPerSensor;
       const std::size_t last = std::min(lines.size(), first + kChannelsPerSensor) - 1;
