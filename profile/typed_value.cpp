@@ -246,6 +246,30 @@ bool IsFloatValue(const Meaning& meaning) {
   return meaning.Kind == ValueKind::Real || meaning.Scaled;
 }
 
+namespace {
+
+// The number of a "%g" text written without an exponent, with the same
+// digits: "1e+01" is 10, "1.234e-07" is 0.0000001234. The monitoring server
+// reads values written with a point only.
+std::string Positional(const std::string& text) {
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  std::string digits = text.substr(0, e), sign;
+  if (digits[0] == '-') sign = "-", digits.erase(0, 1);
+  long long before = static_cast<long long>(digits.size());  // digits before the point
+  const std::size_t point = digits.find('.');
+  if (point != std::string::npos) digits.erase(point, 1), before = static_cast<long long>(point);
+  before += exponent;
+  const auto count = static_cast<long long>(digits.size());
+  if (before <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-before), '0') + digits;
+  if (before >= count) return sign + digits + std::string(static_cast<std::size_t>(before - count), '0');
+  return sign + digits.substr(0, static_cast<std::size_t>(before)) + "." +
+         digits.substr(static_cast<std::size_t>(before));
+}
+
+}  // namespace
+
 std::string ValueText(const Meaning& meaning, double value) {
   if (!IsFloatValue(meaning)) return std::to_string(static_cast<long long>(value));
   // To the digits a REAL holds: the shortest text that reads back as the
@@ -258,11 +282,7 @@ std::string ValueText(const Meaning& meaning, double value) {
     std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(real));
     if (std::strtof(text, nullptr) == real) break;
   }
-  // Few digits of a large number come as an exponent ("1e+01"): written out,
-  // a whole number up to 10^15 reads as itself in the monitoring server.
-  if (std::strchr(text, 'e') != nullptr && std::fabs(real) >= 1 && std::fabs(real) < 1e15)
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(real));
-  return text;
+  return Positional(text);
 }
 
 }  // namespace tervalunx

@@ -389,6 +389,12 @@ TEST(TypedLine, ValuesAtTheirExtremes) {
       {meaning(ValueKind::Real, 4), {0x80, 0, 0, 0}, "0"},    // -0
       {meaning(ValueKind::Real, 4), {0x7F, 0xC0, 0, 0}, ""},  // NaN
       {meaning(ValueKind::Real, 4), {0x7F, 0x80, 0, 0}, ""},  // infinity
+      // Written with a point, never with an exponent, and with a REAL's digits only.
+      {meaning(ValueKind::Real, 4), {0x37, 0x27, 0xC5, 0xAC}, "0.00001"},
+      {meaning(ValueKind::Real, 4), {0xB4, 0x04, 0x7F, 0xEF}, "-0.0000001234"},
+      {meaning(ValueKind::Real, 4), {0x61, 0x02, 0x1A, 0xB1}, "150000000000000000000"},
+      {meaning(ValueKind::Real, 4), {0x7F, 0x7F, 0xFF, 0xFF}, "340282350000000000000000000000000000000"},
+      {meaning(ValueKind::Real, 4), {0, 0, 0, 1}, "0.000000000000000000000000000000000000000000001"},
       {meaning(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x6C, 0x00}, "10"},
       {meaning(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x00, 0x00}, "0"},
       {meaning(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x1B, 0x00}, "2.5"},
