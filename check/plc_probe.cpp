@@ -375,18 +375,23 @@ std::vector<long long> TestAreas(Probe& probe, TS7Client& client, const std::vec
 }
 
 // Step 5: what one poll costs: the connection (request and PDU), the clock
-// when the run reads it, and the read requests of the plan.
-void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vector<ByteAddress>& targets, int pdu,
-                  std::vector<long long> roundTrips, Report& report) {
+// when the run reads it, the read requests of the plan and one system-status
+// request per CPU-state channel.
+void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vector<ByteAddress>& targets,
+                  const std::vector<Channel>& channels, int pdu, std::vector<long long> roundTrips, Report& report) {
   const std::string seconds = std::to_string(kReceiveTimeoutMs / 1000) + " s";
   const bool clock = ClockIsRead(settings, traced);
   std::size_t reads = settings.SingleReads ? targets.size() : PlanReads(targets, pdu).size();
-  const std::size_t requests = 2 + (clock ? 1 : 0) + reads;
+  const auto states = static_cast<std::size_t>(std::count_if(channels.begin(), channels.end(), [](const Channel& c) {
+    return c.Value.Typed && c.Value.Kind == ValueKind::CpuState && c.Value.Problem.empty();
+  }));
+  const std::size_t requests = 2 + (clock ? 1 : 0) + reads + states;
   if (!roundTrips.empty()) {
     std::sort(roundTrips.begin(), roundTrips.end());
     const long long trip = std::max(1LL, roundTrips[roundTrips.size() / 2]);
     report.Line("  one poll: " + std::to_string(requests) + " requests (connection, PDU, " +
-                (clock ? std::string("clock, ") : std::string()) + std::to_string(reads) + " read), about " +
+                (clock ? std::string("clock, ") : std::string()) + std::to_string(reads) + " read" +
+                (states > 0 ? ", " + std::to_string(states) + " CPU state" : std::string()) + "), about " +
                 std::to_string(trip * static_cast<long long>(requests)) + " ms at the " + std::to_string(trip) +
                 " ms measured per request");
     if (trip >= kSlowAnswerMs) {
@@ -445,7 +450,7 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   DescribeCpu(probe, *client, report);
   std::vector<long long> roundTrips = TestAreas(probe, *client, targets, report);
   ReadTypedChannels(probe, *client, channels);
-  EstimatePoll(settings, traced, targets, client->PDULength(), std::move(roundTrips), report);
+  EstimatePoll(settings, traced, targets, channels, client->PDULength(), std::move(roundTrips), report);
   client->Disconnect();
 }
 
