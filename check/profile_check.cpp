@@ -841,6 +841,9 @@ int CheckMain(int argc, const char* const* argv) {
       importing.address = argv[++i];
     } else if (option == "--against" && i + 1 < argc) {
       options.againstProfile = argv[++i];
+    } else if (option == "--import" || option == "--address" || option == "--against") {
+      std::fprintf(stderr, "tervalunx-check: %s needs a value after it\n%s", option.c_str(), CheckUsage().c_str());
+      return 2;
     } else if (option.rfind("--", 0) == 0) {
       std::fprintf(stderr, "tervalunx-check: unknown option %s\n%s", option.c_str(), CheckUsage().c_str());
       return 2;
