@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "platform/platform.h"
 #include "plc/batch_read.h"
+#include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
 #include "snap7.h"
@@ -420,9 +421,9 @@ void ReadTypedChannels(Probe& probe, TS7Client& client, const std::vector<Channe
     int code = 0;
     if (meaning.Kind == ValueKind::CpuState) {
       const int status = client.PlcStatus();
-      const bool known = status == S7CpuStatusRun || status == S7CpuStatusStop || status == S7CpuStatusUnknown;
-      code = known ? 0 : status;
-      value = status == S7CpuStatusRun ? 1 : status == S7CpuStatusStop ? 0 : 2;
+      const std::optional<int> state = CpuStateValue(status);
+      code = state ? 0 : status;
+      value = state.value_or(0);
     } else {
       unsigned char bytes[4] = {};
       const ByteAddress& a = channel.Address;

@@ -31,11 +31,6 @@ constexpr std::size_t kPrtgChannels = 50;
 // MessageStatistic writes at most this many.
 constexpr std::size_t kMessageStatisticChannels = 10;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // A key's name without its dots, colon and blank, upper case: "IP-ADDR".
 std::string KeyName(const std::string& key) {
   std::string name;

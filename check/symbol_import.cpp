@@ -69,30 +69,9 @@ struct NotRead {
   std::string why;
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 bool AllDigits(const std::string& text) {
   return !text.empty() && text.size() <= 5 &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A byte offset (0 to 65535) or a data block number (1 to 65535).
-bool Number(const std::string& text, std::int32_t& value) {
-  if (!AllDigits(text)) return false;
-  value = std::stoi(text);
-  return value <= 65535;
-}
-
-// "10.3": byte 10, bit 3.
-bool BitNumber(const std::string& text, std::int32_t& offset, int& bit) {
-  const std::size_t point = text.find('.');
-  if (point == std::string::npos || point + 2 != text.size()) return false;
-  if (!Number(text.substr(0, point), offset) || text[point + 1] < '0' || text[point + 1] > '7') return false;
-  bit = text[point + 1] - '0';
-  return true;
 }
 
 // The address in either language's mnemonics, with or without TIA's "%"
@@ -117,26 +96,8 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
         "its E or A address reads it)";
     return std::nullopt;
   }
-  Place place;
-  if (StartsWith(a, "DB") && a.size() > 2 && a[2] >= '0' && a[2] <= '9') {
-    const std::size_t point = a.find('.');
-    if (point == std::string::npos) {
-      if (Number(a.substr(2), place.db)) {
-        why = "a data block as a whole, not one value in it";
-        return std::nullopt;
-      }
-    } else if (Number(a.substr(2, point - 2), place.db) && place.db > 0 && a.compare(point + 1, 2, "DB") == 0 &&
-               a.size() > point + 4) {
-      const char form = a[point + 3];
-      const std::string rest = a.substr(point + 4);
-      place.area = 'D';
-      if (form == 'X' && BitNumber(rest, place.offset, place.bit)) return place;
-      if ((form == 'B' || form == 'W' || form == 'D') && Number(rest, place.offset)) {
-        place.size = form == 'B' ? 1 : form == 'W' ? 2 : 4;
-        return place;
-      }
-    }
-    why = "an address the sensor does not know";
+  if (StartsWith(a, "DB") && a.find('.') == std::string::npos && AllDigits(a.substr(2))) {
+    why = "a data block as a whole, not one value in it";
     return std::nullopt;
   }
   for (const char* block : {"OB", "FB", "FC", "SFB", "SFC", "UDT", "VAT", "SDB"}) {
@@ -160,30 +121,25 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
     why = "local data of a block, which lives only while the block runs";
     return std::nullopt;
   }
-  switch (a[0]) {
-    case 'E':
-    case 'I':
-      place.area = 'E';
-      break;
-    case 'A':
-    case 'Q':
-      place.area = 'A';
-      break;
-    case 'M':
-      place.area = 'M';
-      break;
-    default:
-      why = "an address the sensor does not know";
-      return std::nullopt;
+  // English inputs and outputs in the German letters, then read as a typed
+  // channel line's address is.
+  if (a[0] == 'I') a[0] = 'E';
+  if (a[0] == 'Q') a[0] = 'A';
+  const std::optional<TypedAddress> typed = ParseTypedAddress(a);
+  // S7 numbers data blocks from 1 and bytes up to 65535.
+  if (!typed || !typed->Value.Problem.empty() || typed->Address.Area == 'C' || typed->Address.Offset > 65535 ||
+      (typed->Address.Area == 'D' && (typed->Address.Db < 1 || typed->Address.Db > 65535))) {
+    why = "an address the sensor does not know";
+    return std::nullopt;
   }
-  const std::string rest = a.substr(1);
-  if (BitNumber(rest, place.offset, place.bit)) return place;
-  if (!rest.empty() && (rest[0] == 'B' || rest[0] == 'W' || rest[0] == 'D') && Number(rest.substr(1), place.offset)) {
-    place.size = rest[0] == 'B' ? 1 : rest[0] == 'W' ? 2 : 4;
-    return place;
-  }
-  why = "an address the sensor does not know";
-  return std::nullopt;
+  Place place;
+  place.area = typed->Address.Area;
+  place.db = typed->Address.Db;
+  place.offset = typed->Address.Offset;
+  const bool bit = typed->Value.Kind == ValueKind::Bit;
+  place.bit = bit ? typed->Value.Bit : -1;
+  place.size = bit ? 0 : typed->Value.Size;
+  return place;
 }
 
 // The address as a profile line writes it (German letters, no blanks).
@@ -198,7 +154,7 @@ std::string ProfileAddress(const Place& p) {
   return std::string(1, p.area) + kSizeLetter[p.size] + std::to_string(p.offset);
 }
 
-std::string ByteAddress(const Place& p, std::int32_t offset) {
+std::string ByteLineAddress(const Place& p, std::int32_t offset) {
   if (p.area == 'D') return "DB" + std::to_string(p.db) + ".DBB" + std::to_string(offset);
   return std::string(1, p.area) + "B" + std::to_string(offset);
 }
@@ -547,8 +503,7 @@ std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>
 }
 
 std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Place& p) {
-  const int rank = p.area == 'E' ? 0 : p.area == 'A' ? 1 : p.area == 'M' ? 2 : 3;
-  return {rank, p.db, p.offset, p.bit};
+  return {AreaRank(p.area), p.db, p.offset, p.bit};
 }
 
 // One channel line to be: the text up to ";" and what follows it.
@@ -607,7 +562,7 @@ std::vector<ChannelLine> ByteLines(const std::vector<Importable>& items) {
       if (place.offset > 65535) break;
       ChannelLine& line = bytes[{std::get<0>(OrderOf(place)), place.db, place.offset}];
       line.place = place;
-      line.address = ByteAddress(item.place, place.offset);
+      line.address = ByteLineAddress(item.place, place.offset);
       std::string part = OneLine(item.symbol->name);
       if (item.place.bit >= 0) part += " (bit " + std::to_string(item.place.bit) + ")";
       if (size > 1) part += " (byte " + std::to_string(k + 1) + " of " + std::to_string(size) + ")";

@@ -25,6 +25,10 @@ int CompareText(const std::string& a, const std::string& b);
 
 bool StartsWith(const std::string& text, const std::string& prefix);
 
+// The text with its ASCII letters in upper or lower case; other bytes unchanged.
+std::string Upper(std::string text);
+std::string Lower(std::string text);
+
 // Drops every leading and trailing character of code 32 or less.
 std::string Trim(const std::string& text);
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "common/text.h"
 #include "platform/dns_message.h"
 
 #ifdef _WIN32
@@ -391,18 +392,14 @@ ResolverConfig ReadResolverConfig() {
 std::string FromHostsFile(const std::string& name) {
   std::ifstream hosts("/etc/hosts");
   std::string line;
-  const auto lower = [](std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-  };
-  const std::string wanted = lower(name);
+  const std::string wanted = Lower(name);
   while (std::getline(hosts, line)) {
     std::istringstream words(line.substr(0, line.find('#')));
     std::string address, alias;
     in_addr parsed{};
     if (!(words >> address) || inet_pton(AF_INET, address.c_str(), &parsed) != 1) continue;
     while (words >> alias) {
-      if (lower(alias) == wanted) return address;
+      if (Lower(alias) == wanted) return address;
     }
   }
   return std::string();
@@ -490,8 +487,7 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs) {
   std::string address = FromHostsFile(name);
   if (!address.empty()) return address;
   // localhost and its subdomains are this machine, never a name server's to say.
-  std::string lower;
-  for (const char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string lower = Lower(name);
   if (lower.back() == '.') lower.pop_back();
   if (lower == "localhost" || (lower.size() > 10 && lower.compare(lower.size() - 10, 10, ".localhost") == 0)) {
     return "127.0.0.1";

@@ -88,14 +88,13 @@ void ReadCpuState(PlcSession& session, const Channel& channel) {
   TraceLine("Get CPU status");
   CheckPlcBudget(session);
   const int status = session.TransportLost ? LinkGoneCode(session) : session.Client->PlcStatus();
-  // The client gives the status (0x00 unknown, 0x04 STOP, 0x08 RUN) or an error code.
-  const bool isStatus = status == S7CpuStatusRun || status == S7CpuStatusStop || status == S7CpuStatusUnknown;
-  if (!isStatus) {
+  const std::optional<int> state = CpuStateValue(status);
+  if (!state) {
     CheckPlcResult(status, "CPU-Read");
     DropConnectionOnTransportError(session, status);
     return;
   }
-  EmitValue(channel, status == S7CpuStatusRun ? 1 : status == S7CpuStatusStop ? 0 : 2);
+  EmitValue(channel, *state);
 }
 
 }  // namespace
@@ -141,6 +140,12 @@ void ReadAreaByte(PlcSession& session, const Channel& channel) {
   } else {
     EmitChannel(channel.Name, std::to_string(bytes[0]), "/xDec");
   }
+}
+
+std::optional<int> CpuStateValue(int status) {
+  // The client gives the status (0x00 unknown, 0x04 STOP, 0x08 RUN) or an error code.
+  if (status != S7CpuStatusRun && status != S7CpuStatusStop && status != S7CpuStatusUnknown) return std::nullopt;
+  return status == S7CpuStatusRun ? 1 : status == S7CpuStatusStop ? 0 : 2;
 }
 
 std::vector<ReadRange> ValuesToReadAhead(const ChannelList& list) {

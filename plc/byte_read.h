@@ -3,6 +3,7 @@
 // as the channel's value.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ void ReadAreaByte(PlcSession& session, const Channel& channel);
 // The values the walk will read, for the read-ahead: each channel's first
 // byte and size (the CPU state and lines with a problem read nothing).
 std::vector<ReadRange> ValuesToReadAhead(const ChannelList& list);
+
+// The CPU-state channel's value of what PlcStatus gave: 1 in RUN, 0 in STOP,
+// 2 in any other state; nothing when it gave an error code instead.
+std::optional<int> CpuStateValue(int status);
 
 // "2A " per byte, padded with " .." to 40 characters or more; traced as
 // "DMP " + text when not empty.
