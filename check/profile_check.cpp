@@ -301,6 +301,13 @@ void CheckSettings(const ProfileSettings& s, const std::string& host, const KeyL
       }
       continue;
     }
+    const std::string dotted = field.number ? std::string(kRejectedAddress) : DottedDecimalOf(field.value);
+    if (dotted != kRejectedAddress) {
+      report.Error(at(field.key) + NotAHostProblem("IP-Addr", dotted) + ", as " +
+                   Quoted(std::string(field.key) + field.example) +
+                   "; as written the sensor reports \"Unit Connection: SPS TCP : Invalid address\"");
+      continue;
+    }
     const std::string word = FirstWordOf(field.value);
     const std::string consequence =
         field.number ? "is not a whole number: the sensor ends with exit status 1 and no output"

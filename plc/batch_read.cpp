@@ -1,5 +1,6 @@
 #include "plc/batch_read.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "plc/plc_connection.h"
@@ -23,12 +24,20 @@ int S7AreaOf(char letter) {
 
 namespace {
 
-// Every byte of the range: code 0 with its value from `bytes`, or the code of
-// the failed request that carried it (`bytes` null).
+// Every value that lies wholly in the range and has no answer yet takes its
+// bytes from this one (code 0, `bytes` the range's), or the code of the
+// failed request that carried it (`bytes` null). A value only partly in the
+// range keeps waiting for an answer that holds all of it: overlapping values
+// in different answers would otherwise mix two moments of the PLC.
 void Store(PlcSession& session, const ReadRange& range, int code, const std::vector<unsigned char>* bytes) {
-  ByteAddress at = range.First;
-  for (std::int32_t i = 0; i < range.Length; ++i, ++at.Offset) {
-    session.Prefetched[at] = PrefetchedByte{code, bytes != nullptr ? (*bytes)[i] : static_cast<unsigned char>(0)};
+  auto value = session.Prefetched.lower_bound(PrefetchKey{range.First, 0});
+  for (; value != session.Prefetched.end() && range.Holds(value->first.first); ++value) {
+    const std::int32_t from = value->first.first.Offset - range.First.Offset;
+    const std::int32_t size = value->first.second;
+    if (value->second.Taken || size > range.Length - from) continue;
+    value->second.Taken = true;
+    value->second.Code = code;
+    if (bytes != nullptr) value->second.Bytes.assign(bytes->begin() + from, bytes->begin() + from + size);
   }
 }
 
@@ -109,6 +118,7 @@ bool RunCalls(PlcSession& session, const std::vector<ReadCall>& calls, bool& mul
 void PrefetchValues(PlcSession& session, const std::vector<ReadRange>& values) {
   session.Prefetched.clear();
   if (session.Settings.SingleReads || session.TransportLost || values.empty()) return;
+  for (const ReadRange& value : values) session.Prefetched[PrefetchKey{value.First, value.Length}];
   const int pdu = session.Client->PDULength();
   bool multiItemTaken = true;
   std::vector<ReadRange> failed;
@@ -133,16 +143,10 @@ void PrefetchValues(PlcSession& session, const std::vector<ReadRange>& values) {
 
 bool TakePrefetchedValue(const PlcSession& session, const ByteAddress& first, std::int32_t size, int& code,
                          unsigned char* bytes) {
-  ByteAddress at = first;
-  for (std::int32_t i = 0; i < size; ++i, ++at.Offset) {
-    const auto found = session.Prefetched.find(at);
-    if (found == session.Prefetched.end()) return false;
-    // A value's bytes came in one answer (the plan never splits a value): a
-    // failed link's code is the value's.
-    code = found->second.Code;
-    if (code != 0) return true;
-    bytes[i] = found->second.Value;
-  }
+  const auto found = session.Prefetched.find(PrefetchKey{first, size});
+  if (found == session.Prefetched.end() || !found->second.Taken) return false;
+  code = found->second.Code;
+  if (code == 0) std::copy(found->second.Bytes.begin(), found->second.Bytes.end(), bytes);
   return true;
 }
 

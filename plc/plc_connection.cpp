@@ -1,6 +1,7 @@
 #include "plc/plc_connection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -26,7 +27,7 @@ std::string ConnectionTypeName(std::int16_t type) {
   }
 }
 
-std::string ConnectionAddressOf(const std::string& text) {
+std::string DottedDecimalOf(const std::string& text) {
   std::size_t end = text.size();
   while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
   std::string address;
@@ -49,6 +50,27 @@ std::string ConnectionAddressOf(const std::string& text) {
   return at == end ? address : kRejectedAddress;
 }
 
+bool IsHostAddress(const std::string& dotted) {
+  if (dotted == kRejectedAddress) return false;
+  const int first = std::atoi(dotted.c_str());
+  // 0.x.x.x dials this machine on Linux (0.0.0.0 is "any"), 224-239 are
+  // groups, 255.255.255.255 is everybody: none of them is one PLC.
+  return first != 0 && !(first >= 224 && first <= 239) && dotted != "255.255.255.255";
+}
+
+std::string ConnectionAddressOf(const std::string& text) {
+  const std::string address = DottedDecimalOf(text);
+  return IsHostAddress(address) ? address : kRejectedAddress;
+}
+
+std::string NotAHostProblem(const std::string& where, const std::string& address) {
+  return where + " " + address + " is no single device's address (" +
+         (address.rfind("0.", 0) == 0    ? "0.x.x.x stands for this machine"
+          : address == "255.255.255.255" ? "it reaches every device"
+                                         : "224 to 239 address groups") +
+         "): write the PLC's own IPv4 address";
+}
+
 PlcSession::PlcSession(ProfileSettings settings, std::int32_t rack, std::int32_t slot)
     : Settings(std::move(settings)), Rack(rack), Slot(slot) {}
 
@@ -63,9 +85,18 @@ void ReleaseClient(PlcSession& session) {
 }
 
 std::string HostAddressOf(const std::string& host, std::string& problem) {
-  const std::string address = ConnectionAddressOf(host);
-  if (address != kRejectedAddress) return address;
+  const std::string address = DottedDecimalOf(host);
+  if (address != kRejectedAddress) {
+    if (IsHostAddress(address)) return address;
+    problem = "SPS TCP : " + NotAHostProblem("Host=" + host + ":", address);
+    return "";
+  }
   const std::string resolved = platform::ResolveIPv4(host, kResolveTimeoutMs);
+  // A hosts file or name server may map a name to 0.0.0.0 to block it.
+  if (!resolved.empty() && !IsHostAddress(DottedDecimalOf(resolved))) {
+    problem = "SPS TCP : " + NotAHostProblem("Host=" + host + " resolves to", resolved);
+    return "";
+  }
   if (resolved.empty()) {
     problem = "SPS TCP : Host=" + host + " is neither an IPv4 address (four numbers from 0 to 255) nor a name that " +
               "resolves to one within " + std::to_string(kResolveTimeoutMs / 1000) +

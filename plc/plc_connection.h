@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/byte_address.h"
 #include "profile/profile_file.h"
@@ -15,12 +17,15 @@ class TS7Client;
 
 namespace tervalunx {
 
-// A byte read ahead of the walk: Snap7 code 0 with the byte, or the code of
-// the failed link that the request carrying it met.
-struct PrefetchedByte {
+// A value read ahead of the walk, keyed by its first byte and size: Snap7
+// code 0 with its bytes, all from one answer, or the code of the failed
+// link that the request carrying it met. Not taken: the walk reads it alone.
+struct PrefetchedValue {
+  bool Taken = false;
   int Code = 0;
-  unsigned char Value = 0;
+  std::vector<unsigned char> Bytes;
 };
+using PrefetchKey = std::pair<ByteAddress, std::int32_t>;
 
 // The run's link to the PLC: what the connection was made with, the one
 // Snap7 client and what the run learns of the link while it reads.
@@ -30,15 +35,15 @@ struct PlcSession {
   PlcSession(const PlcSession&) = delete;
   PlcSession& operator=(const PlcSession&) = delete;
 
-  ProfileSettings Settings;                          // the profile's connection settings
-  std::int32_t Rack = 0;                             // Settings.Rack as a number
-  std::int32_t Slot = 0;                             // Settings.Slot as a number
-  std::unique_ptr<TS7Client> Client;                 // the run's one client, from its creation to the run end
-  double PlcDateTime = 0;                            // days since 1899-12-30 00:00, time as the fraction; 0 = unread
-  bool TransportLost = false;                        // a PLC call failed in transport; the client was disconnected
-  long long BudgetEnd = 0;                           // steady-clock ms at which PLC calls stop; 0 = no budget running
-  bool BudgetReported = false;                       // the spent budget has been reported (once per run)
-  std::map<ByteAddress, PrefetchedByte> Prefetched;  // bytes read in batches before the walk; absent = read alone
+  ProfileSettings Settings;                           // the profile's connection settings
+  std::int32_t Rack = 0;                              // Settings.Rack as a number
+  std::int32_t Slot = 0;                              // Settings.Slot as a number
+  std::unique_ptr<TS7Client> Client;                  // the run's one client, from its creation to the run end
+  double PlcDateTime = 0;                             // days since 1899-12-30 00:00, time as the fraction; 0 = unread
+  bool TransportLost = false;                         // a PLC call failed in transport; the client was disconnected
+  long long BudgetEnd = 0;                            // steady-clock ms at which PLC calls stop; 0 = no budget running
+  bool BudgetReported = false;                        // the spent budget has been reported (once per run)
+  std::map<PrefetchKey, PrefetchedValue> Prefetched;  // values read in batches before the walk
 };
 
 // True for code 0. Otherwise traces and reports "<operation>: <error text>"
@@ -81,8 +86,19 @@ int HexWordValue(const std::string& text);
 // does. Every other text (short forms such as 10.1, hexadecimal or octal
 // octets, names) gives kRejectedAddress, which the library refuses as an
 // invalid address.
+// An address that is no single device's (0.x.x.x, 224 to 239.x.x.x,
+// 255.255.255.255) gives kRejectedAddress too.
 std::string ConnectionAddressOf(const std::string& text);
 constexpr const char* kRejectedAddress = "invalid";
+
+// The four numbers of a dotted-decimal text as ConnectionAddressOf reads
+// them, whatever device they name; kRejectedAddress for any other text.
+std::string DottedDecimalOf(const std::string& text);
+// False for an address of DottedDecimalOf that no single PLC can have
+// (this machine's "any", a group, everybody) and for kRejectedAddress.
+bool IsHostAddress(const std::string& dotted);
+// "<where> <address> is no single device's address (why): write ...".
+std::string NotAHostProblem(const std::string& where, const std::string& address);
 
 // The time a host name from the parameters (Host=) may take to resolve:
 // with the connection's attempts and the budget of PLC calls, a run still
