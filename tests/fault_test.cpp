@@ -391,3 +391,72 @@ TEST_F(SensorWithPlc, InconsistentAnswersGiveNoWrongValue) {
     }
   }
 }
+
+// A CPU state read whose answer is not exactly consistent (a list that never
+// ends, parts past the buffer, lengths that do not match what arrived, no
+// record, another list): the CPU channel is an error, never a state taken
+// from old bytes, and the run ends at once with a complete document. RUN is
+// 1, STOP 0 and every other state 2.
+TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
+  Install("ConText");
+  memory_.flags[0] = 0x2A;
+  WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, "SPS-Values.: Typed\r\n* CPU: PLC state;ok=1\r\n"
+                                                         "* CPU: Second look;ok=1\r\n* MB0: Flag\r\n"));
+  using Play = FaultyLink::StatusPlay;
+  const auto play = [](auto change) {
+    Play p;
+    change(p);
+    return p;
+  };
+  const std::string invalid = "# Error: CPU-Read: SPS CLI : invalid CPU answer";
+  const struct {
+    const char* name;
+    Play play;
+    std::string first, second;  // the two CPU lines as the document shows them
+  } cases[] = {
+      {"RUN", play([](Play&) {}), "1", "1"},
+      {"STOP", play([](Play& p) { p.state = 0x04; }), "0", "0"},
+      {"state 0x03", play([](Play& p) { p.state = 0x03; }), "2", "2"},
+      {"startup 0x05", play([](Play& p) { p.state = 0x05; }), "2", "2"},
+      {"hold 0x0A", play([](Play& p) { p.state = 0x0A; }), "2", "2"},
+      {"state 0xFF", play([](Play& p) { p.state = 0xFF; }), "2", "2"},
+      {"state 0x00", play([](Play& p) { p.state = 0x00; }), "2", "2"},
+      {"more follows, every part empty", play([](Play& p) { p.records = -1, p.more = true; }), invalid, invalid},
+      {"more follows in parts of 400 bytes", play([](Play& p) { p.more = true, p.partBytes = 400; }), invalid,
+       invalid},
+      {"data length 0", play([](Play& p) { p.dataLength = 0; }), invalid, invalid},
+      {"data length 2", play([](Play& p) { p.dataLength = 2; }), invalid, invalid},
+      {"data length 0xFFFF", play([](Play& p) { p.dataLength = 0xFFFF; }), invalid, invalid},
+      {"a list without a record", play([](Play& p) { p.records = 0; }), invalid, invalid},
+      {"two records", play([](Play& p) { p.records = 2; }), "1", "1"},
+      {"shorter than its lengths", play([](Play& p) { p.cut = 6; }), invalid, invalid},
+      {"another list", play([](Play& p) { p.id = 0x0011; }), invalid, invalid},
+      {"another index", play([](Play& p) { p.index = 1; }), invalid, invalid},
+      {"STOP, then no record", play([](Play& p) { p.goodAnswers = 1, p.goodState = 0x04, p.records = 0; }), "0",
+       invalid},
+      {"RUN, then nothing but the list's name", play([](Play& p) { p.goodAnswers = 1, p.records = -1; }), "1",
+       invalid},
+  };
+  // A value is the channel's line, an error its line among the errors.
+  const auto line = [&](const std::string& value, const std::string& name) {
+    std::string id = name;
+    std::replace(id.begin(), id.end(), ' ', '_');
+    return value == invalid ? invalid : "ConText.CPU__" + id + " " + value + ", <CPU: " + name + " (/xDec)>";
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultyLink link(kFaultyAddress, kPlcAddress, 0, FaultyLink::Fault::StatusList, c.play);
+    ASSERT_TRUE(link.listening()) << link.error();
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_LT(r.seconds, 5.0);
+    const Lines lines = CrLfLines(r.out);
+    // The summary line closes a document without errors.
+    Lines expected = {"ConText.MB0__Flag 42, <MB0: Flag (/xDec)>", line(c.first, "PLC state"),
+                      line(c.second, "Second look"), "# (SPS) Boiler house: State-Values of Slct=All", ""};
+    if (c.first == invalid || c.second == invalid) expected.erase(expected.end() - 2);
+    EXPECT_EQ(lines, expected) << r.out;
+  }
+}

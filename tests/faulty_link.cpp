@@ -58,10 +58,69 @@ void FitLengths(std::string& frame, int delta) {
   put(15, (static_cast<unsigned char>(frame[15]) << 8 | static_cast<unsigned char>(frame[16])) + delta);
 }
 
+// A user-data request of the system-status group (a read of an SZL list
+// or its next part): S7 header 7-16, parameters from 17, the type and group
+// at 22 (0x44: request, group 4).
+bool IsStatusRead(const std::string& frame) {
+  return frame.size() >= 25 && static_cast<unsigned char>(frame[8]) == 0x07 &&
+         static_cast<unsigned char>(frame[22]) == 0x44 && static_cast<unsigned char>(frame[23]) == 0x01;
+}
+
 }  // namespace
 
-FaultyLink::FaultyLink(const std::string& address, const std::string& upstream, int requestsPassed, Fault fault)
-    : upstream_(upstream), requestsPassed_(requestsPassed), fault_(fault) {
+std::string FaultyLink::StatusAnswer(const std::string& request) {
+  const bool first = static_cast<unsigned char>(request[20]) == 0x04;  // a first request has 4 parameter bytes
+  if (first) ++statusLists_;
+  const bool hostile = statusLists_ > play_.goodAnswers;
+  std::string data;
+  const auto word = [&](int value) {
+    data += static_cast<char>(value >> 8 & 0xFF);
+    data += static_cast<char>(value & 0xFF);
+  };
+  if (first) {
+    word(hostile ? play_.id : 0x0424);
+    word(hostile ? play_.index : 0);
+    const int records = hostile ? play_.records : 1;
+    if (records >= 0) {  // below 0: not even the list's header
+      word(20);
+      word(records);
+    }
+    for (int i = 0; i < records; ++i) {
+      std::string record(20, '\x00');
+      record[0] = 0x51, record[1] = 0x44, record[2] = '\xFF';
+      record[3] = static_cast<char>(hostile ? play_.state : play_.goodState);
+      data += record;
+    }
+  } else {
+    data.assign(static_cast<std::size_t>(play_.partBytes), '\x11');
+  }
+  const int dataLength = hostile && first && play_.dataLength >= 0 ? play_.dataLength : static_cast<int>(data.size());
+  std::string frame("\x03\x00\x00\x00\x02\xF0\x80", 7);
+  std::string s7("\x32\x07\x00\x00", 4);
+  s7 += request.substr(11, 2);  // the PDU reference
+  s7 += std::string("\x00\x0C", 2);
+  const int s7DataLength = 4 + static_cast<int>(data.size());
+  s7 += static_cast<char>(s7DataLength >> 8 & 0xFF);
+  s7 += static_cast<char>(s7DataLength & 0xFF);
+  // Parameters: head, length 8, method 0x12, response of group 4, the
+  // subfunction, a sequence number, the data unit reference, "last unit"
+  // (0x00) or "more follows" (0x01), no error.
+  std::string parameters("\x00\x01\x12\x08\x12\x84\x01\x07\x00\x00\x00\x00", 12);
+  if (hostile && play_.more) parameters[9] = 0x01;
+  std::string head("\xFF\x09", 2);
+  head += static_cast<char>(dataLength >> 8 & 0xFF);
+  head += static_cast<char>(dataLength & 0xFF);
+  frame += s7 + parameters + head + data;
+  if (hostile && play_.cut > 0 && play_.cut < static_cast<int>(frame.size()) - 7)
+    frame.resize(frame.size() - static_cast<std::size_t>(play_.cut));
+  frame[2] = static_cast<char>(frame.size() >> 8 & 0xFF);
+  frame[3] = static_cast<char>(frame.size() & 0xFF);
+  return frame;
+}
+
+FaultyLink::FaultyLink(const std::string& address, const std::string& upstream, int requestsPassed, Fault fault,
+                       StatusPlay play)
+    : upstream_(upstream), requestsPassed_(requestsPassed), fault_(fault), play_(play) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int on = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -123,6 +182,12 @@ void FaultyLink::Relay(int client) {
       if (!rewrites && requests++ == requestsPassed_) {
         if (fault_ == Fault::Close) break;
         silent = true;
+        continue;
+      }
+      const std::string request(buffer, static_cast<std::size_t>(n));
+      if (fault_ == Fault::StatusList && IsStatusRead(request)) {
+        const std::string answer = StatusAnswer(request);
+        if (::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.size())) break;
         continue;
       }
       if (write(server, buffer, static_cast<std::size_t>(n)) != n) break;

@@ -12,8 +12,25 @@
 
 namespace testing_support {
 
+// How the relay answers system-status reads for FaultyLink::Fault::StatusList: the
+// first `goodAnswers` lists whole with `goodState`, the later ones as the
+// other fields say (-1: as a sound answer has it).
+struct StatusPlay {
+  int goodAnswers = 0;
+  int goodState = 0x08;
+  int state = 0x08;        // the record's state byte (0x08 RUN, 0x04 STOP)
+  int records = 1;         // records in the list (20 bytes each); -1: no list header either
+  int dataLength = -1;     // the first part's data length field
+  bool more = false;       // every part says that more follows
+  int partBytes = 0;       // data bytes in each continued part
+  int id = 0x0424;         // the list echoed
+  int index = 0;           // and its index
+  int cut = 0;             // bytes missing at the end of the frame
+};
+
 class FaultyLink {
  public:
+  using StatusPlay = testing_support::StatusPlay;
   enum class Fault {
     Silence,             // requests after the passed ones are swallowed
     Close,               // the link is closed at the first request after them
@@ -32,13 +49,16 @@ class FaultyLink {
     OddItemsUnfilled,    // multi-item read answers: no fill byte after odd items, the lengths made to fit
     SlowConfirmRefusedNegotiation,  // the connect confirm in two parts, each 2.9 s late; the negotiation refused
     WorstCase,  // the first connection never answered; then confirm and negotiation each 1.4 s late, the rest 2.9 s
+    StatusList,  // system-status reads (the CPU state) answered by the relay itself, as StatusPlay says
   };
+
 
   // Listens on address:102. upstream "" means no server behind it. For the
   // answer faults, `passed` answers go through unchanged (the first answer is
   // the connection confirm, the second the PDU negotiation, the third the
   // clock); for the others, `passed` requests.
-  FaultyLink(const std::string& address, const std::string& upstream, int passed, Fault fault);
+  FaultyLink(const std::string& address, const std::string& upstream, int passed, Fault fault,
+             StatusPlay play = StatusPlay());
   ~FaultyLink();
   FaultyLink(const FaultyLink&) = delete;
   FaultyLink& operator=(const FaultyLink&) = delete;
@@ -52,11 +72,15 @@ class FaultyLink {
   // Sends one answer frame of the server to the client, as the fault has it;
   // false when the client is gone.
   bool Answer(int client, std::string frame, int index);
+  // The relay's own answer to a system-status read request.
+  std::string StatusAnswer(const std::string& request);
 
   std::string upstream_;
   int connections_ = 0;  // connections relayed so far, the current one included
   int requestsPassed_;
   Fault fault_;
+  StatusPlay play_;
+  int statusLists_ = 0;  // system-status lists begun so far
   int listener_ = -1;
   std::string error_;
   std::atomic<bool> stop_{false};
