@@ -59,10 +59,16 @@ char AreaLetter(int s7Area) {
   }
 }
 
+// A read call's code, after the PLC's memory has moved on as scripted.
+int Answered(int code) {
+  if (Fake().afterRead) Fake().afterRead();
+  return code;
+}
+
 int Read(char area, int start, int size, void* data) {
   FakeSnap7& f = Fake();
   f.calls.push_back(std::string(1, area) + "BRead " + std::to_string(start) + " " + std::to_string(size));
-  return Answer(area, start, size, f.memory[area], data);
+  return Answered(Answer(area, start, size, f.memory[area], data));
 }
 
 }  // namespace
@@ -159,7 +165,7 @@ int S7API Cli_ReadArea(S7Object, int s7Area, int db, int start, int amount, int,
   const char area = AreaLetter(s7Area);
   Fake().calls.push_back("ReadArea " + std::string(1, area) + " " + (area == 'D' ? std::to_string(db) + " " : "") +
                          std::to_string(start) + " " + std::to_string(amount));
-  return Answer(area, start, amount, Memory(area, db), data);
+  return Answered(Answer(area, start, amount, Memory(area, db), data));
 }
 
 int S7API Cli_ReadMultiVars(S7Object, PS7DataItem items, int count) {
@@ -171,9 +177,9 @@ int S7API Cli_ReadMultiVars(S7Object, PS7DataItem items, int count) {
     const char area = AreaLetter(item.Area);
     item.Result = Answer(area, item.Start, item.Amount, Memory(area, item.DBNumber), item.pdata);
     // A broken link fails the request as a whole, as in Snap7.
-    if ((item.Result & 0x000FFFFF) != 0) return item.Result;
+    if ((item.Result & 0x000FFFFF) != 0) return Answered(item.Result);
   }
-  return 0;
+  return Answered(0);
 }
 
 int S7API Cli_SetParam(S7Object, int number, void* value) {

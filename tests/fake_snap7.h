@@ -16,6 +16,7 @@ struct FakeSnap7 {
   int clockResult = 0;
   bool clockThrows = false;                           // Cli_GetPlcDateTime raises instead of answering
   std::function<void()> onClock;                      // runs inside Cli_GetPlcDateTime
+  std::function<void()> afterRead;                    // runs after every read call has its answer
   std::tm clock{};                                    // the record Cli_GetPlcDateTime fills
   std::map<char, std::map<int, int>> readResults;     // area letter -> byte -> code of every read that covers it
   int multiVarsResult = 0;                            // Cli_ReadMultiVars rejects the whole request with it

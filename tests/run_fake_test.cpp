@@ -331,3 +331,58 @@ TEST_F(BatchFake, SpentTimeBudgetIsReportedOnceAndDropsTheLink) {
     EXPECT_EQ(run.out.find("State-Values"), std::string::npos);
   }
 }
+
+// Overlapping values that lie in different answers (a PDU of 240 holds 222
+// bytes), while the PLC's memory moves on between the answers: each value
+// takes all its bytes from one answer, never some from each, also when a
+// refused range is read again value by value.
+TEST_F(BatchFake, OverlappingValuesTakeTheirBytesFromOneAnswer) {
+  static int moment;
+  // Bytes 200 to 239 show the moment in their high digit: 0x10, 0x21, ...
+  static const auto showMoment = [] {
+    ++moment;
+    for (int i = 200; i < 240; ++i) Fake().memory['M'][static_cast<std::size_t>(i)] = static_cast<unsigned char>(moment << 4 | (i & 0x0F));
+  };
+  const struct {
+    const char* name;
+    void (*script)();
+  } cases[] = {
+      {"two answers",
+       [] {
+         moment = 0;
+         Fake().memory['M'] = std::vector<unsigned char>(300, 0);
+         showMoment();
+         Fake().afterRead = showMoment;
+       }},
+      {"the first range refused, then read value by value",
+       [] {
+         moment = 0;
+         Fake().errorTexts[0x00A00000] = "CPU : Item not available";
+         Fake().memory['M'] = std::vector<unsigned char>(300, 0);
+         Fake().readResults['M'][100] = 0x00A00000;
+         showMoment();
+         Fake().afterRead = showMoment;
+       }},
+  };
+  // Bytes every 10 from 0 fill the first range up to byte 221, so that MD220
+  // needs a range of its own.
+  std::string profile = std::string(kProfile).substr(0, std::string(kProfile).find("* MB10")) + "SPS-Values.: Typed\r\n";
+  for (int i = 0; i <= 210; i += 10) profile += "* MB" + std::to_string(i) + ": b;BYTE\r\n";
+  profile += "* MD218: first;DWORD\r\n* MD220: second;DWORD\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FakeRun run = RunOnce(profile, c.script);
+    EXPECT_GE(moment, 3) << "the memory moved on between the answers";
+    int values = 0;
+    for (const std::string& line : testing_support::CrLfLines(run.out)) {
+      if (line.rfind("<Value>", 0) != 0) continue;
+      const unsigned long value = std::stoul(line.substr(7));
+      if (value < 0x01000000) continue;  // MB0, and MB100 alone
+      ++values;
+      // Every byte of the double word from the same moment.
+      EXPECT_EQ(value >> 28, value >> 4 & 0x0F) << std::hex << value;
+      EXPECT_EQ(value >> 28, value >> 12 & 0x0F) << std::hex << value;
+    }
+    EXPECT_EQ(values, 2) << run.out;
+  }
+}
