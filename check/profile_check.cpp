@@ -303,7 +303,7 @@ void CheckSettings(const ProfileSettings& s, const std::string& host, const KeyL
     }
     const std::string dotted = field.number ? std::string(kRejectedAddress) : DottedDecimalOf(field.value);
     if (dotted != kRejectedAddress) {
-      report.Error(at(field.key) + NotAHostProblem("IP-Addr", dotted) + ", as " +
+      report.Error(at(field.key) + NotAHostProblem("IP-Addr " + Quoted(Shown(field.value)), dotted) + ", as " +
                    Quoted(std::string(field.key) + field.example) +
                    "; as written the sensor reports \"Unit Connection: SPS TCP : Invalid address\"");
       continue;

@@ -1,13 +1,14 @@
 #include "platform/dns_message.h"
 
 #include <cctype>
+#include <vector>
 
 namespace tervalunx::platform {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 12;
 constexpr unsigned kAnswerFlag = 0x8000, kTruncatedFlag = 0x0200, kRecursionWanted = 0x0100;
-constexpr unsigned kTypeA = 1, kClassIn = 1, kNameError = 3;
+constexpr unsigned kTypeA = 1, kTypeCname = 5, kClassIn = 1, kNameError = 3;
 
 unsigned Word(const std::string& packet, std::size_t at) {
   return static_cast<unsigned char>(packet[at]) << 8 | static_cast<unsigned char>(packet[at + 1]);
@@ -29,6 +30,36 @@ std::size_t PastName(const std::string& packet, std::size_t at) {
     at += 1 + length;
   }
   return 0;
+}
+
+// The name at `at` in lower case, its labels joined by points, following
+// compression pointers (a bounded number of them, so that pointers in a
+// circle end); false when it does not decode inside the packet.
+bool NameAt(const std::string& packet, std::size_t at, std::string& name) {
+  name.clear();
+  for (int jumps = 0; at < packet.size();) {
+    const auto length = static_cast<unsigned char>(packet[at]);
+    if (length == 0) return true;
+    if ((length & 0xC0) == 0xC0) {
+      if (at + 2 > packet.size() || ++jumps > 32) return false;
+      at = Word(packet, at) & 0x3FFF;
+      continue;
+    }
+    if ((length & 0xC0) != 0 || at + 1 + length > packet.size()) return false;
+    if (!name.empty()) name += '.';
+    for (std::size_t i = at + 1; i < at + 1 + length; ++i) {
+      name += static_cast<char>(std::tolower(static_cast<unsigned char>(packet[i])));
+    }
+    if (name.size() > 253) return false;
+    at += 1 + length;
+  }
+  return false;
+}
+
+std::string LowerName(std::string name) {
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
 }  // namespace
@@ -73,21 +104,48 @@ DnsAnswer ReadDnsAnswer(const std::string& packet, std::uint16_t id, const std::
     const auto asked = static_cast<unsigned char>(question[i]);
     if (std::tolower(echoed) != std::tolower(asked)) return answer;
   }
-  // Every answer record lies inside the message.
-  std::string address;
+  // Every answer record lies inside the message. Only records for the name
+  // asked count, and for the names its aliases (CNAME) lead to within this
+  // answer, as the C library takes them: an A record of another name would
+  // dial another device.
+  struct Record {
+    std::string owner;
+    unsigned type;
+    std::string data;  // the address (A) or the alias's target (CNAME)
+  };
+  std::vector<Record> records;
   std::size_t at = kHeaderBytes + question.size();
   for (unsigned record = 0, count = Word(packet, 6); record < count; ++record) {
+    Record r;
+    if (!NameAt(packet, at, r.owner)) return answer;
     at = PastName(packet, at);
     if (at == 0 || at + 10 > packet.size()) return answer;
     const unsigned type = Word(packet, at), recordClass = Word(packet, at + 2), length = Word(packet, at + 8);
     at += 10;
     if (at + length > packet.size()) return answer;
-    if (type == kTypeA && recordClass == kClassIn && length == 4 && address.empty()) {
+    r.type = recordClass == kClassIn ? type : 0;
+    if (r.type == kTypeA && length == 4) {
       for (std::size_t i = 0; i < 4; ++i) {
-        address += (i > 0 ? "." : "") + std::to_string(static_cast<unsigned char>(packet[at + i]));
+        r.data += (i > 0 ? "." : "") + std::to_string(static_cast<unsigned char>(packet[at + i]));
       }
+      records.push_back(r);
+    } else if (r.type == kTypeCname) {
+      if (!NameAt(packet, at, r.data) || PastName(packet, at) != at + length) return answer;
+      records.push_back(r);
     }
     at += length;
+  }
+  std::string address;
+  std::string wanted = LowerName(name);
+  for (std::size_t step = 0; step <= records.size() && address.empty(); ++step) {
+    std::string alias;
+    for (const Record& r : records) {
+      if (r.owner != wanted) continue;
+      if (r.type == kTypeA && address.empty()) address = r.data;
+      if (r.type == kTypeCname && alias.empty()) alias = r.data;
+    }
+    if (alias.empty()) break;
+    wanted = alias;
   }
   const unsigned code = flags & 0xF;
   if (code == kNameError) {

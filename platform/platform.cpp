@@ -368,9 +368,27 @@ struct ResolverConfig {
   std::vector<std::string> search;
 };
 
+// The text of a system file such as /etc/hosts, at most 1 MiB of it; "" when
+// it is no regular file (a FIFO there would block the run) or cannot be read.
+std::string SystemFileText(const std::string& path) {
+  std::string text;
+  try {
+    File file = OpenForReading(path);
+    char buffer[4096];
+    while (text.size() < (1u << 20)) {
+      const std::size_t n = ReadBytes(file, buffer, sizeof buffer);
+      if (n == 0) break;
+      text.append(buffer, n);
+    }
+  } catch (const UnhandledFailure&) {
+    return std::string();
+  }
+  return text;
+}
+
 ResolverConfig ReadResolverConfig() {
   ResolverConfig config;
-  std::ifstream file("/etc/resolv.conf");
+  std::istringstream file(SystemFileText("/etc/resolv.conf"));
   std::string line;
   while (std::getline(file, line)) {
     std::istringstream words(line.substr(0, line.find_first_of("#;")));
@@ -390,7 +408,7 @@ ResolverConfig ReadResolverConfig() {
 
 // The address in /etc/hosts; "" when the file does not name it.
 std::string FromHostsFile(const std::string& name) {
-  std::ifstream hosts("/etc/hosts");
+  std::istringstream hosts(SystemFileText("/etc/hosts"));
   std::string line;
   const std::string wanted = Lower(name);
   while (std::getline(hosts, line)) {
@@ -503,12 +521,12 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs) {
     for (const std::string& domain : config.search) candidates.push_back(name + "." + domain);
     if (!dotted) candidates.push_back(name);
   }
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const long long now = SteadyMilliseconds();
-    if (now >= deadline) break;
-    // The time left, shared among the names still to ask.
-    const long long until = now + (deadline - now) / static_cast<long long>(candidates.size() - i);
-    const DnsAnswer answer = AskNameServers(config.servers, candidates[i], until);
+  // Each name in turn has all the time left: a slow answer to the first
+  // still counts, and the next name is asked once every server has said
+  // that the one before has no address.
+  for (const std::string& candidate : candidates) {
+    if (SteadyMilliseconds() >= deadline) break;
+    const DnsAnswer answer = AskNameServers(config.servers, candidate, deadline);
     if (answer.verdict == DnsVerdict::Address) return answer.address;
   }
   return std::string();

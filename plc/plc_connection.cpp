@@ -63,12 +63,11 @@ std::string ConnectionAddressOf(const std::string& text) {
   return IsHostAddress(address) ? address : kRejectedAddress;
 }
 
-std::string NotAHostProblem(const std::string& where, const std::string& address) {
-  return where + " " + address + " is no single device's address (" +
-         (address.rfind("0.", 0) == 0    ? "0.x.x.x stands for this machine"
-          : address == "255.255.255.255" ? "it reaches every device"
-                                         : "224 to 239 address groups") +
-         "): write the PLC's own IPv4 address";
+std::string NotAHostProblem(const std::string& said, const std::string& address) {
+  const char* why = address.rfind("0.", 0) == 0    ? "0.x.x.x stands for this machine"
+                    : address == "255.255.255.255" ? "it reaches every device"
+                                                   : "224 to 239 address groups";
+  return said + " is no single device's address (" + why + "): write the PLC's own IPv4 address";
 }
 
 PlcSession::PlcSession(ProfileSettings settings, std::int32_t rack, std::int32_t slot)
@@ -88,13 +87,18 @@ std::string HostAddressOf(const std::string& host, std::string& problem) {
   const std::string address = DottedDecimalOf(host);
   if (address != kRejectedAddress) {
     if (IsHostAddress(address)) return address;
-    problem = "SPS TCP : " + NotAHostProblem("Host=" + host + ":", address);
+    problem = "SPS TCP : " + NotAHostProblem("Host=" + host, address);
+    return "";
+  }
+  if (!host.empty() && host.size() - (host.back() == '.' ? 1 : 0) > kMaxHostName) {
+    problem = "SPS TCP : Host=" + host.substr(0, 40) + "... is longer than the " + std::to_string(kMaxHostName) +
+              " characters a host name can have; check the device's address in the monitoring server";
     return "";
   }
   const std::string resolved = platform::ResolveIPv4(host, kResolveTimeoutMs);
   // A hosts file or name server may map a name to 0.0.0.0 to block it.
   if (!resolved.empty() && !IsHostAddress(DottedDecimalOf(resolved))) {
-    problem = "SPS TCP : " + NotAHostProblem("Host=" + host + " resolves to", resolved);
+    problem = "SPS TCP : " + NotAHostProblem("Host=" + host + " resolves to " + resolved, resolved);
     return "";
   }
   if (resolved.empty()) {

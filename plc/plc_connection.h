@@ -97,13 +97,16 @@ std::string DottedDecimalOf(const std::string& text);
 // False for an address of DottedDecimalOf that no single PLC can have
 // (this machine's "any", a group, everybody) and for kRejectedAddress.
 bool IsHostAddress(const std::string& dotted);
-// "<where> <address> is no single device's address (why): write ...".
-std::string NotAHostProblem(const std::string& where, const std::string& address);
+// "<said> is no single device's address (why): write ...", for an address
+// that IsHostAddress refuses.
+std::string NotAHostProblem(const std::string& said, const std::string& address);
 
 // The time a host name from the parameters (Host=) may take to resolve:
 // with the connection's attempts and the budget of PLC calls, a run still
 // ends within 20 s.
 constexpr int kResolveTimeoutMs = 2000;
+// The longest host name DNS carries, a final point not counted.
+constexpr std::size_t kMaxHostName = 253;
 
 // The address a run connects to for the word after "Host=": four dotted
 // numbers as ConnectionAddressOf reads them, else a host name resolved to

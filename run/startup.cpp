@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "common/text_lines.h"
 #include "platform/platform.h"
+#include "plc/plc_connection.h"
 #include "report/output_dialects.h"
 #include "report/run_record.h"
 #include "report/trace_log.h"
@@ -82,11 +83,11 @@ std::string AreaFilterOf(const std::string& parameterLine) {
 
 namespace {
 
-// The text after the first `word`, up to a blank, at most 99 characters.
-std::string WordAfter(const std::string& parameterLine, const std::string& word) {
+// The text after the first `word`, up to a blank, at most `limit` characters.
+std::string WordAfter(const std::string& parameterLine, const std::string& word, long long limit = 99) {
   const std::size_t at = Pos(word, parameterLine);
   if (at == 0) return std::string();
-  const std::string rest = Copy(parameterLine, static_cast<long long>(at + word.size()), 99) + " ";
+  const std::string rest = Copy(parameterLine, static_cast<long long>(at + word.size()), limit) + " ";
   return Copy(rest, 1, static_cast<long long>(Pos(" ", rest)) - 1);
 }
 
@@ -97,7 +98,10 @@ std::string SelectionWordOf(const std::string& parameterLine) {
 }
 
 std::string HostWordOf(const std::string& parameterLine) {
-  return WordAfter(parameterLine, "Host=");
+  // A host name may be 253 characters long (and a final point): one longer
+  // is kept longer than that, so that it is refused rather than cut to
+  // another name.
+  return WordAfter(parameterLine, "Host=", kMaxHostName + 2);
 }
 
 Invocation ParseCommandLine(int argc, const char* const* argv, const std::string& startDirectory) {

@@ -131,6 +131,11 @@ TEST_F(Sensor, ZeroPaddedAddressReachesThePlcMeant) {
       {"127.0.8", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
       {"0x7F.0.0.8", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
       {"127.0.0.256", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
+      // No single device's address: on Linux 0.0.0.0 would dial this machine.
+      {"0.0.0.0", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
+      {"000.000.000.000", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
+      {"224.0.0.1", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
+      {"255.255.255.255", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
@@ -146,6 +151,12 @@ TEST_F(Sensor, ZeroPaddedAddressReachesThePlcMeant) {
   const ProcessResult check = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
   EXPECT_NE(check.out.find("IP-Addr....: \"127.0.0.010\" = 127.0.0.10"), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("PLC 127.0.0.10 "), std::string::npos) << check.out;
+  WriteFile(home_ / "Plant.Prf", Profile("000.000.000.000", "* MB1: Flag\r\n"));
+  const ProcessResult any = RunProcess({TERVALUNX_CHECK_BINARY, "Plant.Prf", "Slct=All"}, options);
+  EXPECT_NE(any.out.find("IP-Addr \"000.000.000.000\" is no single device's address (0.x.x.x stands for this "
+                         "machine): write the PLC's own IPv4 address"),
+            std::string::npos)
+      << any.out;
 }
 
 // The standard-error line of a failure shows the profile's text whole, its
@@ -524,6 +535,10 @@ TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
       {"a name of the hosts file", keys + symbol, "Host=localhost",
        localhost ? "ConText.MB12__Pump_state 77, <MB12: Pump state (/xDec)>" : ""},
       {"a short form", keys + symbol, "Host=127.3", "# Error: Unit Connection: SPS TCP : Host=127.3 is neither"},
+      {"this machine's any", keys + symbol, "Host=0.0.0.0",
+       "# Error: Unit Connection: SPS TCP : Host=0.0.0.0 is no single device's address (0.x.x.x stands for this "
+       "machine): write the PLC's own IPv4 address"},
+      {"a group", keys + symbol, "Host=239.1.2.3", "# Error: Unit Connection: SPS TCP : Host=239.1.2.3 is no single"},
       {"neither the line nor the word", keys + symbol, "", "Error 1007: Profile Parameters invalid..."},
   };
   for (const auto& c : cases) {

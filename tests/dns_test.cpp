@@ -28,6 +28,17 @@ std::string ARecord(const std::string& address, unsigned type = 1, unsigned leng
   return record + address;
 }
 
+// A name written out as labels: "x.test" -> "\x01x\x04test\0".
+std::string Labels(const std::string& name) {
+  return DnsQuery(kId, name).substr(12, name.size() + 2);
+}
+
+// A record of class IN with its owner's bytes, type and data.
+std::string RecordOf(const std::string& owner, unsigned type, const std::string& data) {
+  return owner + '\0' + static_cast<char>(type) + std::string("\0\x01\0\0\x0E\x10", 6) + '\0' +
+         static_cast<char>(data.size()) + data;
+}
+
 }  // namespace
 
 TEST(Dns, QueryForAName) {
@@ -44,6 +55,8 @@ TEST(Dns, AnswersAndWhatIsNoAnswer) {
   const std::string name = "plc7.plant.test";
   const std::string a = ARecord(std::string("\x7F\0\0\x03", 4));
   const std::string cname = std::string("\xC0\x0C\0\x05\0\x01\0\0\0\x3C\0\x02\xC0\x0C", 14);
+  const std::string kQuestion("\xC0\x0C", 2);  // a pointer to the question's name
+  const std::string other("\x0A\x09\x09\x09", 4);
   std::string upperCase = Answer(name, 0x8180, 1, a);
   upperCase[13] = 'P';  // the question echoed as "Plc7": names compare without case
   const struct {
@@ -69,6 +82,22 @@ TEST(Dns, AnswersAndWhatIsNoAnswer) {
       {"a name without its end", Answer(name, 0x8180, 1, "\x04plc7"), DnsVerdict::NotOurs, ""},
       {"a label type no server sends", Answer(name, 0x8180, 1, "\x40" + a.substr(2)), DnsVerdict::NotOurs, ""},
       {"only a header", Answer(name, 0x8180, 1, a).substr(0, 12), DnsVerdict::NotOurs, ""},
+      // Only the records of the name asked, and of the names its aliases lead to.
+      {"an A record of another name", Answer(name, 0x8180, 1, RecordOf(Labels("plc8.plant.test"), 1, other)),
+       DnsVerdict::NoAddress, ""},
+      {"another name's A record first, then ours",
+       Answer(name, 0x8180, 2, RecordOf(Labels("plc8.plant.test"), 1, other) + a), DnsVerdict::Address, "127.0.0.3"},
+      {"an alias to x.test with x.test's address",
+       Answer(name, 0x8180, 2, RecordOf(kQuestion, 5, Labels("x.test")) + RecordOf(Labels("x.test"), 1, other)),
+       DnsVerdict::Address, "10.9.9.9"},
+      {"an alias to x.test, an address only for y.test",
+       Answer(name, 0x8180, 2, RecordOf(kQuestion, 5, Labels("x.test")) + RecordOf(Labels("y.test"), 1, other)),
+       DnsVerdict::NoAddress, ""},
+      {"aliases in a circle",
+       Answer(name, 0x8180, 2, RecordOf(kQuestion, 5, Labels("x.test")) + RecordOf(Labels("x.test"), 5, kQuestion)),
+       DnsVerdict::NoAddress, ""},
+      {"an owner's pointer to itself", Answer(name, 0x8180, 1, RecordOf(std::string("\xC0\x21", 2), 1, other)),
+       DnsVerdict::NotOurs, ""},
       {"nothing", "", DnsVerdict::NotOurs, ""},
   };
   for (const auto& c : cases) {

@@ -400,8 +400,9 @@ TEST_F(SensorWithPlc, InconsistentAnswersGiveNoWrongValue) {
 TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
   Install("ConText");
   memory_.flags[0] = 0x2A;
-  WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, "SPS-Values.: Typed\r\n* CPU: PLC state;ok=1\r\n"
-                                                         "* CPU: Second look;ok=1\r\n* MB0: Flag\r\n"));
+  WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress,
+                                         "SPS-Values.: Typed\r\n* CPU: PLC state;ok=1\r\n"
+                                         "* CPU: Second look;ok=1\r\n* MB0: Flag\r\n"));
   using Play = FaultyLink::StatusPlay;
   const auto play = [](auto change) {
     Play p;
@@ -422,8 +423,7 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
       {"state 0xFF", play([](Play& p) { p.state = 0xFF; }), "2", "2"},
       {"state 0x00", play([](Play& p) { p.state = 0x00; }), "2", "2"},
       {"more follows, every part empty", play([](Play& p) { p.records = -1, p.more = true; }), invalid, invalid},
-      {"more follows in parts of 400 bytes", play([](Play& p) { p.more = true, p.partBytes = 400; }), invalid,
-       invalid},
+      {"more follows in parts of 400 bytes", play([](Play& p) { p.more = true, p.partBytes = 400; }), invalid, invalid},
       {"data length 0", play([](Play& p) { p.dataLength = 0; }), invalid, invalid},
       {"data length 2", play([](Play& p) { p.dataLength = 2; }), invalid, invalid},
       {"data length 0xFFFF", play([](Play& p) { p.dataLength = 0xFFFF; }), invalid, invalid},
@@ -434,8 +434,7 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
       {"another index", play([](Play& p) { p.index = 1; }), invalid, invalid},
       {"STOP, then no record", play([](Play& p) { p.goodAnswers = 1, p.goodState = 0x04, p.records = 0; }), "0",
        invalid},
-      {"RUN, then nothing but the list's name", play([](Play& p) { p.goodAnswers = 1, p.records = -1; }), "1",
-       invalid},
+      {"RUN, then nothing but the list's name", play([](Play& p) { p.goodAnswers = 1, p.records = -1; }), "1", invalid},
   };
   // A value is the channel's line, an error its line among the errors.
   const auto line = [&](const std::string& value, const std::string& name) {

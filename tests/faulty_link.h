@@ -18,14 +18,14 @@ namespace testing_support {
 struct StatusPlay {
   int goodAnswers = 0;
   int goodState = 0x08;
-  int state = 0x08;        // the record's state byte (0x08 RUN, 0x04 STOP)
-  int records = 1;         // records in the list (20 bytes each); -1: no list header either
-  int dataLength = -1;     // the first part's data length field
-  bool more = false;       // every part says that more follows
-  int partBytes = 0;       // data bytes in each continued part
-  int id = 0x0424;         // the list echoed
-  int index = 0;           // and its index
-  int cut = 0;             // bytes missing at the end of the frame
+  int state = 0x08;     // the record's state byte (0x08 RUN, 0x04 STOP)
+  int records = 1;      // records in the list (20 bytes each); -1: no list header either
+  int dataLength = -1;  // the first part's data length field
+  bool more = false;    // every part says that more follows
+  int partBytes = 0;    // data bytes in each continued part
+  int id = 0x0424;      // the list echoed
+  int index = 0;        // and its index
+  int cut = 0;          // bytes missing at the end of the frame
 };
 
 class FaultyLink {
@@ -48,10 +48,9 @@ class FaultyLink {
     ErrorItemWithData,   // multi-item read answers: the first item says 0x0A (not available) but keeps its data
     OddItemsUnfilled,    // multi-item read answers: no fill byte after odd items, the lengths made to fit
     SlowConfirmRefusedNegotiation,  // the connect confirm in two parts, each 2.9 s late; the negotiation refused
-    WorstCase,  // the first connection never answered; then confirm and negotiation each 1.4 s late, the rest 2.9 s
+    WorstCase,   // the first connection never answered; then confirm and negotiation each 1.4 s late, the rest 2.9 s
     StatusList,  // system-status reads (the CPU state) answered by the relay itself, as StatusPlay says
   };
-
 
   // Listens on address:102. upstream "" means no server behind it. For the
   // answer faults, `passed` answers go through unchanged (the first answer is

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "tests/sensor_fixture.h"
@@ -24,9 +27,11 @@ constexpr const char* kNameServerAddress = "127.0.0.12";
 class TestNameServer {
  public:
   enum class Plays {
-    Answers,        // plc7.plant.test is 127.0.0.3, every other name does not exist
-    Silent,         // never answers
-    ForeignAnswers  // answers every name with 127.0.0.4, but with another identity or question
+    Answers,         // plc7.plant.test is 127.0.0.3, every other name does not exist
+    Silent,          // never answers
+    ForeignAnswers,  // answers every name with 127.0.0.4, but with another identity or question
+    Late,            // as Answers, each answer 1.5 s late
+    OthersRecords,   // plc7.plant.test: an A record of plc8 (127.0.0.4); others: an alias to x.test, an A of y.test
   };
   bool Start(Plays plays) {
     plays_ = plays;
@@ -58,9 +63,26 @@ class TestNameServer {
       if (got < 12) continue;
       ++queries_;
       if (plays_ == Plays::Silent) continue;
+      if (plays_ == Plays::Late) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
       std::string answer(query, static_cast<std::size_t>(got));
       const std::string asked = answer.substr(12, answer.size() - 12 - 4);
       const bool known = asked == std::string("\x04plc7\x05plant\x04test", 16) + '\0';
+      if (plays_ == Plays::OthersRecords) {
+        answer[2] = '\x81', answer[3] = '\x80';
+        const std::string ttl("\0\x01\0\x01\0\0\0\x3C", 8);  // class IN, a minute
+        if (known) {
+          answer[7] = 1;
+          answer += std::string("\x04plc8\x05plant\x04test", 16) + '\0' + '\0' + ttl.substr(1) + '\0' + '\x04';
+          answer += std::string("\x7F\0\0\x04", 4);
+        } else {
+          answer[7] = 2;
+          const std::string x = std::string("\x01x\x04test", 7) + '\0', y = std::string("\x01y\x04test", 7) + '\0';
+          answer += std::string("\xC0\x0C\0\x05", 4) + ttl.substr(2) + '\0' + static_cast<char>(x.size()) + x;
+          answer += y + std::string("\0\x01", 2) + ttl.substr(2) + std::string("\0\x04\x7F\0\0\x04", 6);
+        }
+        sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+        continue;
+      }
       answer[2] = '\x81';
       answer[3] = known || plays_ == Plays::ForeignAnswers ? '\x80' : '\x83';
       if (known || plays_ == Plays::ForeignAnswers) {
@@ -102,8 +124,10 @@ TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
     const char* what;
     TestNameServer::Plays plays;
     std::string host;
-    std::string first;  // the document's first line
-    double atMost;      // seconds
+    std::string first;       // the document's first line
+    double atMost;           // seconds
+    std::string hosts = "";  // /etc/hosts in the namespace: "" the machine's, "FIFO" a FIFO, else this text
+    bool asked = true;       // the name server is asked
   } cases[] = {
       {"a full name", TestNameServer::Plays::Answers, "plc7.plant.test", value, 1.5},
       {"a short name through the search domain", TestNameServer::Plays::Answers, "plc7", value, 1.5},
@@ -114,6 +138,24 @@ TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
       // Answers to other queries are no answers: never the address they hold.
       {"answers that are not ours", TestNameServer::Plays::ForeignAnswers, "plc7.plant.test",
        "# Error: Unit Connection: SPS TCP : Host=plc7.plant.test" + unresolved, 4.0},
+      // The whole 2 s for the first name through the search domain.
+      {"an answer 1.5 s late", TestNameServer::Plays::Late, "plc7", value, 2.5},
+      // Another name's record, or an alias whose target has no address here:
+      // never the address that such records carry.
+      {"an A record of another name", TestNameServer::Plays::OthersRecords, "plc7.plant.test",
+       "# Error: Unit Connection: SPS TCP : Host=plc7.plant.test" + unresolved, 4.0},
+      {"an alias whose target has no address", TestNameServer::Plays::OthersRecords, "alias.plant.test",
+       "# Error: Unit Connection: SPS TCP : Host=alias.plant.test" + unresolved, 4.0},
+      {"a FIFO as /etc/hosts", TestNameServer::Plays::Answers, "plc7.plant.test", value, 1.5, "FIFO"},
+      {"a hosts file that blocks the name with 0.0.0.0", TestNameServer::Plays::Answers, "plc7.plant.test",
+       "# Error: Unit Connection: SPS TCP : Host=plc7.plant.test resolves to 0.0.0.0 is no single device's address "
+       "(0.x.x.x stands for this machine): write the PLC's own IPv4 address",
+       1.5, "0.0.0.0 plc7.plant.test\n", false},
+      {"a name of 254 characters", TestNameServer::Plays::Answers, std::string(250, 'p') + ".tst",
+       "# Error: Unit Connection: SPS TCP : Host=" + std::string(40, 'p') +
+           "... is longer than the 253 characters a host name can have; check the device's address in the "
+           "monitoring server",
+       1.5, "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,13 +164,22 @@ TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
     ProcessOptions options;
     options.cwd = home_.path();
     options.env.push_back("TERVALUNX_DRIVES=" + drives_.path());
-    const ProcessResult r = RunProcess({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
-                                        "mount --bind \"$0\" /etc/resolv.conf && exec \"$@\"", home_ / "resolv.conf",
-                                        TERVALUNX_BINARY, "Plant.Prf", "Slct=All", "Host=" + c.host},
-                                       options);
+    const std::filesystem::path hosts = home_ / "hosts";
+    std::filesystem::remove(hosts);
+    if (c.hosts == "FIFO") {
+      ASSERT_EQ(mkfifo(hosts.c_str(), 0644), 0);
+    } else if (!c.hosts.empty()) {
+      WriteFile(hosts, c.hosts);
+    }
+    const std::string mountHosts = c.hosts.empty() ? "" : " && mount --bind \"$1\" /etc/hosts";
+    const ProcessResult r =
+        RunProcess({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+                    "mount --bind \"$0\" /etc/resolv.conf" + mountHosts + " && shift && exec \"$@\"",
+                    home_ / "resolv.conf", hosts, TERVALUNX_BINARY, "Plant.Prf", "Slct=All", "Host=" + c.host},
+                   options);
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_LT(r.seconds, c.atMost);
     EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")), c.first) << r.out;
-    EXPECT_GE(server.queries(), 1);
+    EXPECT_EQ(server.queries() >= 1, c.asked);
   }
 }

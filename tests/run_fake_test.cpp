@@ -341,7 +341,8 @@ TEST_F(BatchFake, OverlappingValuesTakeTheirBytesFromOneAnswer) {
   // Bytes 200 to 239 show the moment in their high digit: 0x10, 0x21, ...
   static const auto showMoment = [] {
     ++moment;
-    for (int i = 200; i < 240; ++i) Fake().memory['M'][static_cast<std::size_t>(i)] = static_cast<unsigned char>(moment << 4 | (i & 0x0F));
+    for (int i = 200; i < 240; ++i)
+      Fake().memory['M'][static_cast<std::size_t>(i)] = static_cast<unsigned char>(moment << 4 | (i & 0x0F));
   };
   const struct {
     const char* name;
@@ -366,7 +367,8 @@ TEST_F(BatchFake, OverlappingValuesTakeTheirBytesFromOneAnswer) {
   };
   // Bytes every 10 from 0 fill the first range up to byte 221, so that MD220
   // needs a range of its own.
-  std::string profile = std::string(kProfile).substr(0, std::string(kProfile).find("* MB10")) + "SPS-Values.: Typed\r\n";
+  std::string profile =
+      std::string(kProfile).substr(0, std::string(kProfile).find("* MB10")) + "SPS-Values.: Typed\r\n";
   for (int i = 0; i <= 210; i += 10) profile += "* MB" + std::to_string(i) + ": b;BYTE\r\n";
   profile += "* MD218: first;DWORD\r\n* MD220: second;DWORD\r\n";
   for (const auto& c : cases) {
