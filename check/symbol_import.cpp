@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "common/text_lines.h"
 #include "platform/platform.h"
+#include "plc/plc_connection.h"
 #include "profile/typed_value.h"
 
 namespace tervalunx {
@@ -604,6 +605,32 @@ std::string Basename(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// Text in UTF-16 that came without its byte-order mark: every other byte
+// of its first line is zero.
+bool LooksLikeUtf16(const std::string& content) {
+  const std::size_t n = std::min<std::size_t>(content.size(), 200) & ~static_cast<std::size_t>(1);
+  if (n < 4) return false;
+  std::size_t evenZeros = 0, oddZeros = 0;
+  for (std::size_t i = 0; i < n; i += 2) {
+    evenZeros += content[i] == '\0';
+    oddZeros += content[i + 1] == '\0';
+  }
+  return std::max(evenZeros, oddZeros) * 4 >= n;  // half of one side's bytes or more
+}
+
+std::string WithLineFeeds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      out += '\n';
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 ImportResult ImportSymbolTable(const std::string& fileName, const std::string& content, const ImportOptions& options) {
@@ -619,8 +646,25 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
         "an Excel workbook (.xlsx): open it in Excel or LibreOffice, save the sheet as CSV (comma- or "
         "semicolon-separated) and import the .csv");
   }
-  // TIA's CSV comes with a UTF-8 byte-order mark, STEP 7's exports in Windows-1252.
-  std::string text = StartsWith(content, "\xEF\xBB\xBF") ? content.substr(3) : content;
+  if (!options.address.empty() && ConnectionAddressOf(options.address) == kRejectedAddress) {
+    return fail("--address " + Quoted(OneLine(AsUtf8(options.address), true)) +
+                " is not a PLC's IPv4 address (four numbers from 0 to 255 with points between them, such as "
+                "192.168.0.1): give the address, or leave --address out and give the sensor Host=%host");
+  }
+  // TIA's CSV comes with a UTF-8 byte-order mark, STEP 7's exports in
+  // Windows-1252, Excel's "Unicode Text" in UTF-16 with its mark.
+  std::string text = content;
+  if (StartsWith(content, "\xFF\xFE") || StartsWith(content, "\xFE\xFF")) {
+    text = Utf16AsUtf8(content.substr(2), content[0] == '\xFE');
+  } else if (StartsWith(content, "\xEF\xBB\xBF")) {
+    text = content.substr(3);
+  } else if (LooksLikeUtf16(content)) {
+    return fail(
+        "UTF-16 text without a byte-order mark: save the table again as CSV (UTF-8), or as Unicode text with its "
+        "mark, and import that");
+  }
+  // Line ends of Windows (CR LF), Unix (LF) and the old Mac (CR alone).
+  text = WithLineFeeds(text);
   const bool utf8 = IsValidUtf8(text);
   std::optional<TableKind> kind = KindOf(fileName, text);
   if (!kind) {
@@ -756,6 +800,14 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   if (lines.empty()) {
     result.profile.clear();
     f += "  no symbol the sensor can read: no profile written\n";
+    result.status = 2;
+    return result;
+  }
+  if (result.profile.size() > kMaxProfileBytes) {
+    result.profile.clear();
+    f += "  the profile would be " + std::to_string(p.size() >> 20) +
+         " MiB, more than the 8 MiB the sensor reads: no profile written; import with --typed (one line per "
+         "value, not per byte), or split the table into parts and import each\n";
     result.status = 2;
     return result;
   }

@@ -200,4 +200,28 @@ std::string AsUtf8(const std::string& text) {
   return out;
 }
 
+std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto unit = [&](std::size_t at) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[at]), b = static_cast<unsigned char>(bytes[at + 1]);
+    return bigEndian ? static_cast<char32_t>(a << 8 | b) : static_cast<char32_t>(b << 8 | a);
+  };
+  std::size_t at = 0;
+  for (; at + 1 < bytes.size(); at += 2) {
+    const char32_t first = unit(at);
+    if (first >= 0xD800 && first <= 0xDBFF && at + 3 < bytes.size()) {
+      const char32_t second = unit(at + 2);
+      if (second >= 0xDC00 && second <= 0xDFFF) {
+        AppendUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00));
+        at += 2;
+        continue;
+      }
+    }
+    AppendUtf8(out, first >= 0xD800 && first <= 0xDFFF ? 0xFFFD : first);
+  }
+  if (at < bytes.size()) AppendUtf8(out, 0xFFFD);
+  return out;
+}
+
 }  // namespace tervalunx

@@ -237,14 +237,35 @@ std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Channel& channel)
 
 }  // namespace
 
+// A data-block entry whose address is no byte (DB5.DBW20: ...) that the
+// byte rule took because "DBB" stands later in its line, in a name or a
+// comment: in a typed profile it is a typed line like the others.
+bool IsDataBlockValueEntry(const std::string& entry) {
+  if (!StartsWith(entry, "DB") || !IsDigit(Copy(entry, 3, 1))) return false;
+  const std::size_t colon = Pos(":", entry), point = Pos(".", entry);
+  return point != 0 && (colon == 0 || point < colon) && Copy(entry, static_cast<long long>(point) + 1, 3) != "DBB";
+}
+
 ChannelList ChannelListOf(const Profile& profile) {
-  ChannelList list = DecodeChannels(profile.Table);
-  if (!profile.Settings.TypedValues) return list;
+  if (!profile.Settings.TypedValues) return DecodeChannels(profile.Table);
+  ChannelSlots bytes;
+  bytes.fill(kEmptySlot);
+  std::vector<std::string> others;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < profile.Table.size() && profile.Table[i] != kEmptySlot; ++i) {
+    if (IsDataBlockValueEntry(profile.Table[i])) {
+      others.push_back(profile.Table[i]);
+    } else {
+      bytes[count++] = profile.Table[i];
+    }
+  }
+  others.insert(others.end(), profile.Others.begin(), profile.Others.end());
+  ChannelList list = DecodeChannels(bytes);
   for (Channel& channel : list.Channels) {
     channel.Value.TypeName = "BYTE";
     ApplyMeaningWords(channel.Entry, channel.Value);
   }
-  for (const std::string& entry : profile.Others) {
+  for (const std::string& entry : others) {
     if (list.Channels.size() >= kWalkedSlots) break;
     if (std::optional<Channel> channel = TypedChannelOf(entry)) list.Channels.push_back(std::move(*channel));
   }

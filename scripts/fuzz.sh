@@ -15,7 +15,7 @@ scripts/install-missing.sh "${need[@]}"
 
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz plc_answer_fuzz import_fuzz
+cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz plc_answer_fuzz import_fuzz dns_fuzz
 mkdir -p "$build/crashes"
 
 run() {
@@ -48,3 +48,4 @@ run profile_fuzz
 run params_fuzz
 run plc_answer_fuzz
 run import_fuzz
+run dns_fuzz

@@ -356,3 +356,69 @@ TEST_F(ImportedProfile, MoreThanFiftyChannelsAreSplitOneTagPerSensor) {
     EXPECT_EQ(first, channels.size());
   }
 }
+
+namespace {
+
+// Text as UTF-16 bytes, with its byte-order mark when asked (ASCII and
+// Latin-1 letters only: one code unit each).
+std::string Utf16(const std::string& latin1, bool bigEndian, bool mark) {
+  std::string out = mark ? (bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE")) : std::string();
+  for (const char c : latin1) {
+    out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+  }
+  return out;
+}
+
+}  // namespace
+
+// Tables as they come from other PCs and editors, or as a slip makes them:
+// every symbol read as written, or a clear refusal with no profile; never a
+// profile that loses a symbol or that the sensor would refuse.
+TEST_F(ImportedProfile, HostileTablesGiveASoundProfileOrARefusal) {
+  const std::string seq = "E 0.0\tStart\tButton\r\nMW 2\tCounter\t\r\nDB5.DBW 20\tPressure\tbar\r\n";
+  std::string dints;
+  for (int i = 0; i < 100000; ++i) {
+    dints += "\"V" + std::to_string(i) + "\",\"DB" + std::to_string(i / 1000 + 1) + ".DBD" +
+             std::to_string(i % 1000 * 4) + "\",\"DINT\",\"\"\r\n";
+  }
+  const struct {
+    const char* what;
+    const char* file;
+    std::string content;
+    bool typed;
+    std::string address;
+    int channels;      // the channel lines the sensor reads of the profile; -1: refused
+    const char* says;  // in the findings
+  } cases[] = {
+      {"an SDF with CR-only line ends", "Old.sdf",
+       "\"Start\",\"E 0.0\",\"BOOL\",\"\"\r\"Count\",\"MW 2\",\"INT\",\"\"\r\"Level\",\"MD 4\",\"REAL\",\"\"\r", true,
+       "", 3, "3 symbols, 3 channel lines"},
+      {"a typed data-block word whose name and comment mention DBB", "Db.sdf",
+       "\"Pressure DBB\",\"DB5.DBW 20\",\"INT\",\"copied to DBB 30\"\r\n\"Mode\",\"DB5.DBB 4\",\"BYTE\",\"\"\r\n", true,
+       "", 2, "2 symbols, 2 channel lines"},
+      {"UTF-16 LE with its mark", "Machine.seq", Utf16(seq, false, true), true, "", 3, "3 symbols, 3 channel lines"},
+      {"UTF-16 BE with its mark", "Machine.seq", Utf16(seq, true, true), true, "", 3, "3 symbols, 3 channel lines"},
+      {"UTF-16 LE without a mark", "Machine.seq", Utf16(seq, false, false), true, "", -1,
+       "UTF-16 text without a byte-order mark"},
+      {"100,000 double words as bytes", "Big.sdf", dints, false, "", -1, "more than the 8 MiB the sensor reads"},
+      {"--address with a line end", "Db.sdf", "\"Mode\",\"DB5.DBB 4\",\"BYTE\",\"\"\r\n", false,
+       "10.0.0.1\r\n* MB9: injected", -1, "--address \"10.0.0.1  * MB9: injected\" is not a PLC's IPv4 address"},
+      {"--address with a name", "Db.sdf", "\"Mode\",\"DB5.DBB 4\",\"BYTE\",\"\"\r\n", false, "plc7.plant.test", -1,
+       "is not a PLC's IPv4 address"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImportResult r = Import(c.file, c.content, c.typed, c.address);
+    EXPECT_NE(r.findings.find(c.says), std::string::npos) << r.findings;
+    if (c.channels < 0) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.profile, "");
+      continue;
+    }
+    EXPECT_EQ(r.status, 0) << r.findings;
+    EXPECT_EQ(ChannelsOf(r.profile, "All").Channels.size(), static_cast<std::size_t>(c.channels)) << r.profile;
+  }
+  // The letters of a UTF-16 table come through as they are.
+  const ImportResult utf16 = Import("Machine.seq", Utf16(seq, false, true), true);
+  EXPECT_NE(utf16.profile.find("* E0.0: Start;Button\r\n"), std::string::npos) << utf16.profile;
+}

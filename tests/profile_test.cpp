@@ -434,3 +434,25 @@ TEST_F(ProfileReader, TypedLinesNeedTheKeyLine) {
   EXPECT_EQ(names,
             (Lines{"E0.3: Limit switch", "EB1: byte", "MB9: its byte", "M9.0: bit", "MW10: Counter", "CPU: state"}));
 }
+
+// A typed data-block value whose name or comment mentions DBB is a typed
+// channel like the others, never a byte line that the walk then drops; an
+// untyped profile passes it over as ever.
+TEST_F(ProfileReader, TypedDataBlockValueThatMentionsDbb) {
+  const std::string lines =
+      "* DB5.DBW20: Pressure DBB1;INT\n* DB5.DBD30: Flow;REAL copied from DBB30\n* DB5.DBX2.1: Valve DBB2\n"
+      "* DB5.DBB4: Mode\n";
+  for (const bool typed : {false, true}) {
+    SCOPED_TRACE(typed ? "typed" : "bytes");
+    Read((typed ? "SPS-Values.: Typed\n" : "") + lines);
+    SortChannelTable(profile_.Table, kChannelSlots - 1);
+    StripSortKeys(profile_.Table);
+    const ChannelList list = ChannelListOf(profile_);
+    std::vector<std::string> names;
+    for (const Channel& c : list.Channels) names.push_back(c.Name + " " + c.Value.TypeName);
+    const Lines expected = typed ? Lines{"DB5.DBX2.1: Valve DBB2 BOOL", "DB5.DBB4: Mode BYTE",
+                                         "DB5.DBW20: Pressure DBB1 INT", "DB5.DBD30: Flow REAL"}
+                                 : Lines{"DB5.DBB4: Mode "};
+    EXPECT_EQ(names, expected);
+  }
+}
