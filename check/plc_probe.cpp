@@ -79,6 +79,11 @@ bool TimedOut(int code) {
   return code > 0 && (code & 0xFFFF) == platform::TcpTimeoutErrorNumber();
 }
 
+// The port closed: nothing listens on 102 any more.
+bool PortClosed(int code) {
+  return code > 0 && (code & 0xFFFF) == platform::TcpRefusedErrorNumber();
+}
+
 std::string RouteText(const Route& route, bool logo) {
   if (logo) return "TSAPs " + route.local + " / " + route.remote;
   const std::string name = ConnectionTypeName(route.type);
@@ -245,13 +250,18 @@ std::unique_ptr<TS7Client> ConnectOrFindRoute(Probe& probe, const ProfileSetting
   }
   if (code != 0) {
     Route found;
-    bool works = false, timedOut = false;
+    bool works = false, timedOut = false, closed = PortClosed(code);
     std::vector<Route> tried;
     for (const Route& route : Alternatives(given, logo, settings.PlcType)) {
-      if (!probe.TimeLeft()) break;
+      if (!probe.TimeLeft() || closed) break;
       tried.push_back(route);
       since = platform::SteadyMilliseconds();
       code = probe.Connect(route, logo, client);
+      if (PortClosed(code)) {
+        probe.Step(since, "connection with " + RouteText(route, logo) + ": " + PlcErrorText(code));
+        closed = true;
+        break;
+      }
       if (code == 0) {
         probe.Step(since, "connection with " + RouteText(route, logo) + ": accepted");
         found = route;
@@ -264,8 +274,17 @@ std::unique_ptr<TS7Client> ConnectOrFindRoute(Probe& probe, const ProfileSetting
         break;
       }
     }
-    if (!works && !tried.empty())
+    if (!works && !tried.empty() && !closed)
       report.Line("  tried besides: " + TriedText(tried, logo) + ": " + (timedOut ? "no answer" : "refused"));
+    if (closed) {
+      // Refused routes are answered by the PLC; a closed port is no answer
+      // about a route at all.
+      report.Error("the PLC stopped listening: TCP port 102 was reachable, but " +
+                   std::string(tried.empty() ? "the next connection" : "a later connection attempt") +
+                   " found it closed, so the routes tried tell nothing; the PLC may have restarted or dropped "
+                   "its communication: run the check again");
+      return nullptr;
+    }
     if (works) {
       report.Error("the PLC refuses the profile's " + RouteText(given, logo) + " but accepts " +
                    RouteText(found, logo) + ": write " + LinesToWrite(given, found, logo));

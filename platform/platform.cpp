@@ -541,6 +541,14 @@ int TcpTimeoutErrorNumber() {
 #endif
 }
 
+int TcpRefusedErrorNumber() {
+#ifdef _WIN32
+  return WSAECONNREFUSED;
+#else
+  return ECONNREFUSED;
+#endif
+}
+
 TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs, long long& connectMs) {
   const long long start = SteadyMilliseconds();
   connectMs = 0;

@@ -100,6 +100,8 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs);
 // The system's error number for a timed-out socket operation, as Snap7 puts
 // it into the TCP part of its codes.
 int TcpTimeoutErrorNumber();
+// The same for a connection refused (nothing listens on the port).
+int TcpRefusedErrorNumber();
 
 // Milliseconds of a steady clock, for timing steps.
 long long SteadyMilliseconds();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <thread>
 
 #include "tests/process.h"
 #include "tests/sensor_fixture.h"
@@ -185,4 +186,37 @@ TEST_F(Sensor, PlcProbeWithAgainstProbesTheNewProfile) {
   EXPECT_EQ(r.out.find("PLC " + std::string(kSilentAddress)), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("CPU status RUN"), std::string::npos) << r.out;
   sim.Stop(SIGTERM);
+}
+
+// A PLC that answers TCP once, then stops listening (it restarts, or its
+// server died): the check says so instead of calling the routes refused.
+TEST_F(Sensor, PlcProbeSeesThePortClose) {
+  Install("PrtgXml");
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in plc{};
+  plc.sin_family = AF_INET;
+  plc.sin_port = htons(102);
+  inet_pton(AF_INET, kFaultyAddress, &plc.sin_addr);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&plc), sizeof plc) != 0 || listen(listener, 4) != 0) {
+    close(listener);
+    GTEST_SKIP() << "cannot listen on " << kFaultyAddress << ":102";
+  }
+  // The first connection (the TCP probe) is taken and closed, then the port.
+  std::thread once([listener] {
+    const int client = accept(listener, nullptr, nullptr);
+    if (client >= 0) close(client);
+    close(listener);
+  });
+  WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, "* MB12: Pump state\r\n"));
+  ProcessOptions options;
+  options.cwd = home_.path();
+  options.timeoutSeconds = 40;
+  const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
+  once.join();
+  EXPECT_EQ(r.exitStatus, 2) << r.out;
+  EXPECT_LT(r.seconds, 10.0);
+  EXPECT_NE(r.out.find("the PLC stopped listening: TCP port 102 was reachable"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("alternatives"), std::string::npos) << r.out;
 }
