@@ -330,6 +330,8 @@ void DescribeCpu(Probe& probe, TS7Client& client, Report& report) {
   } else if (status == S7CpuStatusStop) {
     probe.Step(since, "CPU status STOP");
     report.Warning("the CPU is in STOP: the sensor reads values that no longer change; switch the CPU to RUN");
+  } else if (status == S7CpuStatusUnknown) {
+    probe.Step(since, "CPU status neither RUN nor STOP (starting up, held or faulty): the CPU channel shows 2");
   } else {
     probe.Step(since, "CPU status not given (" + PlcErrorText(status) + ")");
   }

@@ -458,4 +458,28 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
     if (c.first == invalid || c.second == invalid) expected.erase(expected.end() - 2);
     EXPECT_EQ(lines, expected) << r.out;
   }
+  // The check's CPU step reads the same lists: it ends, and says what it got.
+  const struct {
+    const char* name;
+    Play play;
+    const char* says;
+  } checks[] = {
+      {"more follows, every part empty", play([](Play& p) { p.records = -1, p.more = true; }),
+       "CPU status not given (SPS CLI : invalid CPU answer)"},
+      {"more follows in parts of 400 bytes", play([](Play& p) { p.more = true, p.partBytes = 400; }),
+       "CPU status not given (SPS CLI : invalid CPU answer)"},
+      {"startup", play([](Play& p) { p.state = 0x05; }), "CPU status neither RUN nor STOP"},
+  };
+  for (const auto& c : checks) {
+    SCOPED_TRACE(std::string("check: ") + c.name);
+    FaultyLink link(kFaultyAddress, kPlcAddress, 0, FaultyLink::Fault::StatusList, c.play);
+    ASSERT_TRUE(link.listening()) << link.error();
+    ProcessOptions options;
+    options.cwd = home_.path();
+    options.env.push_back("TERVALUNX_DRIVES=" + drives_.path());
+    const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_LT(r.seconds, 10.0);
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  }
 }
