@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/failure.h"
@@ -222,6 +223,23 @@ std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian) {
   }
   if (at < bytes.size()) AppendUtf8(out, 0xFFFD);
   return out;
+}
+
+std::string PositionalNumber(const std::string& text) {
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  const int exponent = std::atoi(text.c_str() + e + 1);
+  std::string digits = text.substr(0, e), sign;
+  if (digits[0] == '-') sign = "-", digits.erase(0, 1);
+  long long before = static_cast<long long>(digits.size());  // digits before the point
+  const std::size_t point = digits.find('.');
+  if (point != std::string::npos) digits.erase(point, 1), before = static_cast<long long>(point);
+  before += exponent;
+  const auto count = static_cast<long long>(digits.size());
+  if (before <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-before), '0') + digits;
+  if (before >= count) return sign + digits + std::string(static_cast<std::size_t>(before - count), '0');
+  return sign + digits.substr(0, static_cast<std::size_t>(before)) + "." +
+         digits.substr(static_cast<std::size_t>(before));
 }
 
 }  // namespace tervalunx

@@ -68,4 +68,9 @@ std::string AsUtf8(const std::string& text);
 // surrogate or an odd last byte becomes U+FFFD.
 std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian);
 
+// The number of a "%g" text written without an exponent, with the same
+// digits: "1e+01" is 10, "1.234e-07" is 0.0000001234. The monitoring server
+// reads values written with a point only.
+std::string PositionalNumber(const std::string& text);
+
 }  // namespace tervalunx

@@ -83,11 +83,15 @@ void EmitValue(const Channel& channel, double value) {
   EmitChannel(channel.Name, text, meaning.Unit.empty() ? "/xDec" : meaning.Unit, ExtrasOf(meaning));
 }
 
-// The CPU's operating state: 1 in RUN, 0 in STOP, 2 in any other state.
+// The CPU's operating state: 1 in RUN, 0 in STOP, 2 in any other state. It
+// is asked once per run: further CPU lines show the same answer.
 void ReadCpuState(PlcSession& session, const Channel& channel) {
-  TraceLine("Get CPU status");
-  CheckPlcBudget(session);
-  const int status = session.TransportLost ? LinkGoneCode(session) : session.Client->PlcStatus();
+  if (!session.CpuStatus) {
+    TraceLine("Get CPU status");
+    CheckPlcBudget(session);
+    session.CpuStatus = session.TransportLost ? LinkGoneCode(session) : session.Client->PlcStatus();
+  }
+  const int status = *session.CpuStatus;
   const std::optional<int> state = CpuStateValue(status);
   if (!state) {
     CheckPlcResult(status, "CPU-Read");
@@ -130,12 +134,20 @@ void ReadAreaByte(PlcSession& session, const Channel& channel) {
                ? LinkGoneCode(session)
                : ReadAlone(*session.Client, target.Area, target.Offset, size, target.Db, bytes.data());
   }
-  if (!CheckPlcResult(code, channel.AreaName + "-Read")) {
+  // In a typed profile an error names its channel's address: with words,
+  // bits and bytes of one area, the area's name alone would not say which.
+  const std::string operation =
+      session.Settings.TypedValues ? channel.Name.substr(0, channel.Name.find(':')) : channel.AreaName + "-Read";
+  if (!CheckPlcResult(code, operation)) {
     DropConnectionOnTransportError(session, code);
     return;
   }
   HexDump(bytes.data(), static_cast<int>(bytes.size()));
-  if (meaning.Typed) {
+  const std::string problem = meaning.Typed ? ValueProblem(meaning, bytes.data()) : std::string();
+  if (!problem.empty()) {
+    TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " + problem);
+    EmitError(channel.Name + ": " + problem);
+  } else if (meaning.Typed) {
     EmitValue(channel, DecodedValue(meaning, bytes.data()));
   } else {
     EmitChannel(channel.Name, std::to_string(bytes[0]), "/xDec");

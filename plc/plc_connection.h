@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,7 @@ struct PlcSession {
   long long BudgetEnd = 0;                            // steady-clock ms at which PLC calls stop; 0 = no budget running
   bool BudgetReported = false;                        // the spent budget has been reported (once per run)
   std::map<PrefetchKey, PrefetchedValue> Prefetched;  // values read in batches before the walk
+  std::optional<int> CpuStatus;                       // PlcStatus's result, asked once per run
 };
 
 // True for code 0. Otherwise traces and reports "<operation>: <error text>"

@@ -81,9 +81,11 @@ class ProfileBuilder {
     std::string entry = SymbolEntry(line, selectionWord_, areaFilter_, beyond);
     if (!entry.empty()) {
       profile_.Table[count_++] = std::move(entry);
+      profile_.SymbolLines.push_back(Copy(line, 3, 999));
     } else if (StartsWith(line, "* ") && IsSelected(line, selectionWord_, areaFilter_, beyond) &&
                profile_.Others.size() < kWalkedSlots) {
       profile_.Others.push_back(Copy(line, 3, 999));  // read only by a typed profile
+      profile_.SymbolLines.push_back(profile_.Others.back());
     }
   }
 
@@ -222,9 +224,13 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
                      : typed->Address.Area == 'D' ? "DB"
                                                   : std::string(1, typed->Address.Area) + "B";
   channel.Entry = entry;
-  channel.Name = entry.substr(0, entry.find(';'));
+  // A byte line's name is what its table entry keeps, as in a profile
+  // without the key line; its meaning words come from the whole line.
+  const std::string named = typed->Value.Kind == ValueKind::Byte ? Copy(entry, 1, 99) : entry;
+  channel.Name = named.substr(0, named.find(';'));
   channel.Value = typed->Value;
   ApplyMeaningWords(entry, channel.Value);
+  if (channel.Value.Problem.empty()) channel.Value.Problem = MeaningWordsInTheName(entry);
   return channel;
 }
 
@@ -237,35 +243,14 @@ std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Channel& channel)
 
 }  // namespace
 
-// A data-block entry whose address is no byte (DB5.DBW20: ...) that the
-// byte rule took because "DBB" stands later in its line, in a name or a
-// comment: in a typed profile it is a typed line like the others.
-bool IsDataBlockValueEntry(const std::string& entry) {
-  if (!StartsWith(entry, "DB") || !IsDigit(Copy(entry, 3, 1))) return false;
-  const std::size_t colon = Pos(":", entry), point = Pos(".", entry);
-  return point != 0 && (colon == 0 || point < colon) && Copy(entry, static_cast<long long>(point) + 1, 3) != "DBB";
-}
-
 ChannelList ChannelListOf(const Profile& profile) {
-  if (!profile.Settings.TypedValues) return DecodeChannels(profile.Table);
-  ChannelSlots bytes;
-  bytes.fill(kEmptySlot);
-  std::vector<std::string> others;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < profile.Table.size() && profile.Table[i] != kEmptySlot; ++i) {
-    if (IsDataBlockValueEntry(profile.Table[i])) {
-      others.push_back(profile.Table[i]);
-    } else {
-      bytes[count++] = profile.Table[i];
-    }
-  }
-  others.insert(others.end(), profile.Others.begin(), profile.Others.end());
-  ChannelList list = DecodeChannels(bytes);
-  for (Channel& channel : list.Channels) {
-    channel.Value.TypeName = "BYTE";
-    ApplyMeaningWords(channel.Entry, channel.Value);
-  }
-  for (const std::string& entry : others) {
+  ChannelList list = DecodeChannels(profile.Table);
+  if (!profile.Settings.TypedValues) return list;
+  // A typed profile's channels come from the whole lines, bytes included;
+  // the table still gives the entry at which the run ends, if any.
+  list.Channels.clear();
+  list.PassedOver.clear();
+  for (const std::string& entry : profile.SymbolLines) {
     if (list.Channels.size() >= kWalkedSlots) break;
     if (std::optional<Channel> channel = TypedChannelOf(entry)) list.Channels.push_back(std::move(*channel));
   }

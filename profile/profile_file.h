@@ -37,6 +37,10 @@ struct Profile {
   ChannelSlots Table;               // entries led by their sort keys; kEmptySlot after the last
   std::vector<std::string> Others;  // selected symbol lines the byte rules pass over, from their 3rd
                                     // character, in file order: a typed profile's bits, words, CPU
+  // Every selected symbol line, taken into the table or not, from its 3rd
+  // character and whole as read, in file order: a typed profile's channels,
+  // whose meaning words may stand past the table entry's 99 characters.
+  std::vector<std::string> SymbolLines;
 };
 
 // Reads the profile at a Windows-form path with the ParameterLine's

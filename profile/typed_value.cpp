@@ -200,6 +200,31 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   return typed;
 }
 
+std::string MeaningWordsInTheName(const std::string& entry) {
+  const std::size_t colon = entry.find(':');
+  if (colon == std::string::npos) return std::string();
+  const std::size_t semicolon = entry.find(';');
+  const std::string name = entry.substr(colon + 1, semicolon == std::string::npos ? semicolon : semicolon - colon - 1);
+  // The name's words from its end, as long as each is a meaning word.
+  std::size_t end = name.size();
+  while (end > 0 && static_cast<unsigned char>(name[end - 1]) <= 32) --end;
+  std::size_t cut = end;
+  for (;;) {
+    std::size_t begin = cut;
+    while (begin > 0 && static_cast<unsigned char>(name[begin - 1]) > 32) --begin;
+    Meaning probe;
+    probe.Kind = ValueKind::Signed;  // any kind: only whether the word is one counts
+    if (begin == cut || !ApplyWord(name.substr(begin, cut - begin), probe)) break;
+    cut = begin;
+    while (cut > 0 && static_cast<unsigned char>(name[cut - 1]) <= 32) --cut;
+  }
+  if (cut == end || cut == 0) return std::string();  // none, or the whole name: a name that is a type
+  const std::string words = Trim(name.substr(cut, end - cut));
+  const std::string rest = semicolon == std::string::npos ? std::string() : Trim(entry.substr(semicolon + 1));
+  return "meaning words in the name (\"" + words + "\"): a \";\" goes before them: write \"* " +
+         entry.substr(0, colon + 1) + name.substr(0, cut) + ";" + words + (rest.empty() ? "" : " " + rest) + "\"";
+}
+
 void ApplyMeaningWords(const std::string& entry, Meaning& meaning) {
   const std::size_t semicolon = entry.find(';');
   if (semicolon == std::string::npos) return;
@@ -242,33 +267,26 @@ double DecodedValue(const Meaning& meaning, const unsigned char* bytes) {
   return value;
 }
 
+std::string ValueProblem(const Meaning& meaning, const unsigned char* bytes) {
+  if (meaning.Kind == ValueKind::Real) {
+    const std::uint32_t raw = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+                              static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+    const std::uint32_t exponent = raw >> 23 & 0xFF, fraction = raw & 0x7FFFFF;
+    if (exponent == 0xFF) return "not a number";
+    // No process value is that small; an INT or DINT read as a REAL is.
+    if (exponent == 0 && fraction != 0) return "not a normal REAL: is the address an INT or DINT?";
+  }
+  if (meaning.Scaled && meaning.Kind == ValueKind::Signed && meaning.Size == 2) {
+    const int raw = static_cast<std::int16_t>(bytes[0] << 8 | bytes[1]);
+    if (raw == 32767) return "overflow: the analogue input is above its range (32767)";
+    if (raw == -32768) return "underflow or wire break: the analogue input is below its range (-32768)";
+  }
+  return std::string();
+}
+
 bool IsFloatValue(const Meaning& meaning) {
   return meaning.Kind == ValueKind::Real || meaning.Scaled;
 }
-
-namespace {
-
-// The number of a "%g" text written without an exponent, with the same
-// digits: "1e+01" is 10, "1.234e-07" is 0.0000001234. The monitoring server
-// reads values written with a point only.
-std::string Positional(const std::string& text) {
-  const std::size_t e = text.find('e');
-  if (e == std::string::npos) return text;
-  const int exponent = std::atoi(text.c_str() + e + 1);
-  std::string digits = text.substr(0, e), sign;
-  if (digits[0] == '-') sign = "-", digits.erase(0, 1);
-  long long before = static_cast<long long>(digits.size());  // digits before the point
-  const std::size_t point = digits.find('.');
-  if (point != std::string::npos) digits.erase(point, 1), before = static_cast<long long>(point);
-  before += exponent;
-  const auto count = static_cast<long long>(digits.size());
-  if (before <= 0) return sign + "0." + std::string(static_cast<std::size_t>(-before), '0') + digits;
-  if (before >= count) return sign + digits + std::string(static_cast<std::size_t>(before - count), '0');
-  return sign + digits.substr(0, static_cast<std::size_t>(before)) + "." +
-         digits.substr(static_cast<std::size_t>(before));
-}
-
-}  // namespace
 
 std::string ValueText(const Meaning& meaning, double value) {
   if (!IsFloatValue(meaning)) return std::to_string(static_cast<long long>(value));
@@ -282,7 +300,7 @@ std::string ValueText(const Meaning& meaning, double value) {
     std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(real));
     if (std::strtof(text, nullptr) == real) break;
   }
-  return Positional(text);
+  return PositionalNumber(text);
 }
 
 }  // namespace tervalunx

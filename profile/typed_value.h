@@ -59,6 +59,17 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text);
 // first word that is none of them starts free comment text.
 void ApplyMeaningWords(const std::string& entry, Meaning& meaning);
 
+// When the name (between ":" and the first ";") ends in meaning words, a
+// slip for a missing ";" before them: the problem text naming the line to
+// write; "" otherwise.
+std::string MeaningWordsInTheName(const std::string& entry);
+
+// Why the bytes read are no value of `meaning` although the PLC gave them:
+// a REAL that is no number, infinite or subnormal (what an INT or a DINT
+// read as a REAL looks like), or a scaled INT at an analogue module's
+// overflow (32767) or underflow (-32768) marker; "" for a value.
+std::string ValueProblem(const Meaning& meaning, const unsigned char* bytes);
+
 // The value of `meaning` decoded from the bytes read (big-endian), as a number.
 double DecodedValue(const Meaning& meaning, const unsigned char* bytes);
 

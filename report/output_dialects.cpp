@@ -107,11 +107,12 @@ void EmitHeader() {
 
 namespace {
 
-// A limit as PRTG reads it: a point for decimals, no exponent for the usual sizes.
+// A limit as PRTG reads it and as values are written: a point for
+// decimals, never an exponent.
 std::string LimitText(double limit) {
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", limit);
-  return text;
+  return PositionalNumber(text);
 }
 
 // The PrtgXml lines of a channel's extras, before its value.

@@ -413,7 +413,7 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
   const struct {
     const char* name;
     Play play;
-    std::string first, second;  // the two CPU lines as the document shows them
+    std::string first, second;  // the two CPU lines as the document shows them (one answer: the same)
   } cases[] = {
       {"RUN", play([](Play&) {}), "1", "1"},
       {"STOP", play([](Play& p) { p.state = 0x04; }), "0", "0"},
@@ -432,9 +432,6 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
       {"shorter than its lengths", play([](Play& p) { p.cut = 6; }), invalid, invalid},
       {"another list", play([](Play& p) { p.id = 0x0011; }), invalid, invalid},
       {"another index", play([](Play& p) { p.index = 1; }), invalid, invalid},
-      {"STOP, then no record", play([](Play& p) { p.goodAnswers = 1, p.goodState = 0x04, p.records = 0; }), "0",
-       invalid},
-      {"RUN, then nothing but the list's name", play([](Play& p) { p.goodAnswers = 1, p.records = -1; }), "1", invalid},
   };
   // A value is the channel's line, an error its line among the errors.
   const auto line = [&](const std::string& value, const std::string& name) {
@@ -451,6 +448,7 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_LT(r.seconds, 5.0);
+    EXPECT_EQ(link.statusLists(), 1) << "two CPU lines, one request";
     const Lines lines = CrLfLines(r.out);
     // The summary line closes a document without errors.
     Lines expected = {"ConText.MB0__Flag 42, <MB0: Flag (/xDec)>", line(c.first, "PLC state"),

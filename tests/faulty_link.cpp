@@ -71,16 +71,15 @@ bool IsStatusRead(const std::string& frame) {
 std::string FaultyLink::StatusAnswer(const std::string& request) {
   const bool first = static_cast<unsigned char>(request[20]) == 0x04;  // a first request has 4 parameter bytes
   if (first) ++statusLists_;
-  const bool hostile = statusLists_ > play_.goodAnswers;
   std::string data;
   const auto word = [&](int value) {
     data += static_cast<char>(value >> 8 & 0xFF);
     data += static_cast<char>(value & 0xFF);
   };
   if (first) {
-    word(hostile ? play_.id : 0x0424);
-    word(hostile ? play_.index : 0);
-    const int records = hostile ? play_.records : 1;
+    word(play_.id);
+    word(play_.index);
+    const int records = play_.records;
     if (records >= 0) {  // below 0: not even the list's header
       word(20);
       word(records);
@@ -88,13 +87,13 @@ std::string FaultyLink::StatusAnswer(const std::string& request) {
     for (int i = 0; i < records; ++i) {
       std::string record(20, '\x00');
       record[0] = 0x51, record[1] = 0x44, record[2] = '\xFF';
-      record[3] = static_cast<char>(hostile ? play_.state : play_.goodState);
+      record[3] = static_cast<char>(play_.state);
       data += record;
     }
   } else {
     data.assign(static_cast<std::size_t>(play_.partBytes), '\x11');
   }
-  const int dataLength = hostile && first && play_.dataLength >= 0 ? play_.dataLength : static_cast<int>(data.size());
+  const int dataLength = first && play_.dataLength >= 0 ? play_.dataLength : static_cast<int>(data.size());
   std::string frame("\x03\x00\x00\x00\x02\xF0\x80", 7);
   std::string s7("\x32\x07\x00\x00", 4);
   s7 += request.substr(11, 2);  // the PDU reference
@@ -106,12 +105,12 @@ std::string FaultyLink::StatusAnswer(const std::string& request) {
   // subfunction, a sequence number, the data unit reference, "last unit"
   // (0x00) or "more follows" (0x01), no error.
   std::string parameters("\x00\x01\x12\x08\x12\x84\x01\x07\x00\x00\x00\x00", 12);
-  if (hostile && play_.more) parameters[9] = 0x01;
+  if (play_.more) parameters[9] = 0x01;
   std::string head("\xFF\x09", 2);
   head += static_cast<char>(dataLength >> 8 & 0xFF);
   head += static_cast<char>(dataLength & 0xFF);
   frame += s7 + parameters + head + data;
-  if (hostile && play_.cut > 0 && play_.cut < static_cast<int>(frame.size()) - 7)
+  if (play_.cut > 0 && play_.cut < static_cast<int>(frame.size()) - 7)
     frame.resize(frame.size() - static_cast<std::size_t>(play_.cut));
   frame[2] = static_cast<char>(frame.size() >> 8 & 0xFF);
   frame[3] = static_cast<char>(frame.size() & 0xFF);

@@ -12,12 +12,9 @@
 
 namespace testing_support {
 
-// How the relay answers system-status reads for FaultyLink::Fault::StatusList: the
-// first `goodAnswers` lists whole with `goodState`, the later ones as the
-// other fields say (-1: as a sound answer has it).
+// How the relay answers system-status reads for FaultyLink::Fault::StatusList
+// (-1: as a sound answer has it).
 struct StatusPlay {
-  int goodAnswers = 0;
-  int goodState = 0x08;
   int state = 0x08;     // the record's state byte (0x08 RUN, 0x04 STOP)
   int records = 1;      // records in the list (20 bytes each); -1: no list header either
   int dataLength = -1;  // the first part's data length field
@@ -63,6 +60,8 @@ class FaultyLink {
   FaultyLink& operator=(const FaultyLink&) = delete;
 
   bool listening() const { return listener_ >= 0; }
+  // System-status lists asked for so far (Fault::StatusList).
+  int statusLists() const { return statusLists_; }
   const std::string& error() const { return error_; }
 
  private:
@@ -79,7 +78,7 @@ class FaultyLink {
   int requestsPassed_;
   Fault fault_;
   StatusPlay play_;
-  int statusLists_ = 0;  // system-status lists begun so far
+  std::atomic<int> statusLists_{0};  // system-status lists begun so far
   int listener_ = -1;
   std::string error_;
   std::atomic<bool> stop_{false};

@@ -122,9 +122,9 @@ TEST_F(TypedValues, ExtremesFailuresAndTheOrder) {
         "ConText.M120.0__bit_0 1, <M120.0: bit 0 (/xDec)>",
         "ConText.M120.7__bit_7 1, <M120.7: bit 7 (/xDec)>",
         "# Error: MD124: nan: not a number",
-        "# Error: MB-Read: SPS CPU : Address out of range",
-        "# Error: DB-Read: SPS CPU : Address out of range",
-        "# Error: DB-Read: SPS CPU : Item not available",
+        "# Error: MD1022: SPS CPU : Address out of range",
+        "# Error: DB7.DBW2: SPS CPU : Address out of range",
+        "# Error: DB99.DBX0.1: SPS CPU : Item not available",
         "",
     };
     EXPECT_EQ(CrLfLines(r.out), expected) << r.out;
@@ -171,4 +171,69 @@ TEST_F(SensorWithPlc, TypedLooksLinesWithoutTheKeyChangeNothing) {
   EXPECT_EQ(traces[0], traces[1]);
   EXPECT_EQ(reads[0], reads[1]);
   EXPECT_EQ(others[0], others[1]);
+}
+
+// What a technician's slip or an analogue module's marker would turn into a
+// believable number is that channel's error, saying what to write; a
+// meaning word past the 99 characters a byte line keeps still counts whole;
+// lines at one byte offset come byte and words in file order, then the bits.
+TEST_F(TypedValues, SlipsAndMarkersAreErrorsNeverPlausibleNumbers) {
+  Install("ConText");
+  std::string error;
+  for (const char* line : {"MD200 = 71.5 REAL", "MD204 = 456", "MW208 = 32767", "MW210 = -32768", "MW212 = 13824",
+                           "MB214 = 255", "MW216 = 300", "MB216 = 1"}) {
+    ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+  }
+  plc_.Stop();
+  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  const std::string longName(96, 'n');
+  const std::string lines =
+      "SPS-Values.: Typed\r\n"
+      "* MD200: Oven REAL unit=C\r\n"                         // the ";" forgotten
+      "* MD204: Flow;REAL\r\n"                                // a DINT read as a REAL
+      "* MW208: Tank;INT scale=0..27648:0..10 unit=bar\r\n"   // overflow marker
+      "* MW210: Line;INT scale=0..27648:0..10 unit=bar\r\n"   // wire break marker
+      "* MW212: Level;INT scale=0..27648:0..10 unit=bar\r\n"  // a value
+      "* MB214: " +
+      longName +
+      ";SINT\r\n"  // the type past the byte line's 99 characters
+      "* M216.1: bit\r\n* MW216: word\r\n* MB216: byte\r\n";
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, lines));
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  // In walk order: by byte offset, the byte and words at one offset in file
+  // order, then its bits.
+  const std::vector<std::string> expected = {
+      "# Error: MD200: Oven REAL unit=C: meaning words in the name (\"REAL unit=C\"): a \";\" goes before them: write "
+      "\"* MD200: Oven;REAL unit=C\"",
+      "# Error: MD204: Flow: not a normal REAL: is the address an INT or DINT?",
+      "# Error: MW208: Tank: overflow: the analogue input is above its range (32767)",
+      "# Error: MW210: Line: underflow or wire break: the analogue input is below its range (-32768)",
+      "ConText.MW212__Level 5, <MW212: Level (bar)>",
+      "ConText.MB214__" + std::string(92, 'n') + " -1, <MB214: " + std::string(92, 'n') + " (/xDec)>",
+      "ConText.MW216__word 300, <MW216: word (/xDec)>",
+      "ConText.MB216__byte 1, <MB216: byte (/xDec)>",
+      "ConText.M216.1__bit 0, <M216.1: bit (/xDec)>",
+      "",
+  };
+  EXPECT_EQ(CrLfLines(r.out), expected) << r.out;
+  // No request for a line that says its slip.
+  WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, "SPS-Values.: Typed\r\n* MD200: Oven REAL unit=C\r\n"));
+  RunSensor({"Profiler.Prf", "Slct=All"});
+  for (const std::string& line : TraceTexts(Trace())) EXPECT_EQ(line.rfind("Get M", 0), std::string::npos) << line;
+}
+
+// Limits are written as values are: a point for decimals, never an exponent.
+TEST_F(TypedValues, LimitsWithoutAnExponent) {
+  Install("PrtgXml");
+  WriteFile(home_ / "Plant.Prf",
+            Profile(kPlcAddress,
+                    "SPS-Values.: Typed\r\n* MD40: Hours;DINT error>1000000000000000 warning<0.00001 "
+                    "warning>123456789012345678\r\n"));
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  EXPECT_NE(r.out.find("<LimitMaxError>1000000000000000</LimitMaxError>\r\n"
+                       "<LimitMaxWarning>123456789012346000</LimitMaxWarning>\r\n"
+                       "<LimitMinWarning>0.00001</LimitMinWarning>"),
+            std::string::npos)
+      << r.out;
 }
