@@ -16,6 +16,8 @@ class Report {
   void Line(const std::string& text) { text_ += text + "\n"; }
   void Warning(const std::string& text) { findings_ += "  warning: " + text + "\n", ++warnings_; }
   void Error(const std::string& text) { findings_ += "  error: " + text + "\n", ++errors_; }
+  // What the sensor will do that may not be meant, without changing the result.
+  void Note(const std::string& text) { findings_ += "  note: " + text + "\n"; }
   int errors() const { return errors_; }
   // The PLC was probed (--plc): a clean result then covers the PLC too.
   void PlcProbed() { plcProbed_ = true; }

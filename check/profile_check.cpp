@@ -170,6 +170,14 @@ bool CheckInstallation(Invocation& run, Report& report) {
               " in the start folder: the sensor writes PrtgXml and looks for its home through " + kPrtgPathFile +
               " (here " + platform::NativePath(kPrtgPathFile) + ")");
   for (std::size_t i = 1; i < lookedIn.size(); ++i) report.Line("  looked in " + Quoted(lookedIn[i]));
+  const std::string hidden = run.StartDirectory + "\\" + kDialectFileName + ".txt";
+  if (platform::FileExists(hidden)) {
+    // Windows hides known extensions: "Tervalunx.Dialect" in Explorer may be a .txt file.
+    report.Error("the start folder holds " + Quoted(std::string(kDialectFileName) + ".txt") + ", not " +
+                 Quoted(kDialectFileName) + " (Windows hides the extension .txt): rename it to " +
+                 Quoted(kDialectFileName) + ", in a command prompt: ren " + kDialectFileName + ".txt " +
+                 kDialectFileName);
+  }
   if (!error.empty()) {
     report.Error("the sensor prints " + Quoted(Trim(error)) + " and reads nothing. Start it in the folder that " +
                  "holds " + kDialectFileName + " (the sensor's folder; in the monitoring server that is the " +
@@ -238,6 +246,13 @@ void CheckWords(const Invocation& run, const std::vector<std::string>& words, Re
     report.Warning("several Slct= words: only the first counts, " + Quoted("Slct=" + run.SelectionWord) +
                    "; one sensor reads one selection, so give each its own parameters");
   }
+  for (const std::string& word : words) {
+    if (Upper(word.substr(0, 5)) == "HOST=" && word.compare(0, 5, "Host=") != 0 && run.Host.empty()) {
+      report.Warning(Quoted(word) + ": the sensor takes only " + Quoted("Host=") +
+                     " (the case counts) and reads the profile's address instead; write " +
+                     Quoted("Host=" + word.substr(5)));
+    }
+  }
   if (run.SelectionWord.empty()) {
     report.Warning("no Slct= word: the sensor reads no channel; add " + Quoted("Slct=All") + " to the parameters");
   } else if (run.SelectionWord != "All" && Upper(run.SelectionWord) == "ALL") {
@@ -289,7 +304,10 @@ void CheckSettings(const ProfileSettings& s, const std::string& host, const KeyL
     }
     if (field.value.empty()) {
       report.Error("no " + Quoted(field.key) + " line with a value: the sensor prints error 1007 and reads " +
-                   "nothing; add a line such as " + Quoted(std::string(field.key) + field.example));
+                   "nothing; add a line such as " + Quoted(std::string(field.key) + field.example) +
+                   (field.number ? ""
+                                 : ", or give the sensor " + Quoted("Host=%host") +
+                                       " in the monitoring server's parameters (one profile for many machines)"));
       continue;
     }
     if (valid(field.value)) {
@@ -453,6 +471,34 @@ std::string GermanTypedAddress(std::string address) {
   return ParseTypedAddress(address) ? address : std::string();
 }
 
+// The meaning words of a typed profile's line as the sensor reads them,
+// where a technician may mean otherwise: a unit written with blanks ends at
+// the first one, the rest is comment.
+void CheckMeaningWords(const std::string& at, const std::string& line, Report& report) {
+  const std::string entry = Copy(line, 3, 999);
+  const std::size_t semicolon = entry.find(';');
+  if (semicolon == std::string::npos) return;
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : entry.substr(semicolon + 1) + " ") {
+    if (static_cast<unsigned char>(c) > 32) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  for (std::size_t i = 0; i + 1 < words.size() && IsMeaningWord(words[i]); ++i) {
+    if (!StartsWith(words[i], "unit=") || IsMeaningWord(words[i + 1])) continue;
+    std::string rest;
+    for (std::size_t k = i + 1; k < words.size(); ++k) rest += (rest.empty() ? "" : " ") + words[k];
+    report.Note(at + ": the unit ends at the blank: the sensor shows the unit " + Quoted(words[i].substr(5)) +
+                " and takes " + Quoted(rest) + " as comment; a unit cannot hold a blank (join its words, as " +
+                Quoted("unit=" + words[i].substr(5) + "_" + words[i + 1]) + ", if they belong to it)");
+    return;
+  }
+}
+
 // Near misses of typed lines, for a line the byte rules pass over; true when
 // the line was named as one.
 bool CheckTypedLine(const std::string& at, const std::string& line, bool typedProfile, Report& report) {
@@ -460,6 +506,15 @@ bool CheckTypedLine(const std::string& at, const std::string& line, bool typedPr
   const std::size_t colon = entry.find(':');
   if (colon == std::string::npos) return false;
   const std::string address = entry.substr(0, colon);
+  std::string compact;
+  for (const char c : address) {
+    if (static_cast<unsigned char>(c) > 32) compact += c;
+  }
+  if (typedProfile && compact != address && !GermanTypedAddress(compact).empty()) {
+    report.Warning(at + ": the address " + Quoted(address) + " has a blank in it, so the sensor passes the line " +
+                   "over; write " + Quoted("* " + GermanTypedAddress(compact) + entry.substr(colon)));
+    return true;
+  }
   const std::string german = GermanTypedAddress(address);
   // A byte as the sensor writes it is no typed line, whatever befell it.
   if (german.empty() ||
@@ -500,6 +555,7 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
       } else {
         verdict.text = "channel line: " + Copy(line, 3, 99);
         verdict.entry = Copy(line, 3, 99);
+        if (typedProfile) CheckMeaningWords(at, line, report);
       }
       verdicts.push_back(verdict);
       return;
@@ -522,6 +578,7 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
     if (typedProfile && ParseTypedAddress(Copy(line, 3, 999).substr(0, Copy(line, 3, 999).find(':')))) {
       if (IsSelected(line, run.SelectionWord, run.AreaFilter, beyond)) {
         verdict.text = "typed channel line: " + Copy(line, 3, 99);
+        CheckMeaningWords(at, line, report);
       } else {
         // Another sensor's line, as in a profile split over sensors by Slct= words.
         const bool otherArea = IsSelected(line, run.SelectionWord, "", beyond);
@@ -674,7 +731,20 @@ void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDi
                    "Slct= words or area words");
   }
   if (dialect == OutputDialect::MessageStatistic && channels.size() > kMessageStatisticChannels) {
-    report.Warning(std::to_string(channels.size()) + " channels: MessageStatistic writes the first 10 only");
+    std::string dropped;
+    for (std::size_t i = kMessageStatisticChannels; i < channels.size(); ++i) {
+      if (i == kMessageStatisticChannels + 5 && channels.size() > kMessageStatisticChannels + 6) {
+        dropped += ", ... (" + std::to_string(channels.size() - i) + " more)";
+        break;
+      }
+      dropped += (dropped.empty() ? "" : ", ") + Quoted(channels[i].Name);
+    }
+    const std::size_t sensors = (channels.size() + kMessageStatisticChannels - 1) / kMessageStatisticChannels;
+    report.Warning(std::to_string(channels.size()) + " channels: MessageStatistic writes the first 10 only, so " +
+                   dropped + " never show; split the lines over " + std::to_string(sensors) +
+                   " sensors: give each group of 10 a tag of its own after \";\" (such as " +
+                   Quoted("* " + channels[kMessageStatisticChannels].Name + ";Part2") + ") and run a sensor per tag (" +
+                   Quoted("Slct=Part1") + ", " + Quoted("Slct=Part2") + (sensors > 2 ? ", ..." : "") + ")");
   }
 }
 

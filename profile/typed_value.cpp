@@ -90,6 +90,17 @@ std::string SizeName(std::int32_t size) {
   return size == 1 ? "a byte" : size == 2 ? "a word (2 bytes)" : "a double word (4 bytes)";
 }
 
+// For a word written with a decimal comma (warning>70,5): the word to write
+// with a point; "" for any other.
+std::string PointFor(const std::string& word) {
+  if (word.find(',') == std::string::npos) return std::string();
+  std::string pointed = word;
+  for (char& c : pointed) {
+    if (c == ',') c = '.';
+  }
+  return ": numbers take a point, not a comma: write " + pointed;
+}
+
 // One meaning word applied; false when it is none (the comment starts there).
 bool ApplyWord(const std::string& word, Meaning& meaning) {
   for (const TypeWord& type : kTypeWords) {
@@ -114,7 +125,7 @@ bool ApplyWord(const std::string& word, Meaning& meaning) {
     const std::size_t colon = ranges.find(':');
     if (colon == std::string::npos || !Range(ranges.substr(0, colon), meaning.RawLow, meaning.RawHigh) ||
         !Range(ranges.substr(colon + 1), meaning.Low, meaning.High)) {
-      meaning.Problem = "scale= is written RAWLOW..RAWHIGH:LOW..HIGH, such as scale=0..27648:0..10";
+      meaning.Problem = "scale= is written RAWLOW..RAWHIGH:LOW..HIGH, such as scale=0..27648:0..10" + PointFor(word);
     } else if (meaning.RawLow == meaning.RawHigh) {
       meaning.Problem = "the scale's raw ends are equal: nothing to scale between";
     } else if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
@@ -137,7 +148,7 @@ bool ApplyWord(const std::string& word, Meaning& meaning) {
     if (Number(word.substr(std::strlen(limit.prefix)), value)) {
       meaning.*limit.limit = value;
     } else {
-      meaning.Problem = std::string(limit.prefix) + " needs a number, such as " + limit.prefix + "80";
+      meaning.Problem = std::string(limit.prefix) + " needs a number, such as " + limit.prefix + "80" + PointFor(word);
     }
     return true;
   }
@@ -200,6 +211,12 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   return typed;
 }
 
+bool IsMeaningWord(const std::string& word) {
+  Meaning probe;
+  probe.Kind = ValueKind::Signed;  // any kind: only whether the word is one counts
+  return !word.empty() && ApplyWord(word, probe);
+}
+
 std::string MeaningWordsInTheName(const std::string& entry) {
   const std::size_t colon = entry.find(':');
   if (colon == std::string::npos) return std::string();
@@ -212,9 +229,7 @@ std::string MeaningWordsInTheName(const std::string& entry) {
   for (;;) {
     std::size_t begin = cut;
     while (begin > 0 && static_cast<unsigned char>(name[begin - 1]) > 32) --begin;
-    Meaning probe;
-    probe.Kind = ValueKind::Signed;  // any kind: only whether the word is one counts
-    if (begin == cut || !ApplyWord(name.substr(begin, cut - begin), probe)) break;
+    if (begin == cut || !IsMeaningWord(name.substr(begin, cut - begin))) break;
     cut = begin;
     while (cut > 0 && static_cast<unsigned char>(name[cut - 1]) <= 32) --cut;
   }
@@ -233,7 +248,9 @@ void ApplyMeaningWords(const std::string& entry, Meaning& meaning) {
     while (at < entry.size() && static_cast<unsigned char>(entry[at]) <= 32) ++at;
     std::size_t end = at;
     while (end < entry.size() && static_cast<unsigned char>(entry[end]) > 32) ++end;
+    const std::string problem = meaning.Problem;  // the first problem is the one the channel says
     if (end == at || !ApplyWord(entry.substr(at, end - at), meaning)) return;
+    if (!problem.empty()) meaning.Problem = problem;
     meaning.Typed = true;
     at = end;
   }

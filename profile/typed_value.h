@@ -59,6 +59,10 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text);
 // first word that is none of them starts free comment text.
 void ApplyMeaningWords(const std::string& entry, Meaning& meaning);
 
+// True for a word that ApplyMeaningWords takes as a meaning word (whether or
+// not it fits the address).
+bool IsMeaningWord(const std::string& word);
+
 // When the name (between ":" and the first ";") ends in meaning words, a
 // slip for a missing ";" before them: the problem text naming the line to
 // write; "" otherwise.

@@ -49,7 +49,7 @@ TEST_F(Check, InstallationsAndProfilesAndWhatTheReportSays) {
   for (char c : kKeys) utf16NoMark += std::string(1, c) + '\0';
   const struct {
     const char* name;
-    std::string dialect;  // "" none in the start folder
+    std::string dialect;  // "" none in the start folder; ending in "!": saved as Tervalunx.Dialect.txt
     std::string profile;  // "" none
     std::vector<std::string> words;
     int status;
@@ -67,6 +67,13 @@ TEST_F(Check, InstallationsAndProfilesAndWhatTheReportSays) {
        {"Slct=All"},
        2,
        {"the sensor prints \"Error 1002: File \"C:\\Prtg_Path.Txt\" not found\"", "put Tervalunx.Dialect into"}},
+      {"the dialect file saved as .txt",
+       "PrtgXml!",
+       kKeys + kGood,
+       {"Slct=All"},
+       2,
+       {"the start folder holds \"Tervalunx.Dialect.txt\", not \"Tervalunx.Dialect\"",
+        "ren Tervalunx.Dialect.txt Tervalunx.Dialect"}},
       {"no profile of that name", "PrtgXml", "", {"Slct=All"}, 2, {"\"Error 1006: Profile ", "Plant.Prf missing...\""}},
       {"UTF-16 with its mark", "PrtgXml", utf16, {"Slct=All"}, 2, {"saved as UTF-16", "Save it as ANSI or UTF-8"}},
       {"UTF-16 without a mark", "PrtgXml", utf16NoMark, {"Slct=All"}, 2, {"saved as UTF-16"}},
@@ -133,12 +140,33 @@ TEST_F(Check, InstallationsAndProfilesAndWhatTheReportSays) {
        {"exit status 1", "write \"SPS-Rack...: 0\""}},
       {"no Slct= word", "PrtgXml", kKeys + kGood, {"Input,"}, 1, {"add \"Slct=All\""}},
       {"60 channels", "PrtgXml", kKeys + FlagLines(60), {"Slct=All"}, 1, {"takes 50 per sensor"}},
+      {"a unit with blanks",
+       "PrtgXml",
+       kKeys + "SPS-Values.: Typed\r\n* MW4: Flow;INT unit=m3/h flow meter 2\r\n",
+       {"Slct=All"},
+       0,
+       {"note: line 5: the unit ends at the blank: the sensor shows the unit \"m3/h\" and takes \"flow meter 2\" "
+        "as comment"}},
+      {"12 channels in MessageStatistic",
+       "MessageStatistic",
+       kKeys + FlagLines(12),
+       {"Slct=All"},
+       1,
+       {"MessageStatistic writes the first 10 only, so \"MB10: f\", \"MB11: f\" never show; split the lines over 2 "
+        "sensors",
+        "\"* MB10: f;Part2\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(start_ / "Tervalunx.Dialect");
+    std::filesystem::remove(start_ / "Tervalunx.Dialect.txt");
     std::filesystem::remove(start_ / "Plant.Prf");
-    if (!c.dialect.empty()) WriteFile(start_ / "Tervalunx.Dialect", c.dialect + "\r\n");
+    // "Tervalunx.Dialect.txt" stands for the file Windows shows without its extension.
+    if (!c.dialect.empty() && c.dialect.back() == '!') {
+      WriteFile(start_ / "Tervalunx.Dialect.txt", c.dialect.substr(0, c.dialect.size() - 1) + "\r\n");
+    } else if (!c.dialect.empty()) {
+      WriteFile(start_ / "Tervalunx.Dialect", c.dialect + "\r\n");
+    }
     if (!c.profile.empty()) WriteFile(start_ / "Plant.Prf", c.profile);
     std::vector<std::string> arguments = {"Plant.Prf"};
     arguments.insert(arguments.end(), c.words.begin(), c.words.end());
@@ -299,6 +327,42 @@ TEST_F(Check, NearMissesAndTheLineThatMendsThem) {
        all,
        {"write \"* EB1: Key\"", "write \"* AB0: Lamp\""},
        kKeys + "* EB1: Key\r\n* AB0: Lamp\r\n",
+       all},
+      {"meaning words without their \";\"",
+       kKeys + typed + "* DB5.DBD20: Oven REAL unit=C\r\n",
+       all,
+       {"meaning words in the name (\"REAL unit=C\")", "write \"* DB5.DBD20: Oven;REAL unit=C\""},
+       kKeys + typed + "* DB5.DBD20: Oven;REAL unit=C\r\n",
+       all},
+      {"decimal commas",
+       kKeys + typed + "* MW4: Level;INT scale=0..27648:0..2,5 warning>70,5\r\n",
+       all,
+       {"write scale=0..27648:0..2.5"},
+       kKeys + typed + "* MW4: Level;INT scale=0..27648:0..2.5 warning>70.5\r\n",
+       all},
+      {"a decimal comma in a limit",
+       kKeys + typed + "* MW4: Level;INT warning>70,5\r\n",
+       all,
+       {"write warning>70.5"},
+       kKeys + typed + "* MW4: Level;INT warning>70.5\r\n",
+       all},
+      {"a blank in a typed address",
+       kKeys + typed + "* MW 20: Counter\r\n",
+       all,
+       {"line 5: the address \"MW 20\" has a blank in it", "write \"* MW20: Counter\""},
+       kKeys + typed + "* MW20: Counter\r\n",
+       all},
+      {"host= in lower case",
+       kKeys + kGood,
+       {"Slct=All", "host=10.0.0.2"},
+       {"\"host=10.0.0.2\": the sensor takes only \"Host=\"", "write \"Host=10.0.0.2\""},
+       kKeys + kGood,
+       {"Slct=All", "Host=10.0.0.2"}},
+      {"neither IP-Addr nor Host=",
+       "SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n" + kGood,
+       all,
+       {"add a line such as \"IP-Addr....: 192.168.0.1\", or give the sensor \"Host=%host\""},
+       kKeys + kGood,
        all},
   };
   for (const auto& c : cases) {
