@@ -404,9 +404,14 @@ void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vecto
   const std::string seconds = std::to_string(kReceiveTimeoutMs / 1000) + " s";
   const bool clock = ClockIsRead(settings, traced);
   std::size_t reads = settings.SingleReads ? targets.size() : PlanReads(targets, pdu).size();
-  const auto states = static_cast<std::size_t>(std::count_if(channels.begin(), channels.end(), [](const Channel& c) {
-    return c.Value.Typed && c.Value.Kind == ValueKind::CpuState && c.Value.Problem.empty();
-  }));
+  // The CPU state is asked once per run, however many lines show it.
+  const std::size_t states =
+      std::any_of(channels.begin(), channels.end(),
+                  [](const Channel& c) {
+                    return c.Value.Typed && c.Value.Kind == ValueKind::CpuState && c.Value.Problem.empty();
+                  })
+          ? 1
+          : 0;
   const std::size_t requests = 2 + (clock ? 1 : 0) + reads + states;
   if (!roundTrips.empty()) {
     std::sort(roundTrips.begin(), roundTrips.end());
@@ -420,10 +425,12 @@ void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vecto
       report.Warning("the PLC takes " + std::to_string(trip) + " ms per answer, close to the sensor's " + seconds +
                      " receive timeout: a slower answer fails its channels; lower its communication load");
     }
-    if (trip * static_cast<long long>(requests) > kPlcCallBudgetMs) {
-      report.Warning("one poll would take longer than the sensor's " + std::to_string(kPlcCallBudgetMs / 1000) +
-                     " s for PLC calls: later channels report \"Time budget\"; remove \"SPS-Reads..: Single\" or "
-                     "split the profile");
+    // The budget counts the calls after the connection: clock, reads, state.
+    if (trip * static_cast<long long>(requests - 2) > kPlcCallBudgetMs) {
+      report.Warning("the PLC calls of one poll would take longer than the sensor's " +
+                     std::to_string(kPlcCallBudgetMs / 1000) + " s for them: later channels report \"Time budget\"; " +
+                     (settings.SingleReads ? "remove \"SPS-Reads..: Single\" or split" : "split") +
+                     " the profile over several sensors (Slct= words), or lower the PLC's communication load");
     }
   }
 }
@@ -432,8 +439,27 @@ void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vecto
 
 namespace {
 
+// A REAL that the PLC holds as no normal number: the types the bytes would
+// be, with the lines to write.
+void NameTheLikelyType(const Channel& channel, const unsigned char* bytes, Report& report) {
+  const ByteAddress& a = channel.Address;
+  const std::string area = a.Area == 'D' ? "DB" + std::to_string(a.Db) + ".DB" : std::string(1, a.Area);
+  const std::string name = Trim(channel.Name.substr(channel.Name.find(':') + 1));
+  Meaning dint, integer;
+  dint.Kind = integer.Kind = ValueKind::Signed;
+  dint.Size = 4, integer.Size = 2;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
+  report.Warning("channel " + Quoted(channel.Name) + " holds no normal REAL (bytes " + hex +
+                 "), as an integer read as a REAL looks: as a DINT it is " +
+                 ValueText(dint, DecodedValue(dint, bytes)) + ", the INT at its first word " +
+                 ValueText(integer, DecodedValue(integer, bytes)) + "; check the type in the PLC program and write " +
+                 Quoted("* " + area + "D" + std::to_string(a.Offset) + ": " + name + ";DINT") + " or " +
+                 Quoted("* " + area + "W" + std::to_string(a.Offset) + ": " + name + ";INT"));
+}
+
 // Step 6: every typed channel read once, with its value as the sensor shows it.
-void ReadTypedChannels(Probe& probe, TS7Client& client, const std::vector<Channel>& channels) {
+void ReadTypedChannels(Probe& probe, TS7Client& client, const std::vector<Channel>& channels, Report& report) {
   for (const Channel& channel : channels) {
     const Meaning& meaning = channel.Value;
     if (!meaning.Typed || !meaning.Problem.empty() || !probe.TimeLeft()) continue;
@@ -450,11 +476,16 @@ void ReadTypedChannels(Probe& probe, TS7Client& client, const std::vector<Channe
       const ByteAddress& a = channel.Address;
       code = client.ReadArea(S7AreaOf(a.Area), a.Db, a.Offset, meaning.Size, S7WLByte, bytes);
       value = DecodedValue(meaning, bytes);
+      const std::string problem = code == 0 ? ValueProblem(meaning, bytes) : std::string();
+      if (!problem.empty()) {
+        probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " + problem);
+        if (meaning.Kind == ValueKind::Real) NameTheLikelyType(channel, bytes, report);
+        continue;
+      }
     }
     const std::string text = code != 0 ? PlcErrorText(code) : ValueText(meaning, value);
-    probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " +
-                          (text.empty() ? std::string("not a number")
-                                        : text + (code == 0 && !meaning.Unit.empty() ? " " + meaning.Unit : "")));
+    probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " + text +
+                          (code == 0 && !meaning.Unit.empty() ? " " + meaning.Unit : ""));
   }
 }
 
@@ -471,7 +502,7 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   if (!client) return;
   DescribeCpu(probe, *client, report);
   std::vector<long long> roundTrips = TestAreas(probe, *client, targets, report);
-  ReadTypedChannels(probe, *client, channels);
+  ReadTypedChannels(probe, *client, channels, report);
   EstimatePoll(settings, traced, targets, channels, client->PDULength(), std::move(roundTrips), report);
   client->Disconnect();
 }

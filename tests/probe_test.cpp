@@ -49,6 +49,7 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
     bool holdOne;  // another client holds a connection
     int status;
     std::vector<std::string> says;
+    std::vector<std::string> never = {};  // texts the report must not hold
   } cases[] = {
       {"a healthy PLC",
        {"--set", "DB5 size 64"},
@@ -111,13 +112,21 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
        Profile(kSimAddress, symbols),
        false,
        1,
-       {"slot 2: accepted", "CPU status RUN", "ms per answer, close to the sensor's 3 s receive timeout"}},
-      {"typed channels read once, the CPU in STOP",
-       {"--stop", "--set", "MW20 = -5"},
-       Profile(kSimAddress, "SPS-Values.: Typed\r\n* MW20: Counter\r\n* CPU: PLC state;ok=1\r\n"),
+       {"slot 2: accepted", "CPU status RUN", "ms per answer, close to the sensor's 3 s receive timeout"},
+       // The time budget covers the calls after the connection; no advice
+       // about a line the profile does not hold.
+       {"Time budget", "SPS-Reads..: Single"}},
+      {"typed channels read once, the CPU in STOP, a DINT read as a REAL",
+       {"--stop", "--set", "MW20 = -5", "--set", "MD24 = 456"},
+       Profile(kSimAddress,
+               "SPS-Values.: Typed\r\n* MW20: Counter\r\n* CPU: PLC state;ok=1\r\n"
+               "* CPU: again\r\n* MD24: Flow;REAL unit=m3\r\n"),
        false,
        1,
        {"read \"MW20: Counter\" (INT): -5", "read \"CPU: PLC state\" (CPU): 0",
+        "read \"MD24: Flow\" (REAL): not a normal REAL: is the address an INT or DINT?",
+        "holds no normal REAL (bytes 00 00 01 C8), as an integer read as a REAL looks: as a DINT it is 456",
+        "write \"* MD24: Flow;DINT\" or \"* MW24: Flow;INT\"",
         "one poll: 4 requests (connection, PDU, 1 read, 1 CPU state)"}},
       {"PLC slower than the sensor waits",
        {"--delay", "3500"},
@@ -162,6 +171,7 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
     EXPECT_EQ(r.exitStatus, c.status) << r.out;
     EXPECT_LT(r.seconds, 30.0);
     for (const std::string& text : c.says) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    for (const std::string& text : c.never) EXPECT_EQ(r.out.find(text), std::string::npos) << text << "\n" << r.out;
     other.reset();
     if (sim) sim->Stop(SIGTERM);
   }
