@@ -860,7 +860,8 @@ ProfileCheck RunCheck(const CheckOptions& options) {
 
 std::string CheckUsage() {
   return "usage: tervalunx-check [--plc] [--against OLD.Prf] PROFILE [WORD]...\n"
-         "       tervalunx-check --import TABLE [--typed] [--address ADDRESS] > NAME.Prf\n"
+         "       tervalunx-check --import TABLE [--typed] [--address ADDRESS] [--encoding CODEPAGE]\n"
+         "                       [--output NAME.Prf]\n"
          "\n"
          "Run it in the folder the sensor starts in, with the profile's name and the\n"
          "words the monitoring server passes (Slct=All, Input, ...). It finds the home\n"
@@ -879,10 +880,15 @@ std::string CheckUsage() {
          "  --import TABLE   write a profile from the PLC program's symbol table to\n"
          "                   standard output, what was read and what not to standard\n"
          "                   error. TABLE: STEP 7's export (.sdf, .seq, .asc) or a TIA\n"
-         "                   Portal PLC tag table saved as CSV (, or ; or tab).\n"
+         "                   Portal PLC tag table saved as CSV (, or ; or tab) or its\n"
+         "                   own SDF; UTF-8, UTF-16 with its mark, or a code page.\n"
          "  --typed          with --import: bits, words and double words as typed\n"
          "                   lines (SPS-Values.: Typed); without it one line per byte.\n"
          "  --address ADDR   with --import: the PLC's address (else a placeholder).\n"
+         "  --encoding CP    with --import: the table's code page, 1250, 1251, 1252,\n"
+         "                   1253 or utf-8 (else UTF-8 when it is, or 1252).\n"
+         "  --output FILE    with --import: write the profile to FILE, only when one\n"
+         "                   results (an earlier FILE stays otherwise).\n"
          "  --help, --version\n"
          "\n"
          "It writes no trace file. Exit status: 0 clean, 1 warnings only, 2 a run\n"
@@ -892,6 +898,7 @@ std::string CheckUsage() {
 int CheckMain(int argc, const char* const* argv) {
   CheckOptions options;
   ImportOptions importing;
+  std::string output;  // --output: the profile's file; "" standard output
   int i = 1;
   for (; i < argc; ++i) {
     const std::string option = argv[i];
@@ -911,9 +918,14 @@ int CheckMain(int argc, const char* const* argv) {
       importing.typed = true;
     } else if (option == "--address" && i + 1 < argc) {
       importing.address = argv[++i];
+    } else if (option == "--encoding" && i + 1 < argc) {
+      importing.encoding = argv[++i];
+    } else if (option == "--output" && i + 1 < argc) {
+      output = argv[++i];
     } else if (option == "--against" && i + 1 < argc) {
       options.againstProfile = argv[++i];
-    } else if (option == "--import" || option == "--address" || option == "--against") {
+    } else if (option == "--import" || option == "--address" || option == "--against" || option == "--encoding" ||
+               option == "--output") {
       std::fprintf(stderr, "tervalunx-check: %s needs a value after it\n%s", option.c_str(), CheckUsage().c_str());
       return 2;
     } else if (option.rfind("--", 0) == 0) {
@@ -926,10 +938,25 @@ int CheckMain(int argc, const char* const* argv) {
   if (!importing.path.empty() && i == argc) {
     const ImportResult imported = ImportSymbolFile(importing);
     std::fputs(imported.findings.c_str(), stderr);
-    std::fputs(imported.profile.c_str(), stdout);
-    return std::fflush(stdout) == 0 ? imported.status : 2;
+    if (output.empty()) {
+      std::fputs(imported.profile.c_str(), stdout);
+      return std::fflush(stdout) == 0 ? imported.status : 2;
+    }
+    // Only a profile that results is written; an earlier one stays otherwise.
+    if (imported.profile.empty()) {
+      std::fprintf(stderr, "tervalunx-check: %s not written\n", output.c_str());
+      return imported.status;
+    }
+    if (!platform::ReplaceFileWith(output, imported.profile)) {
+      std::fprintf(stderr, "tervalunx-check: cannot write %s: check the folder and that no program holds the file\n",
+                   output.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "tervalunx-check: profile written to %s\n", output.c_str());
+    return imported.status;
   }
-  if (i >= argc || !importing.path.empty() || importing.typed || !importing.address.empty()) {
+  if (i >= argc || !importing.path.empty() || importing.typed || !importing.address.empty() ||
+      !importing.encoding.empty() || !output.empty()) {
     std::fputs(CheckUsage().c_str(), stderr);
     return 2;
   }

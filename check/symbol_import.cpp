@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/check_report.h"
+#include "common/code_pages.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "common/text_lines.h"
@@ -27,12 +28,14 @@ constexpr std::size_t kChannelsPerSensor = 50;
 constexpr std::size_t kEntryBytes = 99;
 constexpr const char* kPlaceholderAddress = "192.0.2.1";
 
-enum class TableKind { Sdf, Seq, Asc, TagCsv };
+enum class TableKind { Sdf, TiaSdf, Seq, Asc, TagCsv };
 
 const char* KindName(TableKind kind) {
   switch (kind) {
     case TableKind::Sdf:
       return "a STEP 7 symbol table (SDF)";
+    case TableKind::TiaSdf:
+      return "a TIA Portal PLC tag table (SDF)";
     case TableKind::Seq:
       return "a STEP 7 assignment list (SEQ)";
     case TableKind::Asc:
@@ -385,7 +388,13 @@ std::optional<TableKind> KindOf(const std::string& fileName, const std::string& 
   }
   const std::size_t dot = fileName.find_last_of('.');
   const std::string extension = dot == std::string::npos ? "" : Upper(fileName.substr(dot + 1));
-  if (extension == "SDF") return TableKind::Sdf;
+  if (extension == "SDF" || (extension.empty() && StartsWith(Trim(header), "\""))) {
+    // TIA Portal's own SDF: nine fields (name, %address, type, three HMI
+    // flags, comment, "", a flag), its addresses with TIA's "%".
+    const std::vector<Record> sdf = DelimitedRecords(header, ',');
+    if (!sdf.empty() && sdf[0].fields.size() == 9 && StartsWith(Trim(sdf[0].fields[1]), "%")) return TableKind::TiaSdf;
+    return TableKind::Sdf;
+  }
   if (extension == "SEQ") return TableKind::Seq;
   if (extension == "ASC") return TableKind::Asc;
   if (extension == "CSV") return TableKind::TagCsv;
@@ -406,6 +415,19 @@ std::vector<Symbol> SdfSymbols(const std::string& text, std::vector<std::string>
       continue;
     }
     symbols.push_back({r.line, Trim(r.fields[0]), Trim(r.fields[1]), FieldAt(r.fields, 2), FieldAt(r.fields, 3)});
+  }
+  return symbols;
+}
+
+// TIA Portal's SDF: name, address, type, three HMI flags, comment, "", a flag.
+std::vector<Symbol> TiaSdfSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
+  std::vector<Symbol> symbols;
+  for (const Record& r : DelimitedRecords(text, ',')) {
+    if (r.fields.size() != 9) {
+      notUnderstood.push_back("line " + std::to_string(r.line) + ": not the nine fields of TIA Portal's SDF");
+      continue;
+    }
+    symbols.push_back({r.line, Trim(r.fields[0]), Trim(r.fields[1]), Trim(r.fields[2]), Trim(r.fields[6])});
   }
   return symbols;
 }
@@ -484,6 +506,17 @@ std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>
   std::vector<Symbol> symbols;
   if (records.empty()) return symbols;
   const TagColumns c = TagColumnsOf(records[0].fields);
+  if (c.name >= 0 && c.address < 0 && ColumnOf(records[0].fields, {"Value", "Wert"}) >= 0) {
+    fault =
+        "user constants (names with values, no addresses): there is nothing to read in the PLC; export the PLC "
+        "tags (the tag table) instead";
+    return symbols;
+  }
+  if (ColumnOf(records[0].fields, {"Connection", "Verbindung"}) >= 0 &&
+      ColumnOf(records[0].fields, {"PLC tag", "PLC Tag", "PLC-Variable"}) >= 0) {
+    fault = "HMI tags (an HMI device's tags, each naming a PLC tag): export the PLC tags of the PLC instead";
+    return symbols;
+  }
   if (c.name < 0 || c.address < 0) {
     fault =
         "the first line names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): save "
@@ -605,6 +638,30 @@ std::string Basename(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// Text that is no UTF-8 and that, read as Windows-1252, shows letters that
+// Western words seldom have: runs of À to ÿ (Cyrillic in 1251) or ¹ ³ ¿ œ
+// inside words (Polish in 1250). A hint naming --encoding; "" when it reads
+// as Western text.
+std::string OtherCodePageHint(const std::string& text) {
+  std::size_t run = 0, runs = 0, central = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    run = byte >= 0xC0 ? run + 1 : 0;
+    if (run == 3) ++runs;
+    const bool afterLetter = i > 0 && std::isalpha(static_cast<unsigned char>(text[i - 1]));
+    if (afterLetter && (byte == 0xB9 || byte == 0xB3 || byte == 0xBF || byte == 0x9C || byte == 0x9F)) ++central;
+  }
+  if (runs > 0) {
+    return "the text looks like Cyrillic (runs of letters from \"À\" to \"ÿ\" as Windows-1252 reads it): if names "
+           "or comments look wrong, import again with --encoding 1251";
+  }
+  if (central > 0) {
+    return "the text looks like a Central European language (\"¹\", \"³\", \"¿\" inside words as Windows-1252 "
+           "reads it): if names or comments look wrong, import again with --encoding 1250";
+  }
+  return std::string();
+}
+
 // Text in UTF-16 that came without its byte-order mark: every other byte
 // of its first line is zero.
 bool LooksLikeUtf16(const std::string& content) {
@@ -666,6 +723,22 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   // Line ends of Windows (CR LF), Unix (LF) and the old Mac (CR alone).
   text = WithLineFeeds(text);
   const bool utf8 = IsValidUtf8(text);
+  // The code page: as given, else UTF-8 when the text is valid UTF-8, else
+  // Windows-1252 (with a hint when the text looks like another one's).
+  int codePage = utf8 ? kUtf8CodePage : 1252;
+  if (!options.encoding.empty()) {
+    const std::optional<int> named = CodePageNamed(options.encoding);
+    if (!named) {
+      return fail("--encoding " + Quoted(OneLine(AsUtf8(options.encoding), true)) +
+                  " is none of the code pages this tool reads: 1250 (Central European), 1251 (Cyrillic), 1252 "
+                  "(Western), 1253 (Greek), utf-8");
+    }
+    codePage = *named;
+    if (codePage == kUtf8CodePage && !utf8) {
+      return fail("--encoding utf-8, but the table is no UTF-8 text: give its code page, such as --encoding 1252");
+    }
+  }
+  const std::string codePageHint = options.encoding.empty() && !utf8 ? OtherCodePageHint(text) : std::string();
   std::optional<TableKind> kind = KindOf(fileName, text);
   if (!kind) {
     return fail(
@@ -678,6 +751,9 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   switch (*kind) {
     case TableKind::Sdf:
       symbols = SdfSymbols(text, notUnderstood);
+      break;
+    case TableKind::TiaSdf:
+      symbols = TiaSdfSymbols(text, notUnderstood);
       break;
     case TableKind::Seq:
       symbols = SeqSymbols(text, notUnderstood);
@@ -694,7 +770,7 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   // field brings a line end or another control character into it.
   for (Symbol& s : symbols) {
     for (std::string* field : {&s.name, &s.address, &s.type, &s.comment}) {
-      *field = OneLine(utf8 ? *field : AsUtf8(*field), true);
+      *field = OneLine(FromCodePage(*field, codePage), true);
     }
   }
 
@@ -743,7 +819,7 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
     }
   }
 
-  const bool tagTable = *kind == TableKind::TagCsv;
+  const bool tagTable = *kind == TableKind::TagCsv || *kind == TableKind::TiaSdf;
   const std::string description = OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes));
   std::string& p = result.profile;
   const auto add = [&p](const std::string& line) { p += line + "\r\n"; };
@@ -781,9 +857,11 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   }
 
   std::string& f = result.findings;
-  f += "tervalunx-check: " + shownName + " read as " + KindName(*kind) + (utf8 ? "" : ", Windows-1252 text") + ": " +
+  f += "tervalunx-check: " + shownName + " read as " + KindName(*kind) +
+       (codePage == kUtf8CodePage ? "" : ", Windows-" + std::to_string(codePage) + " text") + ": " +
        std::to_string(symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines" +
        (options.typed ? " (typed)" : " (one per byte)") + "\n";
+  if (!codePageHint.empty()) f += "  " + codePageHint + "\n";
   if (!notRead.empty()) {
     f += "  not read, listed as comment lines at the end of the profile:\n";
     for (const NotRead& n : notRead) {

@@ -10,9 +10,10 @@
 namespace tervalunx {
 
 struct ImportOptions {
-  std::string path;     // the exported symbol table, as the OS takes it
-  bool typed = false;   // --typed: bits, words and double words as typed lines
-  std::string address;  // --address: the PLC's address; "" writes a placeholder
+  std::string path;      // the exported symbol table, as the OS takes it
+  bool typed = false;    // --typed: bits, words and double words as typed lines
+  std::string address;   // --address: the PLC's address; "" writes a placeholder
+  std::string encoding;  // --encoding: the code page of a text table ("1251", "utf-8", ...); "" guesses
 };
 
 struct ImportResult {

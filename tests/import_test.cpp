@@ -422,3 +422,61 @@ TEST_F(ImportedProfile, HostileTablesGiveASoundProfileOrARefusal) {
   const ImportResult utf16 = Import("Machine.seq", Utf16(seq, false, true), true);
   EXPECT_NE(utf16.profile.find("* E0.0: Start;Button\r\n"), std::string::npos) << utf16.profile;
 }
+
+namespace {
+
+std::string RealExport(const std::string& name) {
+  std::ifstream in(std::string(FIXTURES_DIR) + "/real-exports/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+// Tables that people published as STEP 7 and TIA Portal wrote them
+// (tests/fixtures/real-exports, unedited, with their sources): each imports
+// as its format allows, names and comments in their own letters, or is
+// refused with what it is.
+TEST(Import, RealExportsAsTheirFormatAllows) {
+  const struct {
+    const char* file;
+    std::string encoding;
+    int status;
+    std::vector<std::string> says;  // in the findings or the profile
+  } cases[] = {
+      {"dkt64__PLCTags.sdf",
+       "",
+       0,
+       {"read as a TIA Portal PLC tag table (SDF), Windows-1252 text: 52 symbols, 52 channel lines",
+        "import again with --encoding 1250", "SPS-Type...: S7-1500"}},
+      {"dkt64__PLCTags.sdf",
+       "1250",
+       0,
+       {"Windows-1250 text: 52 symbols",
+        "* E10.2: StartSwitch;Sensor01 Start - zbocze narastające startuje maszynę\r\n",
+        "* E10.3: StopSwitchNC;Sensor01 Stop - Zbocze narastające kończy bieżący cykl"}},
+      {"ivangre4__SYMBOL.SDF", "", 2, {"\"AB_CALL\": a block of the program", "no profile written"}},
+      {"lysog2000__Constant.csv", "", 2, {"user constants (names with values, no addresses)"}},
+      {"lysog2000__PLCTags.csv",
+       "",
+       0,
+       {"952 symbols, 952 channel lines", "* E0.0: RD1_DI_Breaker_OK;Sensor01 Автоматичний вимикач RD1\r\n"}},
+      {"RoanBrand-SL2018__PLCTags.csv", "", 0, {"189 symbols, 189 channel lines"}},
+      {"awlsim__bnt_modell.asc", "", 1, {"118 symbols, 74 channel lines", "* E0.0: EIN;Group01 EIN = 1; Anlage"}},
+      {"lysog2000__PLCTags.csv", "utf-9", 2, {"--encoding \"utf-9\" is none of the code pages"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.encoding);
+    ImportOptions options;
+    options.typed = true;
+    options.encoding = c.encoding;
+    const ImportResult r = ImportSymbolTable(c.file, RealExport(c.file), options);
+    EXPECT_EQ(r.status, c.status) << r.findings;
+    for (const std::string& text : c.says) {
+      EXPECT_TRUE(r.findings.find(text) != std::string::npos || r.profile.find(text) != std::string::npos)
+          << text << "\n"
+          << r.findings;
+    }
+  }
+}
