@@ -19,7 +19,7 @@
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
 #include "profile/typed_value.h"
-#include "report/output_dialects.h"
+#include "report/dialect.h"
 #include "run/startup.h"
 
 namespace tervalunx {

@@ -9,7 +9,6 @@
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
 #include "profile/channel_table.h"
-#include "report/output_dialects.h"
 #include "report/trace_log.h"
 #include "snap7.h"
 
@@ -48,73 +47,67 @@ std::string HexDump(const unsigned char* bytes, int count) {
 
 namespace {
 
-// PRTG's standard lookups for a state: the healthy one shown as OK.
-constexpr const char* kLookupTrueOk = "prtg.standardlookups.boolean.statetrueok";
-constexpr const char* kLookupFalseOk = "prtg.standardlookups.boolean.statefalseok";
-
-ChannelExtras ExtrasOf(const Meaning& meaning) {
-  ChannelExtras extras;
-  extras.Float = IsFloatValue(meaning);
-  const auto take = [&](const std::optional<double>& limit, bool& set, double& value) {
-    if (!limit) return;
-    set = extras.HasLimits = true;
-    value = *limit;
-  };
-  take(meaning.ErrorAbove, extras.MaxError, extras.LimitMaxError);
-  take(meaning.WarningAbove, extras.MaxWarning, extras.LimitMaxWarning);
-  take(meaning.WarningBelow, extras.MinWarning, extras.LimitMinWarning);
-  take(meaning.ErrorBelow, extras.MinError, extras.LimitMinError);
-  if (meaning.OkState == 1) extras.ValueLookup = kLookupTrueOk;
-  if (meaning.OkState == 0) extras.ValueLookup = kLookupFalseOk;
-  return extras;
-}
-
-// A typed value, decoded, traced and emitted; a REAL that is no number is the
-// channel's error.
-void EmitValue(const Channel& channel, double value) {
+// A reading's value with what its meaning says of it; a REAL that is no
+// number is the reading's error.
+void TakeValue(const Channel& channel, double value, Reading& reading) {
   const Meaning& meaning = channel.Value;
   const std::string text = ValueText(meaning, value);
   TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " +
             (text.empty() ? "not a number" : text));
   if (text.empty()) {
-    EmitError(channel.Name + ": not a number");
+    reading.Errors.push_back(channel.Name + ": not a number");
     return;
   }
-  EmitChannel(channel.Name, text, meaning.Unit.empty() ? "/xDec" : meaning.Unit, ExtrasOf(meaning));
+  reading.HasValue = true;
+  reading.Name = channel.Name;
+  reading.Value = text;
+  reading.Unit = meaning.Unit;
+  reading.Float = IsFloatValue(meaning);
+  reading.WarningAbove = meaning.WarningAbove;
+  reading.ErrorAbove = meaning.ErrorAbove;
+  reading.WarningBelow = meaning.WarningBelow;
+  reading.ErrorBelow = meaning.ErrorBelow;
+  reading.OkState = meaning.OkState;
+}
+
+// Adds an error to the reading when it is one ("" is none).
+void Add(Reading& reading, const std::string& error) {
+  if (!error.empty()) reading.Errors.push_back(error);
 }
 
 // The CPU's operating state: 1 in RUN, 0 in STOP, 2 in any other state. It
 // is asked once per run: further CPU lines show the same answer.
-void ReadCpuState(PlcSession& session, const Channel& channel) {
+Reading ReadCpuState(PlcSession& session, const Channel& channel) {
+  Reading reading;
   if (!session.CpuStatus) {
     TraceLine("Get CPU status");
-    CheckPlcBudget(session);
+    Add(reading, CheckPlcBudget(session));
     session.CpuStatus = session.TransportLost ? LinkGoneCode(session) : session.Client->PlcStatus();
   }
   const int status = *session.CpuStatus;
   const std::optional<int> state = CpuStateValue(status);
   if (!state) {
-    CheckPlcResult(status, "CPU-Read");
+    Add(reading, PlcFailure(status, "CPU-Read"));
     DropConnectionOnTransportError(session, status);
-    return;
+    return reading;
   }
-  EmitValue(channel, *state);
+  TakeValue(channel, *state, reading);
+  return reading;
 }
 
 }  // namespace
 
-void ReadAreaByte(PlcSession& session, const Channel& channel) {
+Reading ReadChannel(PlcSession& session, const Channel& channel) {
   const Meaning& meaning = channel.Value;
   if (!meaning.Problem.empty()) {
     // As written, the line cannot be read: it says why, without a request.
     TraceLine("SPS " + channel.Name + " --> " + meaning.Problem);
-    EmitError(channel.Name + ": " + meaning.Problem);
-    return;
+    Reading reading;
+    reading.Errors.push_back(channel.Name + ": " + meaning.Problem);
+    return reading;
   }
-  if (meaning.Kind == ValueKind::CpuState) {
-    ReadCpuState(session, channel);
-    return;
-  }
+  if (meaning.Kind == ValueKind::CpuState) return ReadCpuState(session, channel);
+  Reading reading;
   const std::int32_t size = meaning.Size;
   const ByteAddress& target = channel.Address;
   const std::string prefix = target.Area == 'D' ? "DBase=" + std::to_string(target.Db) + "," : "";
@@ -127,9 +120,9 @@ void ReadAreaByte(PlcSession& session, const Channel& channel) {
   } else if (TakePrefetchedValue(session, target, size, code, bytes.data())) {
     // A failed batch request may have been cut short by the budget: that
     // reason is said once, before the first channel it cost.
-    if (code != 0) CheckPlcBudget(session);
+    if (code != 0) Add(reading, CheckPlcBudget(session));
   } else {
-    CheckPlcBudget(session);
+    Add(reading, CheckPlcBudget(session));
     code = session.TransportLost
                ? LinkGoneCode(session)
                : ReadAlone(*session.Client, target.Area, target.Offset, size, target.Db, bytes.data());
@@ -138,20 +131,24 @@ void ReadAreaByte(PlcSession& session, const Channel& channel) {
   // bits and bytes of one area, the area's name alone would not say which.
   const std::string operation =
       session.Settings.TypedValues ? channel.Name.substr(0, channel.Name.find(':')) : channel.AreaName + "-Read";
-  if (!CheckPlcResult(code, operation)) {
+  if (code != 0) {
+    Add(reading, PlcFailure(code, operation));
     DropConnectionOnTransportError(session, code);
-    return;
+    return reading;
   }
   HexDump(bytes.data(), static_cast<int>(bytes.size()));
   const std::string problem = meaning.Typed ? ValueProblem(meaning, bytes.data()) : std::string();
   if (!problem.empty()) {
     TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " + problem);
-    EmitError(channel.Name + ": " + problem);
+    reading.Errors.push_back(channel.Name + ": " + problem);
   } else if (meaning.Typed) {
-    EmitValue(channel, DecodedValue(meaning, bytes.data()));
+    TakeValue(channel, DecodedValue(meaning, bytes.data()), reading);
   } else {
-    EmitChannel(channel.Name, std::to_string(bytes[0]), "/xDec");
+    reading.HasValue = true;
+    reading.Name = channel.Name;
+    reading.Value = std::to_string(bytes[0]);
   }
+  return reading;
 }
 
 std::optional<int> CpuStateValue(int status) {

@@ -1,6 +1,6 @@
 #pragma once
-// A channel's bytes read from its PLC area, dumped to the trace and emitted
-// as the channel's value.
+// A channel's bytes read from its PLC area, dumped to the trace and handed
+// on as a reading.
 
 #include <cstdint>
 #include <optional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plc/read_plan.h"
+#include "report/reading.h"
 
 namespace tervalunx {
 
@@ -15,13 +16,14 @@ struct Channel;
 struct ChannelList;
 struct PlcSession;
 
-// Reads the bytes of `channel` from the session's PLC (or takes them from
-// what was read ahead: a value's bytes always from one answer), traces the
-// request and the dump, and emits the channel with the value decoded from
-// the bytes (a typed value also traced as "VAL"); a failure is reported
-// through CheckPlcResult and emits no channel. A typed profile's CPU channel
-// asks for the CPU's state instead; a line with a problem says it.
-void ReadAreaByte(PlcSession& session, const Channel& channel);
+// Reads `channel` from the session's PLC (or takes its bytes from what was
+// read ahead: a value's bytes always from one answer), traces the request
+// and the dump, and gives the reading: the value decoded from the bytes (a
+// typed value also traced as "VAL"), or the errors that arose (a spent time
+// budget before the first channel it cost, the read's failure). A typed
+// profile's CPU channel asks for the CPU's state instead; a line with a
+// problem says it without a request. Writes no output: the document does.
+Reading ReadChannel(PlcSession& session, const Channel& channel);
 
 // The values the walk will read, for the read-ahead: each channel's first
 // byte and size (the CPU state and lines with a problem read nothing).

@@ -8,7 +8,6 @@
 #include "common/date_time.h"
 #include "common/text.h"
 #include "platform/platform.h"
-#include "report/output_dialects.h"
 #include "report/trace_log.h"
 #include "snap7.h"
 
@@ -133,12 +132,11 @@ std::string PlcErrorText(int code) {
   return "SPS " + Trim(text);
 }
 
-bool CheckPlcResult(int code, const std::string& operationName) {
-  if (code == 0) return true;
+std::string PlcFailure(int code, const std::string& operationName) {
+  if (code == 0) return std::string();
   const std::string errorText = PlcErrorText(code);
   TraceLine("SPS " + Trim(operationName) + " --> " + errorText);
-  EmitError(Trim(operationName) + ": " + errorText);  // sets ErrorSeen
-  return false;
+  return Trim(operationName) + ": " + errorText;
 }
 
 int PduRequestOf(const ProfileSettings& settings) {
@@ -151,7 +149,7 @@ bool ClockIsRead(const ProfileSettings& settings, bool traced) {
   return !IsLogo(settings) && (settings.SingleReads || traced);
 }
 
-bool ConnectPlc(PlcSession& session) {
+bool ConnectPlc(PlcSession& session, std::string& failure) {
   TS7Client& client = *session.Client;
   const ProfileSettings& settings = session.Settings;
   int code;
@@ -161,7 +159,8 @@ bool ConnectPlc(PlcSession& session) {
   if (IsLogo(settings)) {
     client.SetConnectionParams(address.c_str(), TsapNumber(settings.LocalTsap), TsapNumber(settings.RemoteTsap));
     code = client.Connect();
-    if (CheckPlcResult(code, "Unit Connection")) {
+    failure = PlcFailure(code, "Unit Connection");
+    if (code == 0) {
       TraceLine("SPS Connected: " + settings.IpAddress + ", LTsap=" + settings.LocalTsap +
                 ", RTsap=" + settings.RemoteTsap);
       TracePduLengths(client);
@@ -179,7 +178,8 @@ bool ConnectPlc(PlcSession& session) {
     TraceLine("SPS Connection failed - Retry");
     code = client.ConnectTo(address.c_str(), session.Rack, session.Slot);
   }
-  if (CheckPlcResult(code, "Unit Connection")) {
+  failure = PlcFailure(code, "Unit Connection");
+  if (code == 0) {
     TraceLine("SPS Connected: " + settings.IpAddress + " Rack=" + std::to_string(session.Rack) +
               ", Slot=" + std::to_string(session.Slot));
     TracePduLengths(client);
@@ -254,17 +254,18 @@ int LinkGoneCode(const PlcSession& session) {
   return session.BudgetReported ? kBudgetSpentCode : kLinkLostCode;
 }
 
-void CheckPlcBudget(PlcSession& session) {
-  if (session.BudgetReported || PlcBudgetLeft(session)) return;
+std::string CheckPlcBudget(PlcSession& session) {
+  if (session.BudgetReported || PlcBudgetLeft(session)) return std::string();
   // Also after a call whose receive timeout the budget cut short: that
   // failure's reason is the budget.
   session.BudgetReported = true;
   const std::string seconds = std::to_string(kPlcCallBudgetMs / 1000);
   TraceLine("SPS Time budget --> PLC calls took more than " + seconds + " s");
-  EmitError("Time budget: PLC calls took more than " + seconds + " s, the remaining channels are not read");
-  if (session.TransportLost) return;
-  session.TransportLost = true;
-  session.Client->Disconnect();
+  if (!session.TransportLost) {
+    session.TransportLost = true;
+    session.Client->Disconnect();
+  }
+  return "Time budget: PLC calls took more than " + seconds + " s, the remaining channels are not read";
 }
 
 }  // namespace tervalunx

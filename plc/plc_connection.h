@@ -48,9 +48,9 @@ struct PlcSession {
   std::optional<int> CpuStatus;                       // PlcStatus's result, asked once per run
 };
 
-// True for code 0. Otherwise traces and reports "<operation>: <error text>"
-// and gives false.
-bool CheckPlcResult(int code, const std::string& operationName);
+// "" for code 0. Otherwise traces the failure and gives "<operation>: <error
+// text>", the error the document writes.
+std::string PlcFailure(int code, const std::string& operationName);
 
 // The error text of a non-zero Snap7 code: "SPS Library Error (-1)" for every
 // negative code, else "SPS " + Snap7's trimmed text.
@@ -61,9 +61,9 @@ void CreateClient(PlcSession& session);
 // Releases it (the run end); the session's end does the same on any path.
 void ReleaseClient(PlcSession& session);
 
-// Connects with the session's settings; true when connected. A failure has
-// been reported through CheckPlcResult.
-bool ConnectPlc(PlcSession& session);
+// Connects with the session's settings; true when connected, else false
+// with `failure` the error for the document (see PlcFailure).
+bool ConnectPlc(PlcSession& session, std::string& failure);
 
 // Reads the PLC clock into session.PlcDateTime (0 for an invalid record) and
 // gives the Snap7 code; a non-zero code leaves PlcDateTime as it was.
@@ -148,10 +148,10 @@ int PduRequestOf(const ProfileSettings& settings);
 // Snap7's receive timeout cut to what is left.
 bool PlcBudgetLeft(PlcSession& session);
 
-// Before a PLC call that must be made: when the budget is spent, reports
-// that once and disconnects as after a transport failure (unless a failure
-// did already), so that the call and every later one fail at once.
-void CheckPlcBudget(PlcSession& session);
+// Before a PLC call that must be made: when the budget is spent, gives its
+// error once (else "") and disconnects as after a transport failure (unless
+// a failure did already), so that the call and every later one fail at once.
+std::string CheckPlcBudget(PlcSession& session);
 
 // Snap7's text for an invalid parameter: the error of a byte offset that the
 // S7 address field cannot carry.

@@ -11,9 +11,8 @@
 #include "plc/plc_connection.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
+#include "report/document.h"
 #include "report/help_text.h"
-#include "report/output_dialects.h"
-#include "report/run_record.h"
 #include "report/trace_log.h"
 #include "run/startup.h"
 
@@ -28,13 +27,13 @@ void CloseRun(PlcSession& session) {
   CloseTraceLog();
 }
 
-void EndRun(PlcSession& session) {
-  EmitFooter();
+void EndRun(PlcSession& session, Document& document) {
+  document.Footer();
   CloseRun(session);
 }
 
 // False after error 1008 (the run has then been shut down).
-bool ReadClockGuarded(PlcSession& session) {
+bool ReadClockGuarded(PlcSession& session, Document& document) {
   // A failure raised inside the client library while the clock is read is a
   // C++ exception leaving the call (std::bad_alloc and the like from Snap7).
   // It cannot be told apart from a broken client, so the run stops with 1008.
@@ -42,9 +41,9 @@ bool ReadClockGuarded(PlcSession& session) {
   try {
     ReadPlcClock(session);
   } catch (...) {
-    EmitFatalPlcError("Error 1008: SPS Date/Time failed...");
+    document.FatalPlcError("Error 1008: SPS Date/Time failed...");
     DisconnectPlc(session);
-    CloseRun(session);  // no footer: EmitFatalPlcError has closed the document
+    CloseRun(session);  // no footer: FatalPlcError has closed the document
     return false;
   }
   TraceLine("PDU Date/Time: " + DateText(session.PlcDateTime) + " " + Copy(TimeText(session.PlcDateTime), 1, 5));
@@ -81,8 +80,9 @@ void RunSequence(const Invocation& invocation) {
   ProfileSettings settings = profile.Settings;
   // Host= in the parameters stands for the profile's address line.
   const bool hostGiven = !invocation.Host.empty();
+  Document document(invocation.Dialect);
   if ((settings.IpAddress.empty() && !hostGiven) || settings.Rack.empty() || settings.Slot.empty()) {
-    EmitStartupError("Error 1007: Profile Parameters invalid...");
+    document.StartupError("Error 1007: Profile Parameters invalid...");
     return;  // an opened trace file stays empty
   }
   const std::int32_t rack = WholeNumberOrFail(settings.Rack, "Rack");
@@ -97,25 +97,29 @@ void RunSequence(const Invocation& invocation) {
   if (hostGiven) TraceLine("SNS Address from the parameters: Host=" + invocation.Host);
   TraceLine("SPS Starting Connection...");
   CreateClient(session);
-  EmitHeader();
+  document.Header();
   if (!hostProblem.empty()) {
     // Reported as a failed connection, which it is.
     TraceLine("SPS Unit Connection --> " + hostProblem);
-    EmitError("Unit Connection: " + hostProblem);
-    EndRun(session);
+    document.Error("Unit Connection: " + hostProblem);
+    EndRun(session, document);
     return;
   }
-  if (!ConnectPlc(session)) {
-    EndRun(session);
+  std::string failure;
+  if (!ConnectPlc(session, failure)) {
+    document.Error(failure);
+    EndRun(session, document);
     return;
   }
-  if (ClockIsRead(settings, TraceIsOpen()) && !ReadClockGuarded(session)) return;
+  if (ClockIsRead(settings, TraceIsOpen()) && !ReadClockGuarded(session, document)) return;
   PrefetchValues(session, ValuesToReadAhead(channels));
-  WalkChannels(channels, [&](const Channel& channel) { ReadAreaByte(session, channel); });
-  if (!CurrentRun().ErrorSeen)
-    EmitSummary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(invocation.ParameterLine));
+  // Each channel is written as soon as it is read: a failure later in the
+  // walk keeps the lines before it.
+  WalkChannels(channels, [&](const Channel& channel) { document.Write(ReadChannel(session, channel)); });
+  if (!document.ErrorSeen())
+    document.Summary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(invocation.ParameterLine));
   DisconnectPlc(session);
-  EndRun(session);
+  EndRun(session, document);
 }
 
 namespace {

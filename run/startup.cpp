@@ -4,8 +4,7 @@
 #include "common/text_lines.h"
 #include "platform/platform.h"
 #include "plc/plc_connection.h"
-#include "report/output_dialects.h"
-#include "report/run_record.h"
+#include "report/document.h"
 #include "report/trace_log.h"
 
 namespace tervalunx {
@@ -120,13 +119,12 @@ std::optional<Invocation> RunStartup(int argc, const char* const* argv) {
   Invocation invocation = ParseCommandLine(argc, argv, platform::CurrentDirectory());
   const std::string error = LocateHomeDirectory(invocation);
   // Every output from here on, the start-up errors included, is in this dialect.
-  CurrentRun().Dialect = invocation.Dialect;
   if (!error.empty()) {
-    EmitStartupError(error);
+    Document(invocation.Dialect).StartupError(error);
     return std::nullopt;
   }
   if (!platform::FileExists(invocation.ProfilePath)) {
-    EmitStartupError("Error 1006: Profile " + invocation.ProfilePath + " missing...");
+    Document(invocation.Dialect).StartupError("Error 1006: Profile " + invocation.ProfilePath + " missing...");
     return std::nullopt;
   }
   if (!OpenTraceLog(invocation.Traced, invocation.HomeDirectory)) return std::nullopt;

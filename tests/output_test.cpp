@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "report/output_dialects.h"
+#include "report/document.h"
 #include "report/trace_log.h"
 #include "run/startup.h"
 #include "tests/test_support.h"
@@ -26,13 +26,14 @@ bool TracedBy(std::vector<const char*> words) {
 
 class Output : public testing_support::SensorTest {
  protected:
+  Document doc_{OutputDialect::PrtgXml};
   void TwoChannelRun(OutputDialect dialect) {
-    CurrentRun().Dialect = dialect;
-    EmitHeader();
-    EmitChannel("EB0: Limit switches", "5", "/xDec");
-    EmitChannel("MB10: Pump state", "129", "/xDec");
-    EmitSummary("(SPS) Boiler house: State-Values of Slct=All");
-    EmitFooter();
+    doc_ = Document(dialect);
+    doc_.Header();
+    doc_.Channel("EB0: Limit switches", "5", "/xDec");
+    doc_.Channel("MB10: Pump state", "129", "/xDec");
+    doc_.Summary("(SPS) Boiler house: State-Values of Slct=All");
+    doc_.Footer();
   }
 };
 
@@ -56,78 +57,78 @@ TEST_F(Output, WorkedDocumentsOfEachDialect) {
   EXPECT_EQ(OutLines(), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
                                "ConText.MB10__Pump_state 129, <MB10: Pump state (/xDec)>",
                                "# (SPS) Boiler house: State-Values of Slct=All", ""}));
-  EXPECT_FALSE(CurrentRun().ErrorSeen);
+  EXPECT_FALSE(doc_.ErrorSeen());
 }
 
 TEST_F(Output, StartupErrorIsAWholeDocumentOrTheBareMessage) {
   const std::string message = "  Error 1006: Profile C:\\Sensors\\Plant.Prf missing...  ";
-  CurrentRun().Dialect = OutputDialect::PrtgXml;
-  EmitStartupError(message);
+  doc_ = Document(OutputDialect::PrtgXml);
+  doc_.StartupError(message);
   EXPECT_EQ(OutLines(), (Lines{"<Prtg>", "", "<Error>1</Error>",
                                "<Text>Error 1006: Profile C:\\Sensors\\Plant.Prf missing...</Text>", "", "</Prtg>"}));
   for (OutputDialect dialect : {OutputDialect::MessageStatistic, OutputDialect::ConText}) {
     out.clear();
-    CurrentRun().Dialect = dialect;
-    EmitStartupError(message);
+    doc_ = Document(dialect);
+    doc_.StartupError(message);
     EXPECT_EQ(out, message + "\r\n");  // untrimmed
   }
-  EXPECT_FALSE(CurrentRun().ErrorSeen);
+  EXPECT_FALSE(doc_.ErrorSeen());
 }
 
 TEST_F(Output, ErrorsAndFatalErrorSetErrorSeenAndTrim) {
-  CurrentRun().Dialect = OutputDialect::PrtgXml;
-  EmitHeader();
-  EmitError(" Unit Connection: SPS Library Error (-1) ");
-  EXPECT_TRUE(CurrentRun().ErrorSeen);
-  EmitFooter();
+  doc_ = Document(OutputDialect::PrtgXml);
+  doc_.Header();
+  doc_.Error(" Unit Connection: SPS Library Error (-1) ");
+  EXPECT_TRUE(doc_.ErrorSeen());
+  doc_.Footer();
   EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "<Error>1</Error>", "<Text>Unit Connection: SPS Library Error (-1)</Text>",
                                "", "", "</Prtg>", ""}));
   for (OutputDialect dialect : {OutputDialect::MessageStatistic, OutputDialect::ConText}) {
     SCOPED_TRACE(static_cast<int>(dialect));
-    ResetRunState();
-    CurrentRun().Dialect = dialect;
+    doc_ = Document(OutputDialect::PrtgXml);
+    doc_ = Document(dialect);
     out.clear();
-    EmitHeader();
-    EmitError("Unit Connection: SPS Library Error (-1)  ");
-    EmitFatalPlcError(" Error 1008: SPS Date/Time failed...");
-    EmitFooter();
+    doc_.Header();
+    doc_.Error("Unit Connection: SPS Library Error (-1)  ");
+    doc_.FatalPlcError(" Error 1008: SPS Date/Time failed...");
+    doc_.Footer();
     EXPECT_EQ(OutLines(), (Lines{"# Error: Unit Connection: SPS Library Error (-1)",
                                  "# Error: Error 1008: SPS Date/Time failed...", ""}));
   }
-  ResetRunState();
+  doc_ = Document(OutputDialect::PrtgXml);
   out.clear();
-  EmitHeader();
-  EmitFatalPlcError("Error 1008: SPS Date/Time failed...");
-  EXPECT_TRUE(CurrentRun().ErrorSeen);
+  doc_.Header();
+  doc_.FatalPlcError("Error 1008: SPS Date/Time failed...");
+  EXPECT_TRUE(doc_.ErrorSeen());
   EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "<Error>1</Error>", "<Text>Error 1008: SPS Date/Time failed...</Text>", "",
                                "</Prtg>"}));
 }
 
 TEST_F(Output, ChannelWithEmptyUnitAndSanitisedName) {
   const std::string name = "a b/c\\d[e]f*g(h)i:j";
-  CurrentRun().Dialect = OutputDialect::PrtgXml;
-  EmitChannel(name, "7", "");
+  doc_ = Document(OutputDialect::PrtgXml);
+  doc_.Channel(name, "7", "");
   EXPECT_EQ(OutLines(), (Lines{"", "<Result><Channel>" + name + "</Channel>", "<Value>7</Value></Result>"}));
   out.clear();
-  CurrentRun().Dialect = OutputDialect::MessageStatistic;
-  EmitChannel(name, "7", "");
+  doc_ = Document(OutputDialect::MessageStatistic);
+  doc_.Channel(name, "7", "");
   EXPECT_EQ(OutLines(),
             (Lines{"Message.a_b_c_d_e_f_g_h_i_j: " + name + " (#)", "Statistic.a_b_c_d_e_f_g_h_i_j: 7", ""}));
   out.clear();
-  CurrentRun().Dialect = OutputDialect::ConText;
-  EmitChannel(name, "7", "");
+  doc_ = Document(OutputDialect::ConText);
+  doc_.Channel(name, "7", "");
   EXPECT_EQ(OutLines(), (Lines{"ConText.a_b_c_d_e_f_g_h_i_j 7, <" + name + " (#)>"}));
-  EXPECT_EQ(CurrentRun().ChannelCount, 3);
+  EXPECT_EQ(doc_.ChannelCount(), 1);  // a document counts its own channels
 }
 
 TEST_F(Output, MessageStatisticWritesTenChannelsAtMost) {
   for (OutputDialect dialect : {OutputDialect::MessageStatistic, OutputDialect::PrtgXml, OutputDialect::ConText}) {
     SCOPED_TRACE(static_cast<int>(dialect));
-    ResetRunState();
+    doc_ = Document(OutputDialect::PrtgXml);
     out.clear();
-    CurrentRun().Dialect = dialect;
-    for (int i = 1; i <= 12; ++i) EmitChannel("MB" + std::to_string(i), std::to_string(i), "/xDec");
-    EXPECT_EQ(CurrentRun().ChannelCount, 12);
+    doc_ = Document(dialect);
+    for (int i = 1; i <= 12; ++i) doc_.Channel("MB" + std::to_string(i), std::to_string(i), "/xDec");
+    EXPECT_EQ(doc_.ChannelCount(), 12);
     const Lines lines = OutLines();
     const std::size_t expected = dialect == OutputDialect::MessageStatistic ? 30
                                  : dialect == OutputDialect::PrtgXml        ? 60
@@ -138,12 +139,12 @@ TEST_F(Output, MessageStatisticWritesTenChannelsAtMost) {
 }
 
 TEST_F(Output, PrtgMarkupIsEscapedAndParsesAsXml) {
-  CurrentRun().Dialect = OutputDialect::PrtgXml;
-  EmitHeader();
-  EmitChannel("EB1: Pumps & Valves <A>", "3", "/x&Dec");
-  EmitError("EB-Read: SPS <odd> & text");
-  EmitSummary("(SPS) R&D <hall>: State-Values of Slct=All");
-  EmitFooter();
+  doc_ = Document(OutputDialect::PrtgXml);
+  doc_.Header();
+  doc_.Channel("EB1: Pumps & Valves <A>", "3", "/x&Dec");
+  doc_.Error("EB-Read: SPS <odd> & text");
+  doc_.Summary("(SPS) R&D <hall>: State-Values of Slct=All");
+  doc_.Footer();
   EXPECT_NE(out.find("<Channel>EB1: Pumps &amp; Valves &lt;A&gt;</Channel>"), std::string::npos);
   EXPECT_NE(out.find("<CustomUnit>/x&amp;Dec</CustomUnit>"), std::string::npos);
   EXPECT_NE(out.find("<Text>EB-Read: SPS &lt;odd&gt; &amp; text</Text>"), std::string::npos);
@@ -153,8 +154,8 @@ TEST_F(Output, PrtgMarkupIsEscapedAndParsesAsXml) {
   EXPECT_EQ(std::system(("xmllint --noout " + (dir / "out.xml") + " 2>&1").c_str()), 0);
   // The line dialects stay unescaped.
   out.clear();
-  CurrentRun().Dialect = OutputDialect::ConText;
-  EmitChannel("EB1: Pumps & Valves", "3", "/xDec");
+  doc_ = Document(OutputDialect::ConText);
+  doc_.Channel("EB1: Pumps & Valves", "3", "/xDec");
   EXPECT_EQ(out, "ConText.EB1__Pumps_&_Valves 3, <EB1: Pumps & Valves (/xDec)>\r\n");
 }
 
@@ -223,22 +224,22 @@ TEST_F(Output, PrtgTextIsWellFormedUtf8ForEveryByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetRunState();
+    doc_ = Document(OutputDialect::PrtgXml);
     out.clear();
-    CurrentRun().Dialect = OutputDialect::PrtgXml;
-    EmitHeader();
-    EmitChannel(c.text, "3", "/xDec");
-    EmitError("EB-Read: " + c.text);
-    EmitSummary("(SPS) " + c.text + ": State-Values of Slct=All");
-    EmitFooter();
+    doc_ = Document(OutputDialect::PrtgXml);
+    doc_.Header();
+    doc_.Channel(c.text, "3", "/xDec");
+    doc_.Error("EB-Read: " + c.text);
+    doc_.Summary("(SPS) " + c.text + ": State-Values of Slct=All");
+    doc_.Footer();
     EXPECT_NE(out.find("<Channel>" + c.shown + "</Channel>"), std::string::npos) << out;
     TempDir dir;
     testing_support::WriteFile(dir / "out.xml", out);
     EXPECT_EQ(std::system(("xmllint --noout " + (dir / "out.xml") + " 2>&1").c_str()), 0);
     // The line dialects keep the bytes as they are.
     out.clear();
-    CurrentRun().Dialect = OutputDialect::ConText;
-    EmitChannel(c.text, "3", "/xDec");
+    doc_ = Document(OutputDialect::ConText);
+    doc_.Channel(c.text, "3", "/xDec");
     EXPECT_NE(out.find("<" + c.text + " (/xDec)>"), std::string::npos);
   }
 }

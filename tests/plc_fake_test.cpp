@@ -7,6 +7,7 @@
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "profile/channel_table.h"
+#include "report/document.h"
 #include "report/trace_log.h"
 #include "snap7.h"
 #include "tests/fake_snap7.h"
@@ -40,8 +41,17 @@ class PlcFake : public testing_support::SensorTest {
     CloseTraceLog();
     return testing_support::TraceTexts(testing_support::ReadFile(home_ / "Profiler.Trc"));
   }
+  // The connection, its failure written as the run sequence writes it.
+  bool Connect() {
+    std::string failure;
+    const bool connected = ConnectPlc(*session_, failure);
+    if (!connected) document_.Error(failure);
+    return connected;
+  }
+  void Read(const Channel& channel) { document_.Write(ReadChannel(*session_, channel)); }
   testing_support::TempDir home_;
   std::unique_ptr<PlcSession> session_;
+  Document document_{OutputDialect::PrtgXml};
 };
 
 // A channel as the walk hands it over: `entry` as the walk leaves it.
@@ -56,7 +66,7 @@ Channel ChannelOf(const std::string& areaName, std::int32_t offset, std::int32_t
 
 }  // namespace
 
-TEST_F(PlcFake, CheckPlcResultTexts) {
+TEST_F(PlcFake, PlcFailureTexts) {
   struct Case {
     int code;
     const char* operation;
@@ -70,18 +80,18 @@ TEST_F(PlcFake, CheckPlcResultTexts) {
   Lines trace;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
-    CurrentRun().ErrorSeen = false;
+    Document document(OutputDialect::PrtgXml);
     out.clear();
-    EXPECT_FALSE(CheckPlcResult(c.code, c.operation));
-    EXPECT_TRUE(CurrentRun().ErrorSeen);
+    const std::string failure = PlcFailure(c.code, c.operation);
+    EXPECT_FALSE(failure.empty());
+    document.Error(failure);
+    EXPECT_TRUE(document.ErrorSeen());
     EXPECT_EQ(OutLines(), (Lines{"<Error>1</Error>", std::string("<Text>") + c.report + "</Text>", ""}));
     std::string traced = c.report;
     trace.push_back("SPS " + traced.replace(traced.find(": "), 2, " --> "));
   }
   out.clear();
-  CurrentRun().ErrorSeen = false;
-  EXPECT_TRUE(CheckPlcResult(0, "Unit Connection"));
-  EXPECT_FALSE(CurrentRun().ErrorSeen);
+  EXPECT_EQ(PlcFailure(0, "Unit Connection"), "");
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(Trace(), trace);
 }
@@ -141,7 +151,7 @@ TEST_F(PlcFake, RackAndSlotConnectionWithOneRetry) {
     SetUp();
     Fake().connectResults = c.results;
     Fake().connectedFlags = c.connectedFlags;
-    EXPECT_EQ(ConnectPlc(*session_), c.connected);
+    EXPECT_EQ(Connect(), c.connected);
     EXPECT_EQ(Fake().Count("ConnectTo 10.0.0.1 0 2"), c.attempts);
     EXPECT_EQ(Fake().Count("SetConnectionType 1"), 1);
     EXPECT_EQ(sleeps, c.attempts == 2 ? std::vector<int>{2000} : std::vector<int>{});
@@ -155,7 +165,7 @@ TEST_F(PlcFake, RackAndSlotConnectionWithOneRetry) {
 
 TEST_F(PlcFake, ConnectionTypeZeroIsSentAndTracedEmpty) {
   session_->Settings.ConnectionType = 0;
-  EXPECT_TRUE(ConnectPlc(*session_));
+  EXPECT_TRUE(Connect());
   EXPECT_EQ(Fake().Count("SetConnectionType 0"), 1);
   EXPECT_EQ(Trace().front(), "SPS Connection-Type: ");
 }
@@ -164,7 +174,7 @@ TEST_F(PlcFake, LogoModeUsesTsapsAndNeverRetries) {
   session_->Settings.PlcType = "LOGO!";
   session_->Settings.LocalTsap = "4d.57";
   session_->Settings.RemoteTsap = "4D.57";
-  EXPECT_TRUE(ConnectPlc(*session_));
+  EXPECT_TRUE(Connect());
   EXPECT_EQ(Fake().calls,
             (Lines{"SetConnectionParams 10.0.0.1 19799 19799", "Connect", "GetPduLength", "GetPduLength"}));
   EXPECT_EQ(Trace(), (Lines{"SPS Connected: 10.0.0.1, LTsap=4d.57, RTsap=4D.57", "PDU Requested = 480",
@@ -174,7 +184,7 @@ TEST_F(PlcFake, LogoModeUsesTsapsAndNeverRetries) {
   session_->Settings.PlcType = "LOGO!";
   session_->Settings.LocalTsap = "01.0";
   Fake().connectResults = {-1};
-  EXPECT_FALSE(ConnectPlc(*session_));
+  EXPECT_FALSE(Connect());
   EXPECT_EQ(Fake().calls, (Lines{"SetConnectionParams 10.0.0.1 0 0", "Connect"}));
   EXPECT_TRUE(sleeps.empty());
   EXPECT_EQ(Trace(), (Lines{"SPS Unit Connection --> SPS Library Error (-1)"}));
@@ -222,14 +232,14 @@ TEST_F(PlcFake, ClockRecordValidation) {
   EXPECT_TRUE(out.empty());  // a failed clock read is not reported
 }
 
-TEST_F(PlcFake, ReadAreaByteTracesDumpsAndEmits) {
+TEST_F(PlcFake, ReadChannelTracesDumpsAndEmits) {
   Fake().memory['E'] = std::vector<unsigned char>(11);
   Fake().memory['E'][10] = 0x2A;
   Fake().blocks[5] = std::vector<unsigned char>(13);
   Fake().blocks[5][12] = 0xFF;
-  ReadAreaByte(*session_, ChannelOf("EB", 10, 7, "EB10:Door open;spare"));
-  ReadAreaByte(*session_, ChannelOf("DB", 12, 5, "DB12:Level;a;b"));
-  ReadAreaByte(*session_, ChannelOf("MB", 0, 0, "MB0:zero"));
+  Read(ChannelOf("EB", 10, 7, "EB10:Door open;spare"));
+  Read(ChannelOf("DB", 12, 5, "DB12:Level;a;b"));
+  Read(ChannelOf("MB", 0, 0, "MB0:zero"));
   EXPECT_EQ(Fake().calls, (Lines{"EBRead 10 1", "DBRead 5 12 1", "MBRead 0 1"}));
   EXPECT_EQ(Trace(),
             (Lines{"Get EB: Start=10, Items=1, Size=1", "DMP 2A  .. .. .. .. .. .. .. .. .. .. .. .. ..",
@@ -240,7 +250,7 @@ TEST_F(PlcFake, ReadAreaByteTracesDumpsAndEmits) {
   EXPECT_NE(out.find("<Channel>DB5.DBB12:Level</Channel>"), std::string::npos);
   EXPECT_NE(out.find("<Value>255</Value>"), std::string::npos);
   EXPECT_NE(out.find("<Channel>MB0:zero</Channel>"), std::string::npos);
-  EXPECT_EQ(CurrentRun().ChannelCount, 3);
+  EXPECT_EQ(document_.ChannelCount(), 3);
   const unsigned char bytes[20] = {0xAB};
   EXPECT_EQ(HexDump(bytes, 1).size(), 42u);
   EXPECT_EQ(HexDump(bytes, 20).substr(0, 3), "AB ");
@@ -249,14 +259,14 @@ TEST_F(PlcFake, ReadAreaByteTracesDumpsAndEmits) {
 
 TEST_F(PlcFake, FailedReadsAndTheTransportRule) {
   Fake().readResults['M'][1] = 0x00A00000;  // the CPU answers: the link stays
-  ReadAreaByte(*session_, ChannelOf("MB", 1, 0, "MB1: x"));
+  Read(ChannelOf("MB", 1, 0, "MB1: x"));
   EXPECT_EQ(Fake().Count("Disconnect"), 0);
   Fake().readResults['M'][2] = 0x000A0000 | 110;  // receive timed out: drop the link
-  ReadAreaByte(*session_, ChannelOf("MB", 2, 0, "MB1: x"));
-  ReadAreaByte(*session_, ChannelOf("MB", 2, 0, "MB1: x"));
+  Read(ChannelOf("MB", 2, 0, "MB1: x"));
+  Read(ChannelOf("MB", 2, 0, "MB1: x"));
   EXPECT_EQ(Fake().Count("Disconnect"), 1);
   EXPECT_TRUE(session_->TransportLost);
-  EXPECT_EQ(CurrentRun().ChannelCount, 0);
+  EXPECT_EQ(document_.ChannelCount(), 0);
   const Lines trace = Trace();
   EXPECT_EQ(trace[1], "SPS MB-Read --> SPS CPU : Item not available");
   EXPECT_EQ(trace[3], "SPS MB-Read --> SPS ISO : An error occurred during recv TCP : Connection timed out");

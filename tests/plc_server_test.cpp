@@ -8,6 +8,7 @@
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "profile/channel_table.h"
+#include "report/document.h"
 #include "sim/simulated_plc.h"
 #include "snap7.h"
 #include "tests/plc_fixture.h"
@@ -44,8 +45,16 @@ class RealServer : public testing_support::SensorTest {
     channel.AreaName = area;
     channel.Entry = area + std::to_string(offset) + ": x";
     channel.Name = ChannelNameOf(channel.Entry, area, db);
-    ReadAreaByte(*session_, channel);
+    document_.Write(ReadChannel(*session_, channel));
   }
+  // The connection, its failure written as the run sequence writes it.
+  bool Connect() {
+    std::string failure;
+    const bool connected = ConnectPlc(*session_, failure);
+    if (!connected) document_.Error(failure);
+    return connected;
+  }
+  Document document_{OutputDialect::PrtgXml};
   std::unique_ptr<PlcSession> session_;
   plcsim::PlcMemory memory_ = fixture::Memory();
   plcsim::SimulatedPlc plc_{memory_};
@@ -54,7 +63,7 @@ class RealServer : public testing_support::SensorTest {
 }  // namespace
 
 TEST_F(RealServer, ConnectsByRackAndSlotAndReadsEveryArea) {
-  ASSERT_TRUE(ConnectPlc(*session_));
+  ASSERT_TRUE(Connect());
   EXPECT_TRUE(out.empty());
   for (const fixture::Byte& b : fixture::kBytes) {
     SCOPED_TRACE(b.line);
@@ -62,20 +71,20 @@ TEST_F(RealServer, ConnectsByRackAndSlotAndReadsEveryArea) {
     Read(b.area, b.offset, b.db);
     EXPECT_NE(out.find("<Value>" + std::to_string(b.value) + "</Value>"), std::string::npos) << out;
   }
-  EXPECT_FALSE(CurrentRun().ErrorSeen);
+  EXPECT_FALSE(document_.ErrorSeen());
 }
 
 TEST_F(RealServer, ConnectsWithTsapsInLogoMode) {
   session_->Settings.PlcType = "LOGO!";
   session_->Settings.LocalTsap = "01.00";
   session_->Settings.RemoteTsap = "02.00";
-  ASSERT_TRUE(ConnectPlc(*session_));
+  ASSERT_TRUE(Connect());
   Read("MB", 12, 0);
   EXPECT_NE(out.find("<Value>255</Value>"), std::string::npos) << out;
 }
 
 TEST_F(RealServer, ReadsTheClock) {
-  ASSERT_TRUE(ConnectPlc(*session_));
+  ASSERT_TRUE(Connect());
   EXPECT_EQ(ReadPlcClock(*session_), 0);
   // The server answers with the host's clock.
   const double now = 25569.0 + static_cast<double>(std::time(nullptr)) / 86400.0;  // 25569: 1970-01-01
@@ -83,7 +92,7 @@ TEST_F(RealServer, ReadsTheClock) {
 }
 
 TEST_F(RealServer, CpuErrorsCarryTheLibraryTextAndKeepTheLink) {
-  ASSERT_TRUE(ConnectPlc(*session_));
+  ASSERT_TRUE(Connect());
   Read("DB", 0, fixture::kMissingDb);
   Read("DB", 64, 5);
   Read("MB", 5000, 0);
@@ -98,8 +107,8 @@ TEST_F(RealServer, CpuErrorsCarryTheLibraryTextAndKeepTheLink) {
 
 TEST_F(RealServer, RefusedConnectionIsRetriedOnceAndReported) {
   plc_.Stop();
-  EXPECT_FALSE(ConnectPlc(*session_));
+  EXPECT_FALSE(Connect());
   EXPECT_EQ(sleeps, std::vector<int>{2000});
   EXPECT_NE(out.find("<Text>Unit Connection: SPS "), std::string::npos) << out;
-  EXPECT_TRUE(CurrentRun().ErrorSeen);
+  EXPECT_TRUE(document_.ErrorSeen());
 }

@@ -62,10 +62,10 @@ class RunFake : public testing_support::SensorTest {
   // Runs the sequence on `profile` with tracing on.
   void RunWith(const std::string& profile, OutputDialect dialect = OutputDialect::PrtgXml) {
     testing_support::WriteFile(home_ / "Profiler.Prf", profile);
-    CurrentRun().Dialect = dialect;
     const char* const argv[] = {"tervalunx", "Profiler.Prf", "Slct=All"};
     Invocation invocation = ParseCommandLine(3, argv, home_.path());
     invocation.HomeDirectory = home_.path();
+    invocation.Dialect = dialect;
     invocation.ProfilePath = home_.path() + "\\Profiler.Prf";
     ASSERT_TRUE(OpenTraceLog(invocation.Traced, invocation.HomeDirectory));
     RunSequence(invocation);
@@ -95,7 +95,7 @@ TEST_F(RunFake, CompleteTracedRun) {
   EXPECT_EQ(Fake().calls.front(), "Create");
   EXPECT_EQ(Fake().calls.back(), "Destroy");
   EXPECT_EQ(Fake().Count("Disconnect"), 1);
-  EXPECT_FALSE(CurrentRun().TraceFile.IsOpen());
+  EXPECT_FALSE(TraceIsOpen());
 }
 
 TEST_F(RunFake, ClockFailureInsideTheLibraryIsError1008) {
@@ -116,7 +116,7 @@ TEST_F(RunFake, ClockCodeIsNotAnErrorAndLeavesTheZeroDate) {
   RunWith(kProfile, OutputDialect::ConText);
   EXPECT_EQ(Trace()[8], "PDU Date/Time: 30.12.99 00:00");
   EXPECT_EQ(OutLines().size(), 4u);
-  EXPECT_FALSE(CurrentRun().ErrorSeen);
+  EXPECT_EQ(out.find("# Error"), std::string::npos) << out;
 }
 
 TEST_F(RunFake, ConnectionFailureGoesStraightToTheEnd) {
@@ -188,7 +188,7 @@ TEST_F(RunFake, FailedReadBetweenTwoGoodOnesSuppressesTheSummary) {
                                 "<Result><Channel>EB2: good</Channel>"};
   EXPECT_NE(std::search(lines.begin(), lines.end(), expectedMiddle.begin(), expectedMiddle.end()), lines.end());
   EXPECT_EQ(out.find("State-Values"), std::string::npos);
-  EXPECT_EQ(CurrentRun().ChannelCount, 3);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "<Unit>Custom</Unit>"), 3);  // three channels
 }
 
 TEST_F(RunFake, UnreadableEntryEndsTheRunWithTheOutputSoFar) {

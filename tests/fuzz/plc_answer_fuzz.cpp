@@ -20,7 +20,7 @@
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "profile/channel_table.h"
-#include "report/run_record.h"
+#include "report/document.h"
 #include "snap7.h"
 
 using namespace tervalunx;
@@ -122,10 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int listener = Listener(port);
   std::thread peer(Serve, listener, data, size);
 
-  ResetRunState();
   std::string sink;
   platform::CaptureConsole(&sink);
   {
+    Document document(OutputDialect::PrtgXml);
     PlcSession session(ProfileSettings(), 0, 2);
     CreateClient(session);
     int value = port;
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         channel.AreaName = std::string(1, t.Area) + "B";
         channel.Entry = channel.AreaName + std::to_string(t.Offset) + ": x";
         channel.Name = ChannelNameOf(channel.Entry, channel.AreaName, t.Db);
-        ReadAreaByte(session, channel);
+        document.Write(ReadChannel(session, channel));
       }
       unsigned char bytes[10];
       session.Client->ReadArea(S7AreaMK, 0, 0, 10, S7WLByte, bytes);

@@ -1,11 +1,10 @@
-#include "report/output_dialects.h"
+#include "report/document.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "common/text.h"
 #include "platform/platform.h"
-#include "report/run_record.h"
 #include "report/trace_log.h"
 
 namespace tervalunx {
@@ -21,10 +20,6 @@ const char* DialectName(OutputDialect dialect) {
 }
 
 namespace {
-
-bool Xml() {
-  return CurrentRun().Dialect == OutputDialect::PrtgXml;
-}
 
 // One write per output operation: a failure leaves every earlier operation's
 // lines in place, and a large run costs a system call per channel, not per line.
@@ -90,7 +85,7 @@ std::string SanitisedName(const std::string& name) {
   return out;
 }
 
-void EmitStartupError(const std::string& message) {
+void Document::StartupError(const std::string& message) {
   if (Xml()) {
     std::vector<std::string> lines = {"<Prtg>", ""};
     for (const std::string& line : XmlErrorLines(message)) lines.push_back(line);
@@ -101,7 +96,7 @@ void EmitStartupError(const std::string& message) {
   }
 }
 
-void EmitHeader() {
+void Document::Header() {
   if (Xml()) WriteLines({"", "<Prtg>"});
 }
 
@@ -133,12 +128,11 @@ void AddExtraLines(const ChannelExtras& extras, std::vector<std::string>& lines)
 
 }  // namespace
 
-void EmitChannel(const std::string& name, const std::string& value, const std::string& unit,
-                 const ChannelExtras& extras) {
-  RunState& run = CurrentRun();
-  ++run.ChannelCount;
+void Document::Channel(const std::string& name, const std::string& value, const std::string& unit,
+                       const ChannelExtras& extras) {
+  ++channelCount_;
   const std::string shownUnit = unit.empty() ? "#" : unit;
-  switch (run.Dialect) {
+  switch (dialect_) {
     case OutputDialect::PrtgXml: {
       std::vector<std::string> lines = {"", "<Result><Channel>" + EscapeMarkup(name) + "</Channel>"};
       if (!unit.empty()) {
@@ -151,7 +145,7 @@ void EmitChannel(const std::string& name, const std::string& value, const std::s
       break;
     }
     case OutputDialect::MessageStatistic:
-      if (run.ChannelCount > 10) return;  // the format takes ten channels at most
+      if (channelCount_ > 10) return;  // the format takes ten channels at most
       WriteLines({"Message." + SanitisedName(name) + ": " + name + " (" + shownUnit + ")",
                   "Statistic." + SanitisedName(name) + ": " + value, ""});
       break;
@@ -161,8 +155,8 @@ void EmitChannel(const std::string& name, const std::string& value, const std::s
   }
 }
 
-void EmitError(const std::string& message) {
-  CurrentRun().ErrorSeen = true;
+void Document::Error(const std::string& message) {
+  errorSeen_ = true;
   if (Xml()) {
     WriteLines(XmlErrorLines(message));
   } else {
@@ -170,8 +164,8 @@ void EmitError(const std::string& message) {
   }
 }
 
-void EmitFatalPlcError(const std::string& message) {
-  CurrentRun().ErrorSeen = true;
+void Document::FatalPlcError(const std::string& message) {
+  errorSeen_ = true;
   TraceLine("SPS " + message);
   if (Xml()) {
     std::vector<std::string> lines = XmlErrorLines(message);
@@ -182,7 +176,7 @@ void EmitFatalPlcError(const std::string& message) {
   }
 }
 
-void EmitSummary(const std::string& text) {
+void Document::Summary(const std::string& text) {
   if (Xml()) {
     WriteLines({"", "<Text>" + EscapeMarkup(Trim(text)) + "</Text>"});
   } else {
@@ -190,12 +184,43 @@ void EmitSummary(const std::string& text) {
   }
 }
 
-void EmitFooter() {
+void Document::Footer() {
   if (Xml()) {
     WriteLines({"", "</Prtg>", ""});
   } else {
     WriteLines({""});
   }
+}
+
+namespace {
+
+// PRTG's standard lookups for a state: the healthy one shown as OK.
+constexpr const char* kLookupTrueOk = "prtg.standardlookups.boolean.statetrueok";
+constexpr const char* kLookupFalseOk = "prtg.standardlookups.boolean.statefalseok";
+
+ChannelExtras ExtrasOf(const Reading& reading) {
+  ChannelExtras extras;
+  extras.Float = reading.Float;
+  const auto take = [&](const std::optional<double>& limit, bool& set, double& value) {
+    if (!limit) return;
+    set = extras.HasLimits = true;
+    value = *limit;
+  };
+  take(reading.ErrorAbove, extras.MaxError, extras.LimitMaxError);
+  take(reading.WarningAbove, extras.MaxWarning, extras.LimitMaxWarning);
+  take(reading.WarningBelow, extras.MinWarning, extras.LimitMinWarning);
+  take(reading.ErrorBelow, extras.MinError, extras.LimitMinError);
+  if (reading.OkState == 1) extras.ValueLookup = kLookupTrueOk;
+  if (reading.OkState == 0) extras.ValueLookup = kLookupFalseOk;
+  return extras;
+}
+
+}  // namespace
+
+void Document::Write(const Reading& reading) {
+  for (const std::string& error : reading.Errors) Error(error);
+  if (reading.HasValue)
+    Channel(reading.Name, reading.Value, reading.Unit.empty() ? "/xDec" : reading.Unit, ExtrasOf(reading));
 }
 
 }  // namespace tervalunx

@@ -1,0 +1,65 @@
+#pragma once
+// Standard output in the run's OutputDialect: the run's Document (and the
+// one trace-failure line) is the only writer of standard output; every line
+// ends in CR LF. Readers hand it readings; it decides how each dialect
+// writes them.
+
+#include <string>
+
+#include "report/dialect.h"
+#include "report/reading.h"
+
+namespace tervalunx {
+
+// What a channel with meaning (a typed profile's) adds to its value in
+// PrtgXml; the line dialects show the value and the unit only.
+struct ChannelExtras {
+  bool Float = false;  // <Float>1</Float>: a REAL or scaled value
+  bool HasLimits = false;
+  double LimitMaxWarning = 0, LimitMaxError = 0, LimitMinWarning = 0, LimitMinError = 0;
+  bool MaxWarning = false, MaxError = false, MinWarning = false, MinError = false;  // which limits are set
+  std::string ValueLookup;                                                          // a lookup's id; "" none
+};
+
+// The one document a run writes to standard output, in its dialect. It keeps
+// what the output needs across the run: whether an error was written (no
+// summary then) and how many channels were (MessageStatistic takes ten).
+class Document {
+ public:
+  explicit Document(OutputDialect dialect) : dialect_(dialect) {}
+
+  OutputDialect Dialect() const { return dialect_; }
+  bool ErrorSeen() const { return errorSeen_; }
+  long long ChannelCount() const { return channelCount_; }
+
+  void StartupError(const std::string& message);
+  void Header();
+  void Channel(const std::string& name, const std::string& value, const std::string& unit,
+               const ChannelExtras& extras = {});
+  void Error(const std::string& message);
+  void FatalPlcError(const std::string& message);
+  void Summary(const std::string& text);
+  void Footer();
+  // A reading: its errors, then its value as a channel (the default unit
+  // "/xDec"; limits and the healthy state's lookup as PrtgXml has them).
+  void Write(const Reading& reading);
+
+ private:
+  bool Xml() const { return dialect_ == OutputDialect::PrtgXml; }
+  OutputDialect dialect_;
+  bool errorSeen_ = false;
+  long long channelCount_ = 0;  // channels so far, written or not
+};
+
+// Text placed inside a PRTG XML element, so that the document is well-formed
+// UTF-8 XML for every byte: "&", "<" and ">" as entities (one raw "&" makes
+// the monitoring server drop the document); a text that is not valid UTF-8 is
+// taken as Windows-1252 (typical of these plants' profiles) and converted;
+// characters XML 1.0 forbids (controls other than tab, LF and CR, U+FFFE,
+// U+FFFF, bytes Windows-1252 leaves undefined) become U+FFFD.
+std::string EscapeMarkup(const std::string& text);
+
+// The name with each of " /\[]*():" replaced by "_", for the line dialects.
+std::string SanitisedName(const std::string& name);
+
+}  // namespace tervalunx

@@ -1,0 +1,26 @@
+#pragma once
+// What a reader hands the document: a channel's value and what it means, or
+// the errors that arose while reading it. Readers include this alone, never
+// the document that writes it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tervalunx {
+
+// What reading one channel gave: the errors that arose on the way, in order
+// (a spent time budget, the channel's own failure), then its value, if any,
+// with what the value means for the document.
+struct Reading {
+  std::vector<std::string> Errors;
+  bool HasValue = false;
+  std::string Name;    // the channel's name
+  std::string Value;   // the value as written
+  std::string Unit;    // "" the default unit
+  bool Float = false;  // a REAL or scaled value
+  std::optional<double> WarningAbove, ErrorAbove, WarningBelow, ErrorBelow;
+  int OkState = -1;  // the healthy state of a bit or the CPU state: 1 or 0; -1 none
+};
+
+}  // namespace tervalunx
