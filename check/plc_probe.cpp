@@ -458,34 +458,33 @@ void NameTheLikelyType(const Channel& channel, const unsigned char* bytes, Repor
                  Quoted("* " + area + "W" + std::to_string(a.Offset) + ": " + name + ";INT"));
 }
 
-// Step 6: every typed channel read once, with its value as the sensor shows it.
-void ReadTypedChannels(Probe& probe, TS7Client& client, const std::vector<Channel>& channels, Report& report) {
-  for (const Channel& channel : channels) {
+// Step 6: every typed channel read once by the sensor's own reader (its
+// read-ahead, bounds, problems and CPU state), with its value as the sensor
+// shows it.
+void ReadTypedChannels(Probe& probe, PlcSession& session, const ChannelList& list, Report& report) {
+  std::vector<ReadRange> values;
+  for (const ReadRange& value : ValuesToReadAhead(list)) values.push_back(value);
+  if (probe.TimeLeft()) PrefetchValues(session, values);
+  for (const Channel& channel : list.Channels) {
     const Meaning& meaning = channel.Value;
     if (!meaning.Typed || !meaning.Problem.empty() || !probe.TimeLeft()) continue;
     const long long since = platform::SteadyMilliseconds();
-    double value = 0;
-    int code = 0;
-    if (meaning.Kind == ValueKind::CpuState) {
-      const int status = client.PlcStatus();
-      const std::optional<int> state = CpuStateValue(status);
-      code = state ? 0 : status;
-      value = state.value_or(0);
-    } else {
-      unsigned char bytes[4] = {};
-      const ByteAddress& a = channel.Address;
-      code = client.ReadArea(S7AreaOf(a.Area), a.Db, a.Offset, meaning.Size, S7WLByte, bytes);
-      value = DecodedValue(meaning, bytes);
-      const std::string problem = code == 0 ? ValueProblem(meaning, bytes) : std::string();
-      if (!problem.empty()) {
-        probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " + problem);
-        if (meaning.Kind == ValueKind::Real) NameTheLikelyType(channel, bytes, report);
-        continue;
-      }
+    const Reading reading = ReadChannel(session, channel);
+    std::string text;
+    for (const std::string& error : reading.Errors) {
+      // The error without the channel's name or address, which the step shows.
+      const std::string address = channel.Name.substr(0, channel.Name.find(':'));
+      const std::string said = StartsWith(error, channel.Name + ": ") ? error.substr(channel.Name.size() + 2)
+                               : StartsWith(error, address + ": ")    ? error.substr(address.size() + 2)
+                                                                      : error;
+      text += (text.empty() ? "" : "; ") + said;
     }
-    const std::string text = code != 0 ? PlcErrorText(code) : ValueText(meaning, value);
-    probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " + text +
-                          (code == 0 && !meaning.Unit.empty() ? " " + meaning.Unit : ""));
+    if (reading.HasValue) text = reading.Value + (meaning.Unit.empty() ? "" : " " + meaning.Unit);
+    probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " + text);
+    if (meaning.Kind == ValueKind::Real && reading.Code == 0 && reading.Bytes.size() == 4 &&
+        !ValueProblem(meaning, reading.Bytes.data()).empty()) {
+      NameTheLikelyType(channel, reading.Bytes.data(), report);
+    }
   }
 }
 
@@ -498,13 +497,19 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   report.Line("");
   platform::TcpProbe tcp = platform::TcpProbe::Reachable;
   if (!ProbeTcp(probe, settings, tcp, report)) return;
-  const std::unique_ptr<TS7Client> client = ConnectOrFindRoute(probe, settings, rack, slot, tcp, report);
+  std::unique_ptr<TS7Client> client = ConnectOrFindRoute(probe, settings, rack, slot, tcp, report);
   if (!client) return;
   DescribeCpu(probe, *client, report);
   std::vector<long long> roundTrips = TestAreas(probe, *client, targets, report);
-  ReadTypedChannels(probe, *client, channels, report);
-  EstimatePoll(settings, traced, targets, channels, client->PDULength(), std::move(roundTrips), report);
-  client->Disconnect();
+  const int pdu = client->PDULength();
+  // The typed channels as a run reads them: through a session of the sensor's own.
+  PlcSession session(settings, rack, slot);
+  session.Client = std::move(client);
+  ChannelList list;
+  list.Channels = channels;
+  ReadTypedChannels(probe, session, list, report);
+  EstimatePoll(settings, traced, targets, channels, pdu, std::move(roundTrips), report);
+  session.Client->Disconnect();
 }
 
 }  // namespace tervalunx

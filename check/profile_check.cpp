@@ -264,9 +264,16 @@ void CheckWords(const Invocation& run, const std::vector<std::string>& words, Re
 // Where each key's value came from: the line that set it last.
 using KeyLines = std::map<std::string, std::size_t>;
 
-// `host`: the word after Host= in the parameters ("" none), used instead of
-// the profile's address.
-void CheckSettings(const ProfileSettings& s, const std::string& host, const KeyLines& keyLines, Report& report) {
+// The word after Host= in the parameters, resolved once per check run.
+struct HostWord {
+  std::string host;     // "" none
+  std::string address;  // what a run connects to; "" with `problem` set when it resolves to none
+  std::string problem;
+};
+
+// `host`: the parameters' Host= word, used instead of the profile's address.
+void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const KeyLines& keyLines, Report& report) {
+  const std::string& host = hostWord.host;
   const bool logo = IsLogo(s);
   report.Line("");
   report.Line("Settings (values as read, between quotes)");
@@ -294,8 +301,8 @@ void CheckSettings(const ProfileSettings& s, const std::string& host, const KeyL
     report.Line("  " + std::string(field.key) + Quoted(Shown(field.value)) +
                 (whole ? " = " + std::to_string(number) : "") + (rewritten ? " = " + address : ""));
     if (!field.number && !host.empty()) {
-      std::string problem;
-      const std::string used = HostAddressOf(host, problem);
+      const std::string& problem = hostWord.problem;
+      const std::string& used = hostWord.address;
       report.Line("  Host=" + host +
                   " in the parameters: " + (used.empty() ? std::string("no address") : "the run connects to " + used) +
                   " instead of the IP-Addr line");
@@ -819,17 +826,17 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
     report.Error(std::string(failure.what()) + ": the sensor ends with exit status 1 and no output");
     return;
   }
-  CheckSettings(profile.Settings, run.Host, keyLines, report);
+  HostWord hostWord;
+  hostWord.host = run.Host;
+  if (!run.Host.empty()) hostWord.address = HostAddressOf(run.Host, hostWord.problem);
+  CheckSettings(profile.Settings, hostWord, keyLines, report);
   const ChannelList channels = ChannelsOf(profile);
   ReportLines(verdicts, channels.StopEntry, report);
   ReportChannels(channels, profile.Table, run.Dialect, report);
   if (!options.againstProfile.empty()) CompareWith(run, options.againstProfile, channels.Channels, report);
   if (!options.probePlc) return;
   ProfileSettings settings = profile.Settings;
-  if (!run.Host.empty()) {
-    std::string problem;
-    settings.IpAddress = HostAddressOf(run.Host, problem);
-  }
+  if (!run.Host.empty()) settings.IpAddress = hostWord.address;
   std::int32_t rack = 0, slot = 0;
   if (settings.IpAddress.empty() || !ToWholeNumber(settings.Rack, rack) || !ToWholeNumber(settings.Slot, slot)) {
     report.Line("");

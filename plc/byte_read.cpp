@@ -86,6 +86,7 @@ Reading ReadCpuState(PlcSession& session, const Channel& channel) {
   }
   const int status = *session.CpuStatus;
   const std::optional<int> state = CpuStateValue(status);
+  reading.Code = state ? 0 : status;
   if (!state) {
     Add(reading, PlcFailure(status, "CPU-Read"));
     DropConnectionOnTransportError(session, status);
@@ -131,12 +132,14 @@ Reading ReadChannel(PlcSession& session, const Channel& channel) {
   // bits and bytes of one area, the area's name alone would not say which.
   const std::string operation =
       session.Settings.TypedValues ? channel.Name.substr(0, channel.Name.find(':')) : channel.AreaName + "-Read";
+  reading.Code = code;
   if (code != 0) {
     Add(reading, PlcFailure(code, operation));
     DropConnectionOnTransportError(session, code);
     return reading;
   }
   HexDump(bytes.data(), static_cast<int>(bytes.size()));
+  reading.Bytes = bytes;
   const std::string problem = meaning.Typed ? ValueProblem(meaning, bytes.data()) : std::string();
   if (!problem.empty()) {
     TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " + problem);

@@ -21,6 +21,10 @@ struct Reading {
   bool Float = false;  // a REAL or scaled value
   std::optional<double> WarningAbove, ErrorAbove, WarningBelow, ErrorBelow;
   int OkState = -1;  // the healthy state of a bit or the CPU state: 1 or 0; -1 none
+  // What the reader got, for diagnosis (the document writes neither): the
+  // PLC's code (0 for an answer) and the bytes it answered with.
+  int Code = 0;
+  std::vector<unsigned char> Bytes;
 };
 
 }  // namespace tervalunx
