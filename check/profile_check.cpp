@@ -673,7 +673,7 @@ std::string MeaningText(const Meaning& v) {
 std::string FixOf(const Channel& c) {
   const Meaning& v = c.Value;
   const std::size_t needs = v.Problem.find(" needs a double word");
-  if (needs == std::string::npos || c.Address.Area == 'C') return "";
+  if (needs == std::string::npos || c.Value.Kind == ValueKind::CpuState) return "";
   const std::string entry = c.Entry;
   const std::string rest = entry.substr(entry.find(':'));
   const std::string address =

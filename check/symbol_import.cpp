@@ -131,7 +131,8 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
   if (a[0] == 'Q') a[0] = 'A';
   const std::optional<TypedAddress> typed = ParseTypedAddress(a);
   // S7 numbers data blocks from 1 and bytes up to 65535.
-  if (!typed || !typed->Value.Problem.empty() || typed->Address.Area == 'C' || typed->Address.Offset > 65535 ||
+  if (!typed || !typed->Value.Problem.empty() || typed->Value.Kind == ValueKind::CpuState ||
+      typed->Address.Offset > 65535 ||
       (typed->Address.Area == 'D' && (typed->Address.Db < 1 || typed->Address.Db > 65535))) {
     why = "an address the sensor does not know";
     return std::nullopt;

@@ -220,9 +220,9 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
   if (!typed) return std::nullopt;
   Channel channel;
   channel.Address = typed->Address;
-  channel.AreaName = typed->Address.Area == 'C'   ? "CPU"
-                     : typed->Address.Area == 'D' ? "DB"
-                                                  : std::string(1, typed->Address.Area) + "B";
+  channel.AreaName = typed->Value.Kind == ValueKind::CpuState ? "CPU"
+                     : typed->Address.Area == 'D'             ? "DB"
+                                                              : std::string(1, typed->Address.Area) + "B";
   channel.Entry = entry;
   // A byte line's name is what its table entry keeps, as in a profile
   // without the key line; its meaning words come from the whole line.
@@ -237,7 +237,7 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
 // The typed order: area, data block, byte offset, the byte before its bits.
 std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Channel& channel) {
   const ByteAddress& a = channel.Address;
-  const int rank = a.Area == 'C' ? 4 : AreaRank(a.Area);
+  const int rank = channel.Value.Kind == ValueKind::CpuState ? 4 : AreaRank(a.Area);
   return {rank, a.Db, a.Offset, channel.Value.Kind == ValueKind::Bit ? channel.Value.Bit : -1};
 }
 

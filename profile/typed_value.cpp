@@ -171,7 +171,6 @@ bool ApplyWord(const std::string& word, Meaning& meaning) {
 std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   TypedAddress typed;
   if (text == "CPU") {
-    typed.Address = ByteAddress{'C', 0, 0};
     typed.Value.Typed = true;
     typed.Value.Kind = ValueKind::CpuState;
     typed.Value.Size = 0;

@@ -41,8 +41,9 @@ struct Meaning {
   std::string Problem;  // why the line cannot be read as written ("" none): the channel shows it
 };
 
-// A typed line's address: the area letter (E, A, M, D; 'C' for the CPU), the
-// data block, the byte offset from 0 and the default meaning of its form.
+// A typed line's address: the area letter (E, A, M, D), the data block, the
+// byte offset from 0 and the default meaning of its form. The CPU state is a
+// kind of value of its own (ValueKind::CpuState) with no address in memory.
 struct TypedAddress {
   ByteAddress Address;
   Meaning Value;

@@ -328,7 +328,7 @@ TEST(TypedLine, AddressesAndMeaningWords) {
       {"DB5.DBD20: Oven;REAL unit=C warning>70 error>80", 'D', 5, 20, ValueKind::Real, 4, 0, "REAL", ""},
       {"DB5.DBW8: Tank;INT scale=0..27648:0..10", 'D', 5, 8, ValueKind::Signed, 2, 0, "INT", ""},
       {"DB5.DBX2.1: Valve", 'D', 5, 2, ValueKind::Bit, 1, 1, "BOOL", ""},
-      {"CPU: State;ok=1", 'C', 0, 0, ValueKind::CpuState, 0, 0, "CPU", ""},
+      {"CPU: State;ok=1", 'E', 0, 0, ValueKind::CpuState, 0, 0, "CPU", ""},  // no address: the default
       {"MW20: Counter;REAL", 'M', 0, 20, ValueKind::Signed, 2, 0, "INT", "REAL needs a double word"},
       {"M10.8: Bit", 'M', 0, 10, ValueKind::Bit, 1, 0, "BOOL", "bit 8 does not exist"},
       {"DB5.DBX2: Valve", 'D', 5, 2, ValueKind::Bit, 1, 0, "BOOL", "needs its bit"},
