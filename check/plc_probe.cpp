@@ -58,14 +58,10 @@ class Probe {
     client = std::make_unique<TS7Client>();
     int timeout = kReceiveTimeoutMs;
     client->SetParam(p_i32_RecvTimeout, &timeout);
-    int pdu = PduRequestOf(settings_);  // as the sensor asks
-    client->SetParam(p_i32_PDURequest, &pdu);
-    if (logo) {
-      client->SetConnectionParams(ip.c_str(), TsapNumber(route.local), TsapNumber(route.remote));
-      return client->Connect();
-    }
-    client->SetConnectionType(static_cast<word>(route.type));
-    return client->ConnectTo(ip.c_str(), route.rack, route.slot);
+    ProfileSettings settings = settings_;
+    if (logo) settings.PlcType = "LOGO!";
+    PrepareConnection(*client, settings, ConnectionRoute{route.type, route.local, route.remote});
+    return logo ? client->Connect() : client->ConnectTo(ip.c_str(), route.rack, route.slot);
   }
 
   const ProfileSettings& settings_;
@@ -399,11 +395,15 @@ std::vector<long long> TestAreas(Probe& probe, TS7Client& client, const std::vec
 // Step 5: what one poll costs: the connection (request and PDU), the clock
 // when the run reads it, the read requests of the plan and one system-status
 // request per CPU-state channel.
-void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vector<ByteAddress>& targets,
-                  const std::vector<Channel>& channels, int pdu, std::vector<long long> roundTrips, Report& report) {
+void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vector<Channel>& channels, int pdu,
+                  std::vector<long long> roundTrips, Report& report) {
   const std::string seconds = std::to_string(kReceiveTimeoutMs / 1000) + " s";
   const bool clock = ClockIsRead(settings, traced);
-  std::size_t reads = settings.SingleReads ? targets.size() : PlanReads(targets, pdu).size();
+  // The sensor's own plan of its values: one request per value when single.
+  ChannelList list;
+  list.Channels = channels;
+  const std::vector<ReadRange> values = ValuesToReadAhead(list);
+  const std::size_t reads = settings.SingleReads ? values.size() : PlanValueReads(values, pdu).size();
   // The CPU state is asked once per run, however many lines show it.
   const std::size_t states =
       std::any_of(channels.begin(), channels.end(),
@@ -508,7 +508,7 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   ChannelList list;
   list.Channels = channels;
   ReadTypedChannels(probe, session, list, report);
-  EstimatePoll(settings, traced, targets, channels, pdu, std::move(roundTrips), report);
+  EstimatePoll(settings, traced, channels, pdu, std::move(roundTrips), report);
   session.Client->Disconnect();
 }
 

@@ -149,15 +149,25 @@ bool ClockIsRead(const ProfileSettings& settings, bool traced) {
   return !IsLogo(settings) && (settings.SingleReads || traced);
 }
 
+void PrepareConnection(TS7Client& client, const ProfileSettings& settings, const ConnectionRoute& route) {
+  int pduRequest = PduRequestOf(settings);
+  client.SetParam(p_i32_PDURequest, &pduRequest);
+  if (IsLogo(settings)) {
+    client.SetConnectionParams(ConnectionAddressOf(settings.IpAddress).c_str(), TsapNumber(route.LocalTsap),
+                               TsapNumber(route.RemoteTsap));
+  } else {
+    client.SetConnectionType(static_cast<word>(route.ConnectionType));
+  }
+}
+
 bool ConnectPlc(PlcSession& session, std::string& failure) {
   TS7Client& client = *session.Client;
   const ProfileSettings& settings = session.Settings;
   int code;
   const std::string address = ConnectionAddressOf(settings.IpAddress);
-  int pduRequest = PduRequestOf(settings);
-  client.SetParam(p_i32_PDURequest, &pduRequest);
+  PrepareConnection(client, settings,
+                    ConnectionRoute{settings.ConnectionType, settings.LocalTsap, settings.RemoteTsap});
   if (IsLogo(settings)) {
-    client.SetConnectionParams(address.c_str(), TsapNumber(settings.LocalTsap), TsapNumber(settings.RemoteTsap));
     code = client.Connect();
     failure = PlcFailure(code, "Unit Connection");
     if (code == 0) {
@@ -168,7 +178,6 @@ bool ConnectPlc(PlcSession& session, std::string& failure) {
     }
     return code == 0;
   }
-  client.SetConnectionType(static_cast<word>(settings.ConnectionType));
   TraceLine("SPS Connection-Type: " + ConnectionTypeName(settings.ConnectionType));
   code = client.ConnectTo(address.c_str(), session.Rack, session.Slot);
   // The retry follows the connection state, not the code.

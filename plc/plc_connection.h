@@ -61,6 +61,18 @@ void CreateClient(PlcSession& session);
 // Releases it (the run end); the session's end does the same on any path.
 void ReleaseClient(PlcSession& session);
 
+// The connection type or LOGO! TSAP pair of one connection attempt.
+struct ConnectionRoute {
+  std::int16_t ConnectionType = 1;
+  std::string LocalTsap, RemoteTsap;  // "hh.hh", LOGO! mode only
+};
+
+// Sets a client up for an attempt as a run makes it: the PDU it asks for,
+// then the LOGO! TSAP pair with the settings' address, or the connection
+// type (rack-and-slot mode connects with ConnectTo). The check's probe makes
+// its attempts the same way.
+void PrepareConnection(TS7Client& client, const ProfileSettings& settings, const ConnectionRoute& route);
+
 // Connects with the session's settings; true when connected, else false
 // with `failure` the error for the document (see PlcFailure).
 bool ConnectPlc(PlcSession& session, std::string& failure);
