@@ -23,8 +23,9 @@ using testing_support::WriteFile;
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-  std::ifstream in(std::string(FIXTURES_DIR) + "/import/" + name, std::ios::binary);
+// A table of tests/fixtures/import, or of another folder of fixtures.
+std::string Fixture(const std::string& name, const std::string& folder = "import") {
+  std::ifstream in(std::string(FIXTURES_DIR) + "/" + folder + "/" + name, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -423,17 +424,6 @@ TEST_F(ImportedProfile, HostileTablesGiveASoundProfileOrARefusal) {
   EXPECT_NE(utf16.profile.find("* E0.0: Start;Button\r\n"), std::string::npos) << utf16.profile;
 }
 
-namespace {
-
-std::string RealExport(const std::string& name) {
-  std::ifstream in(std::string(FIXTURES_DIR) + "/real-exports/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
 // Tables that people published as STEP 7 and TIA Portal wrote them
 // (tests/fixtures/real-exports, unedited, with their sources): each imports
 // as its format allows, names and comments in their own letters, or is
@@ -471,7 +461,7 @@ TEST(Import, RealExportsAsTheirFormatAllows) {
     ImportOptions options;
     options.typed = true;
     options.encoding = c.encoding;
-    const ImportResult r = ImportSymbolTable(c.file, RealExport(c.file), options);
+    const ImportResult r = ImportSymbolTable(c.file, Fixture(c.file, "real-exports"), options);
     EXPECT_EQ(r.status, c.status) << r.findings;
     for (const std::string& text : c.says) {
       EXPECT_TRUE(r.findings.find(text) != std::string::npos || r.profile.find(text) != std::string::npos)
