@@ -308,7 +308,8 @@ std::unique_ptr<TS7Client> ConnectOrFindRoute(Probe& probe, const ProfileSetting
 
 // Step 3: what the CPU says of itself; a LOGO! or a CPU with restricted
 // access may not answer.
-void DescribeCpu(Probe& probe, TS7Client& client, Report& report) {
+void DescribeCpu(Probe& probe, PlcSession& session, Report& report) {
+  TS7Client& client = *session.Client;
   report.Line("  PDU: asked for " + std::to_string(client.PDURequested()) + " bytes, granted " +
               std::to_string(client.PDULength()));
 
@@ -319,23 +320,31 @@ void DescribeCpu(Probe& probe, TS7Client& client, Report& report) {
   TS7CpuInfo info{};
   if (client.GetCpuInfo(&info) == 0)
     probe.Step(since, "module " + Quoted(info.ModuleTypeName) + ", name " + Quoted(info.ModuleName));
+  // The state as a run's CPU line reads it (one request: typed CPU lines
+  // later take the same answer).
   since = platform::SteadyMilliseconds();
-  const int status = client.PlcStatus();
-  if (status == S7CpuStatusRun) {
+  Channel cpu;
+  cpu.Name = "CPU: state";
+  cpu.AreaName = "CPU";
+  cpu.Value.Typed = true;
+  cpu.Value.Kind = ValueKind::CpuState;
+  cpu.Value.Size = 0;
+  const Reading state = ReadChannel(session, cpu);
+  if (state.Code != 0 || !state.HasValue) {
+    probe.Step(since, "CPU status not given (" + PlcErrorText(state.Code) + ")");
+  } else if (state.Value == "1") {
     probe.Step(since, "CPU status RUN");
-  } else if (status == S7CpuStatusStop) {
+  } else if (state.Value == "0") {
     probe.Step(since, "CPU status STOP");
     report.Warning("the CPU is in STOP: the sensor reads values that no longer change; switch the CPU to RUN");
-  } else if (status == S7CpuStatusUnknown) {
-    probe.Step(since, "CPU status neither RUN nor STOP (starting up, held or faulty): the CPU channel shows 2");
   } else {
-    probe.Step(since, "CPU status not given (" + PlcErrorText(status) + ")");
+    probe.Step(since, "CPU status neither RUN nor STOP (starting up, held or faulty): the CPU channel shows 2");
   }
 }
 
 // Step 4: one test read per area and data block, at its highest byte in
 // the profile; the measured round trips.
-std::vector<long long> TestAreas(Probe& probe, TS7Client& client, const std::vector<ByteAddress>& targets,
+std::vector<long long> TestAreas(Probe& probe, PlcSession& session, const std::vector<ByteAddress>& targets,
                                  Report& report) {
   // One test read per area and data block: its highest byte in the profile.
   std::map<std::pair<char, std::int32_t>, std::int32_t> highest;
@@ -350,9 +359,13 @@ std::vector<long long> TestAreas(Probe& probe, TS7Client& client, const std::vec
     const char area = entry.first.first;
     const std::int32_t db = entry.first.second, top = entry.second;
     const std::string what = area == 'D' ? "data block " + std::to_string(db) : AreaWord(area);
+    // A byte as a run reads it alone, by the sensor's own reader.
     const auto read = [&](std::int32_t offset) {
-      unsigned char byte = 0;
-      return client.ReadArea(S7AreaOf(area), db, offset, 1, S7WLByte, &byte);
+      Channel test;
+      test.Address = ByteAddress{area, db, offset};
+      test.AreaName = area == 'D' ? "DB" : std::string(1, area) + "B";
+      test.Name = test.AreaName + std::to_string(offset) + ": test";
+      return ReadChannel(session, test).Code;
     };
     const long long since = platform::SteadyMilliseconds();
     const int code = read(top);
@@ -499,12 +512,13 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   if (!ProbeTcp(probe, settings, tcp, report)) return;
   std::unique_ptr<TS7Client> client = ConnectOrFindRoute(probe, settings, rack, slot, tcp, report);
   if (!client) return;
-  DescribeCpu(probe, *client, report);
-  std::vector<long long> roundTrips = TestAreas(probe, *client, targets, report);
-  const int pdu = client->PDULength();
-  // The typed channels as a run reads them: through a session of the sensor's own.
+  // From here on the PLC is read as a run reads it: through a session of the
+  // sensor's own and its reader.
   PlcSession session(settings, rack, slot);
   session.Client = std::move(client);
+  const int pdu = session.Client->PDULength();
+  DescribeCpu(probe, session, report);
+  std::vector<long long> roundTrips = TestAreas(probe, session, targets, report);
   ChannelList list;
   list.Channels = channels;
   ReadTypedChannels(probe, session, list, report);
