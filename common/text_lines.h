@@ -52,19 +52,6 @@ class TextLineReader {
   std::string tail_;        // the last characters of the line past the kept ones
 };
 
-// Every line of the file at a Windows-form path, each cut to `maxLength`
-// characters, handed to `each` in order until it gives false. A file that
-// cannot be opened or read is an UnhandledFailure.
-void ForEachFileLine(const std::string& path, std::size_t maxLength,
-                     const std::function<bool(const std::string&)>& each);
-// The same with `watched` words looked for in each whole line; `each` asks
-// the reader for them (Seen). A file of more than `maxBytes` bytes (also one
-// that grows while it is read) is an UnhandledFailure naming `what` and the
-// bound, raised before the lines past the bound are handed on.
-void ForEachFileLine(const std::string& path, std::size_t maxLength, const std::vector<std::string>& watched,
-                     const std::function<bool(const std::string&, const TextLineReader&)>& each,
-                     std::size_t maxBytes = static_cast<std::size_t>(-1), const std::string& what = "file");
-
 // Characters of a profile line that its rules can use: a symbol line's
 // entry ends at character 1001 (key values end at 112).
 constexpr std::size_t kProfileLineChars = 1001;

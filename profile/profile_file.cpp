@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "common/text_lines.h"
+#include "platform/file_lines.h"
 
 namespace tervalunx {
 
@@ -176,7 +177,7 @@ BeyondCut BeyondOf(const TextLineReader& reader) {
 
 void ForEachProfileLine(const std::string& path, const std::string& selectionWord,
                         const std::function<void(const std::string&, BeyondCut)>& each) {
-  ForEachFileLine(
+  platform::ForEachFileLine(
       path, kProfileLineChars, WatchedWords(selectionWord),
       [&](const std::string& line, const TextLineReader& reader) {
         each(line, BeyondOf(reader));

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/text_lines.h"
+#include "platform/file_lines.h"
 #include "platform/platform.h"
 #include "plc/plc_connection.h"
 #include "report/document.h"
@@ -15,7 +16,7 @@ bool IsInstallationDirectory(const std::string& folder) {
 
 std::string DialectLineOf(const std::string& folder) {
   std::string first;
-  ForEachFileLine(folder + "\\" + kDialectFileName, kPathLineChars, [&](const std::string& line) {
+  platform::ForEachFileLine(folder + "\\" + kDialectFileName, kPathLineChars, [&](const std::string& line) {
     first = line;
     return false;  // only the first line counts
   });
@@ -37,7 +38,7 @@ std::string LocateHomeDirectory(Invocation& run, std::vector<std::string>* looke
   run.HomeDirectory.clear();
   if (!platform::FileExists(kPrtgPathFile)) return "Error 1002: File \"C:\\Prtg_Path.Txt\" not found";
   std::string base;
-  ForEachFileLine(kPrtgPathFile, kPathLineChars, [&](const std::string& line) {
+  platform::ForEachFileLine(kPrtgPathFile, kPathLineChars, [&](const std::string& line) {
     base = line;
     return true;
   });
