@@ -289,6 +289,8 @@ void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const Key
     const auto found = keyLines.find(key);
     return found == keyLines.end() ? std::string() : LineNumber(found->second) + ": ";
   };
+  // The sensor's own rule says which are missing (error 1007).
+  const std::vector<std::string> missing = MissingSettings(s, !host.empty());
   for (const auto& field : required) {
     std::int32_t number = 0;
     const auto valid = [&](const std::string& text) {
@@ -309,7 +311,7 @@ void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const Key
       if (!problem.empty()) report.Error("the sensor reports " + Quoted("Unit Connection: " + problem));
       continue;
     }
-    if (field.value.empty()) {
+    if (std::find(missing.begin(), missing.end(), field.key) != missing.end()) {
       report.Error("no " + Quoted(field.key) + " line with a value: the sensor prints error 1007 and reads " +
                    "nothing; add a line such as " + Quoted(std::string(field.key) + field.example) +
                    (field.number ? ""

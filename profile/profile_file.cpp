@@ -244,6 +244,14 @@ std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Channel& channel)
 
 }  // namespace
 
+std::vector<std::string> MissingSettings(const ProfileSettings& settings, bool hostGiven) {
+  std::vector<std::string> missing;
+  if (settings.IpAddress.empty() && !hostGiven) missing.push_back("IP-Addr....: ");
+  if (settings.Rack.empty()) missing.push_back("SPS-Rack...: ");
+  if (settings.Slot.empty()) missing.push_back("SPS-Slot...: ");
+  return missing;
+}
+
 ChannelList ChannelListOf(const Profile& profile) {
   ChannelList list = DecodeChannels(profile.Table);
   if (!profile.Settings.TypedValues) return list;

@@ -31,6 +31,11 @@ inline bool IsLogo(const ProfileSettings& settings) {
   return settings.PlcType == "LOGO!";
 }
 
+// The keys whose value a run needs and the settings lack ("IP-Addr....: ",
+// "SPS-Rack...: ", "SPS-Slot...: "; the address not when Host= gives it):
+// with any of them the sensor prints error 1007 and reads nothing.
+std::vector<std::string> MissingSettings(const ProfileSettings& settings, bool hostGiven);
+
 // What ReadProfile leaves: the settings and the raw table, in file order.
 struct Profile {
   ProfileSettings Settings;

@@ -81,7 +81,7 @@ void RunSequence(const Invocation& invocation) {
   // Host= in the parameters stands for the profile's address line.
   const bool hostGiven = !invocation.Host.empty();
   Document document(invocation.Dialect);
-  if ((settings.IpAddress.empty() && !hostGiven) || settings.Rack.empty() || settings.Slot.empty()) {
+  if (!MissingSettings(settings, hostGiven).empty()) {
     document.StartupError("Error 1007: Profile Parameters invalid...");
     return;  // an opened trace file stays empty
   }
