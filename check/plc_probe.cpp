@@ -326,7 +326,6 @@ void DescribeCpu(Probe& probe, PlcSession& session, Report& report) {
   Channel cpu;
   cpu.Name = "CPU: state";
   cpu.AreaName = "CPU";
-  cpu.Value.Typed = true;
   cpu.Value.Kind = ValueKind::CpuState;
   cpu.Value.Size = 0;
   const Reading state = ReadChannel(session, cpu);
@@ -420,9 +419,7 @@ void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vecto
   // The CPU state is asked once per run, however many lines show it.
   const std::size_t states =
       std::any_of(channels.begin(), channels.end(),
-                  [](const Channel& c) {
-                    return c.Value.Typed && c.Value.Kind == ValueKind::CpuState && c.Value.Problem.empty();
-                  })
+                  [](const Channel& c) { return c.Value.Kind == ValueKind::CpuState && c.Value.Problem.empty(); })
           ? 1
           : 0;
   const std::size_t requests = 2 + (clock ? 1 : 0) + reads + states;
@@ -480,7 +477,7 @@ void ReadTypedChannels(Probe& probe, PlcSession& session, const ChannelList& lis
   if (probe.TimeLeft()) PrefetchValues(session, values);
   for (const Channel& channel : list.Channels) {
     const Meaning& meaning = channel.Value;
-    if (!meaning.Typed || !meaning.Problem.empty() || !probe.TimeLeft()) continue;
+    if (!HasMeaning(meaning) || !meaning.Problem.empty() || !probe.TimeLeft()) continue;
     const long long since = platform::SteadyMilliseconds();
     const Reading reading = ReadChannel(session, channel);
     std::string text;

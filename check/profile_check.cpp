@@ -527,7 +527,7 @@ bool CheckTypedLine(const std::string& at, const std::string& line, bool typedPr
   const std::string german = GermanTypedAddress(address);
   // A byte as the sensor writes it is no typed line, whatever befell it.
   if (german.empty() ||
-      (german == address && (typedProfile || ParseTypedAddress(german)->Value.Kind == ValueKind::Byte)))
+      (german == address && (typedProfile || ParseTypedAddress(german)->Value.Kind == ValueKind::Plain)))
     return false;
   if (german != address) {
     report.Warning(at + ": " + Quoted(address) + " is written as TIA Portal or in English; the sensor takes the " +
@@ -695,7 +695,7 @@ void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDi
     const std::string area = c.AreaName;
     std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number), area.c_str(),
                   c.Address.Area == 'D' ? std::to_string(c.Address.Db).c_str() : "-", c.Address.Offset);
-    report.Line(line + c.Name + (c.Value.Typed ? "  [" + MeaningText(c.Value) + "]" : ""));
+    report.Line(line + c.Name + (HasMeaning(c.Value) ? "  [" + MeaningText(c.Value) + "]" : ""));
     if (!c.Value.Problem.empty()) {
       report.Error("channel " + std::to_string(number) + " " + Quoted(c.Name) + ": " + c.Value.Problem +
                    ": the channel reports that as an error" + FixOf(c));

@@ -557,7 +557,7 @@ std::string CommentText(const std::string& comment, bool typed) {
   if (comment.empty() || !typed) return comment;
   Meaning probe;
   ApplyMeaningWords(";" + comment, probe);
-  return probe.Typed || !probe.Problem.empty() ? "- " + comment : comment;
+  return HasMeaning(probe) || !probe.Problem.empty() ? "- " + comment : comment;
 }
 
 std::string LineText(const ChannelLine& c, bool typed) {

@@ -140,11 +140,11 @@ Reading ReadChannel(PlcSession& session, const Channel& channel) {
   }
   HexDump(bytes.data(), static_cast<int>(bytes.size()));
   reading.Bytes = bytes;
-  const std::string problem = meaning.Typed ? ValueProblem(meaning, bytes.data()) : std::string();
+  const std::string problem = HasMeaning(meaning) ? ValueProblem(meaning, bytes.data()) : std::string();
   if (!problem.empty()) {
     TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " + problem);
     reading.Errors.push_back(channel.Name + ": " + problem);
-  } else if (meaning.Typed) {
+  } else if (HasMeaning(meaning)) {
     TakeValue(channel, DecodedValue(meaning, bytes.data()), reading);
   } else {
     reading.HasValue = true;

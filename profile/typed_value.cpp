@@ -31,7 +31,7 @@ Meaning MeaningOfLetter(char letter) {
   Meaning meaning;
   switch (letter) {
     case 'B':
-      meaning.Kind = ValueKind::Byte, meaning.Size = 1, meaning.TypeName = "BYTE";
+      meaning.Kind = ValueKind::Plain, meaning.Size = 1, meaning.TypeName = "BYTE";
       break;
     case 'W':
       meaning.Kind = ValueKind::Signed, meaning.Size = 2, meaning.TypeName = "INT";
@@ -42,7 +42,6 @@ Meaning MeaningOfLetter(char letter) {
     default:  // X: a bit
       meaning.Kind = ValueKind::Bit, meaning.Size = 1, meaning.TypeName = "BOOL";
   }
-  meaning.Typed = letter != 'B';
   return meaning;
 }
 
@@ -171,7 +170,6 @@ bool ApplyWord(const std::string& word, Meaning& meaning) {
 std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   TypedAddress typed;
   if (text == "CPU") {
-    typed.Value.Typed = true;
     typed.Value.Kind = ValueKind::CpuState;
     typed.Value.Size = 0;
     typed.Value.TypeName = "CPU";
@@ -250,7 +248,7 @@ void ApplyMeaningWords(const std::string& entry, Meaning& meaning) {
     const std::string problem = meaning.Problem;  // the first problem is the one the channel says
     if (end == at || !ApplyWord(entry.substr(at, end - at), meaning)) return;
     if (!problem.empty()) meaning.Problem = problem;
-    meaning.Typed = true;
+    if (meaning.Kind == ValueKind::Plain) meaning.Kind = ValueKind::Byte;  // a byte with meaning
     at = end;
   }
 }

@@ -18,7 +18,8 @@ constexpr const char* kTypedValuesKey = "SPS-Values.: ";
 constexpr const char* kTypedValuesWord = "Typed";
 
 enum class ValueKind {
-  Byte,      // one byte, 0 to 255, as every untyped channel
+  Plain,     // one byte, 0 to 255, exactly as every untyped channel reads it
+  Byte,      // one byte, 0 to 255, with meaning words (BYTE, a unit, a limit, ...)
   Bit,       // one bit of a byte, 0 or 1
   Signed,    // SINT, INT, DINT: two's complement, big-endian as S7 stores it
   Unsigned,  // BYTE, USINT, UINT, WORD, UDINT, DWORD
@@ -28,8 +29,7 @@ enum class ValueKind {
 
 // What a channel's value is and how it is shown.
 struct Meaning {
-  bool Typed = false;  // false: a byte exactly as an untyped profile reads it
-  ValueKind Kind = ValueKind::Byte;
+  ValueKind Kind = ValueKind::Plain;
   std::int32_t Size = 1;  // bytes read: 1, 2 or 4 (a bit reads its byte; the CPU state none)
   int Bit = 0;            // 0 to 7, for a bit
   std::string TypeName;   // "BYTE", "INT", "REAL", ..., "BOOL" for a bit, "CPU"
@@ -40,6 +40,11 @@ struct Meaning {
   int OkState = -1;     // ok=1 or ok=0 for a bit or the CPU state; -1 none
   std::string Problem;  // why the line cannot be read as written ("" none): the channel shows it
 };
+
+// False for a plain byte, read exactly as an untyped profile reads it.
+inline bool HasMeaning(const Meaning& meaning) {
+  return meaning.Kind != ValueKind::Plain;
+}
 
 // A typed line's address: the area letter (E, A, M, D), the data block, the
 // byte offset from 0 and the default meaning of its form. The CPU state is a

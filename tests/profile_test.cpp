@@ -349,7 +349,7 @@ TEST(TypedLine, AddressesAndMeaningWords) {
     EXPECT_EQ(meaning.Size, c.size);
     EXPECT_EQ(meaning.Bit, c.bit);
     EXPECT_EQ(meaning.TypeName, c.type);
-    EXPECT_TRUE(meaning.Typed);
+    EXPECT_TRUE(HasMeaning(meaning));
     if (*c.problem == '\0') {
       EXPECT_EQ(meaning.Problem, "");
     } else {
@@ -363,7 +363,7 @@ TEST(TypedLine, AddressesAndMeaningWords) {
   // The first word that is none of them starts the comment.
   Meaning meaning;
   ApplyMeaningWords("MB12: Mode;set by the panel unit=x", meaning);
-  EXPECT_FALSE(meaning.Typed);
+  EXPECT_FALSE(HasMeaning(meaning));
   EXPECT_EQ(meaning.Unit, "");
 }
 
@@ -423,7 +423,7 @@ TEST_F(ProfileReader, TypedLinesNeedTheKeyLine) {
   ChannelList list = ChannelListOf(profile_);
   ASSERT_EQ(list.Channels.size(), 1u);
   EXPECT_EQ(list.Channels[0].Name, "EB1: byte");
-  EXPECT_FALSE(list.Channels[0].Value.Typed);
+  EXPECT_FALSE(HasMeaning(list.Channels[0].Value));
   // With it they are channels, in order by area and address, the CPU last.
   Read("SPS-Values.: Typed\n" + lines + "* M9.0: bit\n* MB9: its byte\n");
   SortChannelTable(profile_.Table, kChannelSlots - 1);
