@@ -689,25 +689,26 @@ std::string WithLineFeeds(const std::string& text) {
   return out;
 }
 
-}  // namespace
+// A table as read: its kind, code page and symbols, its fields one line of
+// UTF-8 each, and the lines that were no symbol.
+struct ReadTable {
+  TableKind kind = TableKind::Sdf;
+  int codePage = kUtf8CodePage;
+  std::string codePageHint;  // "" none
+  std::vector<Symbol> symbols;
+  std::vector<std::string> notUnderstood;
+};
 
-ImportResult ImportSymbolTable(const std::string& fileName, const std::string& content, const ImportOptions& options) {
-  ImportResult result;
-  const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
-  const auto fail = [&](const std::string& text) {
-    result.findings += "tervalunx-check: " + shownName + ": " + text + "\n";
-    result.status = 2;
-    return result;
-  };
+// Step 1: the text in its encoding, its kind and its symbols; "" in `fault`
+// or the reason there is no table to import.
+ReadTable ReadSymbols(const std::string& fileName, const std::string& content, const ImportOptions& options,
+                      std::string& fault) {
+  ReadTable table;
   if (StartsWith(content, "PK\x03\x04")) {
-    return fail(
+    fault =
         "an Excel workbook (.xlsx): open it in Excel or LibreOffice, save the sheet as CSV (comma- or "
-        "semicolon-separated) and import the .csv");
-  }
-  if (!options.address.empty() && ConnectionAddressOf(options.address) == kRejectedAddress) {
-    return fail("--address " + Quoted(OneLine(AsUtf8(options.address), true)) +
-                " is not a PLC's IPv4 address (four numbers from 0 to 255 with points between them, such as "
-                "192.168.0.1): give the address, or leave --address out and give the sensor Host=%host");
+        "semicolon-separated) and import the .csv";
+    return table;
   }
   // TIA's CSV comes with a UTF-8 byte-order mark, STEP 7's exports in
   // Windows-1252, Excel's "Unicode Text" in UTF-16 with its mark.
@@ -717,66 +718,71 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   } else if (StartsWith(content, "\xEF\xBB\xBF")) {
     text = content.substr(3);
   } else if (LooksLikeUtf16(content)) {
-    return fail(
+    fault =
         "UTF-16 text without a byte-order mark: save the table again as CSV (UTF-8), or as Unicode text with its "
-        "mark, and import that");
+        "mark, and import that";
+    return table;
   }
   // Line ends of Windows (CR LF), Unix (LF) and the old Mac (CR alone).
   text = WithLineFeeds(text);
   const bool utf8 = IsValidUtf8(text);
   // The code page: as given, else UTF-8 when the text is valid UTF-8, else
   // Windows-1252 (with a hint when the text looks like another one's).
-  int codePage = utf8 ? kUtf8CodePage : 1252;
+  table.codePage = utf8 ? kUtf8CodePage : 1252;
   if (!options.encoding.empty()) {
     const std::optional<int> named = CodePageNamed(options.encoding);
     if (!named) {
-      return fail("--encoding " + Quoted(OneLine(AsUtf8(options.encoding), true)) +
-                  " is none of the code pages this tool reads: 1250 (Central European), 1251 (Cyrillic), 1252 "
-                  "(Western), 1253 (Greek), utf-8");
+      fault = "--encoding " + Quoted(OneLine(AsUtf8(options.encoding), true)) +
+              " is none of the code pages this tool reads: 1250 (Central European), 1251 (Cyrillic), 1252 "
+              "(Western), 1253 (Greek), utf-8";
+      return table;
     }
-    codePage = *named;
-    if (codePage == kUtf8CodePage && !utf8) {
-      return fail("--encoding utf-8, but the table is no UTF-8 text: give its code page, such as --encoding 1252");
+    table.codePage = *named;
+    if (table.codePage == kUtf8CodePage && !utf8) {
+      fault = "--encoding utf-8, but the table is no UTF-8 text: give its code page, such as --encoding 1252";
+      return table;
     }
   }
-  const std::string codePageHint = options.encoding.empty() && !utf8 ? OtherCodePageHint(text) : std::string();
-  std::optional<TableKind> kind = KindOf(fileName, text);
+  if (options.encoding.empty() && !utf8) table.codePageHint = OtherCodePageHint(text);
+  const std::optional<TableKind> kind = KindOf(fileName, text);
   if (!kind) {
-    return fail(
+    fault =
         "not a kind of symbol table this tool knows: give a STEP 7 export (.sdf, .seq, .asc) or a TIA Portal tag "
-        "table saved as .csv");
+        "table saved as .csv";
+    return table;
   }
-  std::vector<std::string> notUnderstood;
-  std::string fault;
-  std::vector<Symbol> symbols;
-  switch (*kind) {
+  table.kind = *kind;
+  switch (table.kind) {
     case TableKind::Sdf:
-      symbols = SdfSymbols(text, notUnderstood);
+      table.symbols = SdfSymbols(text, table.notUnderstood);
       break;
     case TableKind::TiaSdf:
-      symbols = TiaSdfSymbols(text, notUnderstood);
+      table.symbols = TiaSdfSymbols(text, table.notUnderstood);
       break;
     case TableKind::Seq:
-      symbols = SeqSymbols(text, notUnderstood);
+      table.symbols = SeqSymbols(text, table.notUnderstood);
       break;
     case TableKind::Asc:
-      symbols = AscSymbols(text, notUnderstood);
+      table.symbols = AscSymbols(text, table.notUnderstood);
       break;
     case TableKind::TagCsv:
-      symbols = TagSymbols(text, notUnderstood, fault);
+      table.symbols = TagSymbols(text, table.notUnderstood, fault);
       break;
   }
-  if (!fault.empty()) return fail(fault);
   // Columns are cut in the file's own bytes; the profile is UTF-8, and no
   // field brings a line end or another control character into it.
-  for (Symbol& s : symbols) {
-    for (std::string* field : {&s.name, &s.address, &s.type, &s.comment}) {
-      *field = OneLine(FromCodePage(*field, codePage), true);
+  for (Symbol& symbol : table.symbols) {
+    for (std::string* field : {&symbol.name, &symbol.address, &symbol.type, &symbol.comment}) {
+      *field = OneLine(FromCodePage(*field, table.codePage), true);
     }
   }
+  return table;
+}
 
-  std::vector<Importable> items;
-  std::vector<NotRead> notRead;
+// Step 2: each symbol a channel-to-be, in the sensor's order, or listed with
+// the reason it cannot be one.
+void ClassifySymbols(const std::vector<Symbol>& symbols, std::vector<Importable>& items,
+                     std::vector<NotRead>& notRead) {
   for (const Symbol& symbol : symbols) {
     std::string why;
     if (std::optional<Importable> item = Classify(symbol, why)) {
@@ -787,9 +793,11 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const Importable& a, const Importable& b) { return OrderOf(a.place) < OrderOf(b.place); });
-  std::vector<ChannelLine> lines = options.typed ? TypedLines(items) : ByteLines(items);
+}
 
-  std::vector<std::string> cut, renamed;
+// Step 3: names cut to fit a channel line and numbered to stay unique; the
+// names changed, for the findings.
+void NameLines(std::vector<ChannelLine>& lines, std::vector<std::string>& cut, std::vector<std::string>& renamed) {
   std::set<std::string> names;
   for (ChannelLine& line : lines) {
     if (line.name.empty()) line.name = line.address;
@@ -803,29 +811,37 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
       if (n == 2) renamed.push_back(line.address + ": " + whole);
     }
   }
+}
 
+// Step 4: more than a sensor's channels get one tag per group of them, all
+// of one width; the groups as the findings list them ("" for one sensor).
+std::string SplitIntoSensors(std::vector<ChannelLine>& lines) {
   const std::size_t sensors = (lines.size() + kChannelsPerSensor - 1) / kChannelsPerSensor;
   std::string splitText;
-  if (sensors > 1) {
-    const std::string stem = TagStem(lines);
-    const std::size_t width = std::max<std::size_t>(2, std::to_string(sensors).size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      lines[i].tag = stem + Numbered(i / kChannelsPerSensor + 1, width);
-    }
-    for (std::size_t s = 0; s < sensors; ++s) {
-      const std::size_t first = s * kChannelsPerSensor;
-      const std::size_t last = std::min(lines.size(), first + kChannelsPerSensor) - 1;
-      splitText += "    Slct=" + lines[first].tag + ": " + std::to_string(last - first + 1) + " channels, " +
-                   lines[first].address + " to " + lines[last].address + "\n";
-    }
+  if (sensors <= 1) return splitText;
+  const std::string stem = TagStem(lines);
+  const std::size_t width = std::max<std::size_t>(2, std::to_string(sensors).size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].tag = stem + Numbered(i / kChannelsPerSensor + 1, width);
   }
+  for (std::size_t s = 0; s < sensors; ++s) {
+    const std::size_t first = s * kChannelsPerSensor;
+    const std::size_t last = std::min(lines.size(), first + kChannelsPerSensor) - 1;
+    splitText += "    Slct=" + lines[first].tag + ": " + std::to_string(last - first + 1) + " channels, " +
+                 lines[first].address + " to " + lines[last].address + "\n";
+  }
+  return splitText;
+}
 
-  const bool tagTable = *kind == TableKind::TagCsv || *kind == TableKind::TiaSdf;
-  const std::string description = OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes));
-  std::string& p = result.profile;
+// Step 5: the profile's text, CR LF.
+std::string ProfileText(const std::string& fileName, const ReadTable& table, const std::vector<ChannelLine>& lines,
+                        const std::vector<NotRead>& notRead, const ImportOptions& options) {
+  const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
+  const bool tagTable = table.kind == TableKind::TagCsv || table.kind == TableKind::TiaSdf;
+  std::string p;
   const auto add = [&p](const std::string& line) { p += line + "\r\n"; };
-  add("; Written by tervalunx-check --import from " + OneLine(AsUtf8(shownName), true) + ", " + KindName(*kind) + ": " +
-      std::to_string(symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines.");
+  add("; Written by tervalunx-check --import from " + OneLine(AsUtf8(shownName), true) + ", " + KindName(table.kind) +
+      ": " + std::to_string(table.symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines.");
   if (options.address.empty()) {
     add("; Write the PLC's address in the IP-Addr line (" + std::string(kPlaceholderAddress) +
         " is a placeholder), or delete that line and give the sensor Host=%host in its parameters.");
@@ -838,9 +854,9 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   add("SPS-Rack...: 0");
   add(std::string("SPS-Slot...: ") + (tagTable ? "1" : "2"));
   add(std::string("SPS-Type...: ") + (tagTable ? "S7-1500" : "S7-300"));
-  add("Description: " + description);
+  add("Description: " + OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes)));
   if (options.typed) add(std::string(kTypedValuesKey) + kTypedValuesWord);
-  if (sensors > 1) {
+  if (!lines.empty() && !lines.front().tag.empty()) {
     add("; More than " + std::to_string(kChannelsPerSensor) +
         " channels: one sensor per tag, each with its own Slct= word (Slct=" + lines.front().tag +
         " to Slct=" + lines.back().tag + ").");
@@ -856,23 +872,54 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
       add("; " + s.name + (where.empty() ? "" : " (" + where + ")") + ": " + n.why);
     }
   }
+  return p;
+}
+
+}  // namespace
+
+ImportResult ImportSymbolTable(const std::string& fileName, const std::string& content, const ImportOptions& options) {
+  ImportResult result;
+  const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
+  const auto fail = [&](const std::string& text) {
+    result.findings += "tervalunx-check: " + shownName + ": " + text + "\n";
+    result.status = 2;
+    return result;
+  };
+  if (!options.address.empty() && ConnectionAddressOf(options.address) == kRejectedAddress) {
+    return fail("--address " + Quoted(OneLine(AsUtf8(options.address), true)) +
+                " is not a PLC's IPv4 address (four numbers from 0 to 255 with points between them, such as "
+                "192.168.0.1): give the address, or leave --address out and give the sensor Host=%host");
+  }
+  std::string fault;
+  const ReadTable table = ReadSymbols(fileName, content, options, fault);
+  if (!fault.empty()) return fail(fault);
+  std::vector<Importable> items;
+  std::vector<NotRead> notRead;
+  ClassifySymbols(table.symbols, items, notRead);
+  std::vector<ChannelLine> lines = options.typed ? TypedLines(items) : ByteLines(items);
+  std::vector<std::string> cut, renamed;
+  NameLines(lines, cut, renamed);
+  const std::string splitText = SplitIntoSensors(lines);
+  result.profile = ProfileText(fileName, table, lines, notRead, options);
+  const std::string description = OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes));
+  const bool split = !splitText.empty();
 
   std::string& f = result.findings;
-  f += "tervalunx-check: " + shownName + " read as " + KindName(*kind) +
-       (codePage == kUtf8CodePage ? "" : ", Windows-" + std::to_string(codePage) + " text") + ": " +
-       std::to_string(symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines" +
+  f += "tervalunx-check: " + shownName + " read as " + KindName(table.kind) +
+       (table.codePage == kUtf8CodePage ? "" : ", Windows-" + std::to_string(table.codePage) + " text") + ": " +
+       std::to_string(table.symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines" +
        (options.typed ? " (typed)" : " (one per byte)") + "\n";
-  if (!codePageHint.empty()) f += "  " + codePageHint + "\n";
+  if (!table.codePageHint.empty()) f += "  " + table.codePageHint + "\n";
   if (!notRead.empty()) {
     f += "  not read, listed as comment lines at the end of the profile:\n";
     for (const NotRead& n : notRead) {
       f += "    line " + std::to_string(n.symbol->line) + " " + Quoted(n.symbol->name) + ": " + n.why + "\n";
     }
   }
-  for (const std::string& line : notUnderstood) f += "  not understood, passed over: " + line + "\n";
+  for (const std::string& line : table.notUnderstood) f += "  not understood, passed over: " + line + "\n";
   for (const std::string& name : cut) f += "  name cut to fit a channel line: " + Quoted(name) + "\n";
   for (const std::string& name : renamed) f += "  name numbered to stay unique: " + Quoted(name) + "\n";
-  if (sensors > 1) {
+  if (!splitText.empty()) {
     f += "  " + std::to_string(lines.size()) + " channels: the monitoring server takes " +
          std::to_string(kChannelsPerSensor) + " per sensor; the lines carry one tag per sensor:\n" + splitText;
   }
@@ -883,8 +930,9 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
     return result;
   }
   if (result.profile.size() > kMaxProfileBytes) {
+    const std::size_t mebibytes = result.profile.size() >> 20;
     result.profile.clear();
-    f += "  the profile would be " + std::to_string(p.size() >> 20) +
+    f += "  the profile would be " + std::to_string(mebibytes) +
          " MiB, more than the 8 MiB the sensor reads: no profile written; import with --typed (one line per "
          "value, not per byte), or split the table into parts and import each\n";
     result.status = 2;
@@ -892,8 +940,8 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   }
   f += "  next: save the output as " + description + ".Prf in the sensor's folder" +
        (options.address.empty() ? ", write the PLC's address" : "") + ", then run tervalunx-check " + description +
-       ".Prf " + (sensors > 1 ? "Slct=" + lines.front().tag : std::string("Slct=All")) + "\n";
-  result.status = notRead.empty() && notUnderstood.empty() ? 0 : 1;
+       ".Prf " + (split ? "Slct=" + lines.front().tag : std::string("Slct=All")) + "\n";
+  result.status = notRead.empty() && table.notUnderstood.empty() ? 0 : 1;
   return result;
 }
 
