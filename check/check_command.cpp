@@ -1,0 +1,137 @@
+// The command line of tervalunx-check.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iterator>
+#include <map>
+
+#include "check/plc_probe.h"
+#include "check/profile_check.h"
+#include "check/symbol_import.h"
+#include "common/failure.h"
+#include "common/text.h"
+#include "common/text_lines.h"
+#include "common/version.h"
+#include "platform/platform.h"
+#include "plc/byte_read.h"
+#include "plc/plc_connection.h"
+#include "plc/read_plan.h"
+#include "profile/channel_table.h"
+#include "profile/profile_file.h"
+#include "profile/typed_value.h"
+#include "report/dialect.h"
+#include "run/startup.h"
+
+namespace tervalunx {
+
+std::string CheckUsage() {
+  return "usage: tervalunx-check [--plc] [--against OLD.Prf] PROFILE [WORD]...\n"
+         "       tervalunx-check --import TABLE [--typed] [--address ADDRESS] [--encoding CODEPAGE]\n"
+         "                       [--output NAME.Prf]\n"
+         "\n"
+         "Run it in the folder the sensor starts in, with the profile's name and the\n"
+         "words the monitoring server passes (Slct=All, Input, ...). It finds the home\n"
+         "folder as the sensor does (Tervalunx.Dialect in the start folder, else the\n"
+         "search through C:\\Prtg_Path.Txt), reads the profile with the sensor's own\n"
+         "code and reports the settings, what each line is, near misses with the\n"
+         "line to write instead, and the channels in the order the sensor reads them.\n"
+         "\n"
+         "  --plc            also probe the PLC with the profile's settings: port 102,\n"
+         "                   the connection (and which rack, slot or TSAPs work when\n"
+         "                   it is refused), the PDU, what the CPU says of itself,\n"
+         "                   one test read per area and data block, and the time one\n"
+         "                   poll takes. Reads only, never writes; at most about 30 s.\n"
+         "  --against OLD    the channel names gained, lost and renamed since the\n"
+         "                   profile OLD (a path), read with the same words.\n"
+         "  --import TABLE   write a profile from the PLC program's symbol table to\n"
+         "                   standard output, what was read and what not to standard\n"
+         "                   error. TABLE: STEP 7's export (.sdf, .seq, .asc) or a TIA\n"
+         "                   Portal PLC tag table saved as CSV (, or ; or tab) or its\n"
+         "                   own SDF; UTF-8, UTF-16 with its mark, or a code page.\n"
+         "  --typed          with --import: bits, words and double words as typed\n"
+         "                   lines (SPS-Values.: Typed); without it one line per byte.\n"
+         "  --address ADDR   with --import: the PLC's address (else a placeholder).\n"
+         "  --encoding CP    with --import: the table's code page, 1250, 1251, 1252,\n"
+         "                   1253 or utf-8 (else UTF-8 when it is, or 1252).\n"
+         "  --output FILE    with --import: write the profile to FILE, only when one\n"
+         "                   results (an earlier FILE stays otherwise).\n"
+         "  --help, --version\n"
+         "\n"
+         "It writes no trace file. Exit status: 0 clean, 1 warnings only, 2 a run\n"
+         "would fail or a channel would report an error.\n";
+}
+
+int CheckMain(int argc, const char* const* argv) {
+  CheckOptions options;
+  ImportOptions importing;
+  std::string output;  // --output: the profile's file; "" standard output
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--help" || option == "-h" || option == "/?") {
+      std::fputs(CheckUsage().c_str(), stdout);
+      return 0;
+    }
+    if (option == "--version") {
+      std::printf("tervalunx-check %s (%s)\n", kProgramVersion, kProgramDate);
+      return 0;
+    }
+    if (option == "--plc") {
+      options.probePlc = true;
+    } else if (option == "--import" && i + 1 < argc) {
+      importing.path = argv[++i];
+    } else if (option == "--typed") {
+      importing.typed = true;
+    } else if (option == "--address" && i + 1 < argc) {
+      importing.address = argv[++i];
+    } else if (option == "--encoding" && i + 1 < argc) {
+      importing.encoding = argv[++i];
+    } else if (option == "--output" && i + 1 < argc) {
+      output = argv[++i];
+    } else if (option == "--against" && i + 1 < argc) {
+      options.againstProfile = argv[++i];
+    } else if (option == "--import" || option == "--address" || option == "--against" || option == "--encoding" ||
+               option == "--output") {
+      std::fprintf(stderr, "tervalunx-check: %s needs a value after it\n%s", option.c_str(), CheckUsage().c_str());
+      return 2;
+    } else if (option.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "tervalunx-check: unknown option %s\n%s", option.c_str(), CheckUsage().c_str());
+      return 2;
+    } else {
+      break;
+    }
+  }
+  if (!importing.path.empty() && i == argc) {
+    const ImportResult imported = ImportSymbolFile(importing);
+    std::fputs(imported.findings.c_str(), stderr);
+    if (output.empty()) {
+      std::fputs(imported.profile.c_str(), stdout);
+      return std::fflush(stdout) == 0 ? imported.status : 2;
+    }
+    // Only a profile that results is written; an earlier one stays otherwise.
+    if (imported.profile.empty()) {
+      std::fprintf(stderr, "tervalunx-check: %s not written\n", output.c_str());
+      return imported.status;
+    }
+    if (!platform::ReplaceFileWith(output, imported.profile)) {
+      std::fprintf(stderr, "tervalunx-check: cannot write %s: check the folder and that no program holds the file\n",
+                   output.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "tervalunx-check: profile written to %s\n", output.c_str());
+    return imported.status;
+  }
+  if (i >= argc || !importing.path.empty() || importing.typed || !importing.address.empty() ||
+      !importing.encoding.empty() || !output.empty()) {
+    std::fputs(CheckUsage().c_str(), stderr);
+    return 2;
+  }
+  options.arguments.assign(argv + i, argv + argc);
+  options.startDirectory = platform::CurrentDirectory();
+  const ProfileCheck check = RunCheck(options);
+  std::fputs(check.report.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? check.status : 2;
+}
+
+}  // namespace tervalunx
