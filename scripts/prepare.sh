@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-missing.sh cmake g++ make npm patch xmllint=libxml2-utils \
-  /usr/include/gtest/gtest.h=libgtest-dev /usr/bin/time=time
+  /usr/include/gtest/gtest.h=libgtest-dev /usr/bin/time=time groff=groff-base
 
 build=${BUILD_DIR:-build}
 echo "== configuring $build (the first time this fetches and checks Snap7)"

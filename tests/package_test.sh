@@ -23,7 +23,8 @@ tar -tzf "$archive" | sed 's|^[^/]*/||' | sort >"$work/contents"
 for want in bin/tervalunx bin/plc-sim bin/tervalunx-check share/doc/tervalunx/README.md \
   share/doc/tervalunx/LICENSE share/doc/tervalunx/THIRD-PARTY-NOTICES.txt share/doc/tervalunx/lgpl-3.0.txt \
   share/doc/tervalunx/gpl-3.0.txt share/doc/tervalunx/examples/Plant.Prf share/doc/tervalunx/examples/plant.mem \
-  share/tervalunx/scriptsxml/tervalunx.sh; do
+  share/tervalunx/scriptsxml/tervalunx.sh share/man/man1/tervalunx.1 share/man/man1/tervalunx-check.1 \
+  share/man/man1/plc-sim.1; do
   grep -qx "$want" "$work/contents" || fail "$want missing from $archive"
 done
 
