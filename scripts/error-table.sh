@@ -36,6 +36,7 @@ readme=${1:-"$(dirname "$0")/../README.md"}
     table && /^\|/ {
       line = $0
       sub(/^\| /, "", line); sub(/ \|$/, "", line)
+      sub(/ \|$/, "", line)  # an empty last cell
       n = split(line, cell, / \| /)
       for (i = 1; i <= n; i++) gsub(/`/, "", cell[i])
       printf "\n%s", wrap("", cell[1])
