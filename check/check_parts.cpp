@@ -119,16 +119,4 @@ std::string FirstBytes(const std::string& path) {
   return bytes;
 }
 
-// UTF-16 ("Unicode" in Notepad): a byte-order mark, or text whose every
-// other byte is NUL.
-bool LooksLikeUtf16(const std::string& bytes) {
-  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
-    return true;
-  std::size_t pairs = bytes.size() / 2, nulPairs = 0;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    if ((bytes[i] == '\0') != (bytes[i + 1] == '\0')) ++nulPairs;
-  }
-  return pairs >= 8 && nulPairs * 10 >= pairs * 8;
-}
-
 }  // namespace tervalunx::checks

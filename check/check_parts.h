@@ -61,8 +61,6 @@ std::string LineNumber(std::size_t number);
 
 std::string FirstBytes(const std::string& path);
 
-bool LooksLikeUtf16(const std::string& bytes);
-
 bool CheckInstallation(Invocation& run, Report& report);
 
 bool CheckProfileFile(const Invocation& run, Report& report);

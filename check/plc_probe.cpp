@@ -326,8 +326,7 @@ void DescribeCpu(Probe& probe, PlcSession& session, Report& report) {
   Channel cpu;
   cpu.Name = "CPU: state";
   cpu.AreaName = "CPU";
-  cpu.Value.Kind = ValueKind::CpuState;
-  cpu.Value.Size = 0;
+  cpu.Value = ParseTypedAddress("CPU")->Value;
   const Reading state = ReadChannel(session, cpu);
   if (state.Code != 0 || !state.HasValue) {
     probe.Step(since, "CPU status not given (" + PlcErrorText(state.Code) + ")");
@@ -472,9 +471,7 @@ void NameTheLikelyType(const Channel& channel, const unsigned char* bytes, Repor
 // read-ahead, bounds, problems and CPU state), with its value as the sensor
 // shows it.
 void ReadTypedChannels(Probe& probe, PlcSession& session, const ChannelList& list, Report& report) {
-  std::vector<ReadRange> values;
-  for (const ReadRange& value : ValuesToReadAhead(list)) values.push_back(value);
-  if (probe.TimeLeft()) PrefetchValues(session, values);
+  if (probe.TimeLeft()) PrefetchValues(session, ValuesToReadAhead(list));
   for (const Channel& channel : list.Channels) {
     const Meaning& meaning = channel.Value;
     if (!HasMeaning(meaning) || !meaning.Problem.empty() || !probe.TimeLeft()) continue;

@@ -663,19 +663,6 @@ std::string OtherCodePageHint(const std::string& text) {
   return std::string();
 }
 
-// Text in UTF-16 that came without its byte-order mark: every other byte
-// of its first line is zero.
-bool LooksLikeUtf16(const std::string& content) {
-  const std::size_t n = std::min<std::size_t>(content.size(), 200) & ~static_cast<std::size_t>(1);
-  if (n < 4) return false;
-  std::size_t evenZeros = 0, oddZeros = 0;
-  for (std::size_t i = 0; i < n; i += 2) {
-    evenZeros += content[i] == '\0';
-    oddZeros += content[i + 1] == '\0';
-  }
-  return std::max(evenZeros, oddZeros) * 4 >= n;  // half of one side's bytes or more
-}
-
 std::string WithLineFeeds(const std::string& text) {
   std::string out;
   out.reserve(text.size());

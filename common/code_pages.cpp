@@ -65,17 +65,16 @@ std::optional<int> CodePageNamed(const std::string& name) {
 
 std::string FromCodePage(const std::string& text, int codePage) {
   if (codePage == kUtf8CodePage) return text;
-  if (codePage == 1252) {
-    std::string out;
-    for (const char byte : text) AppendUtf8(out, FromCp1252(static_cast<unsigned char>(byte)));
-    return out;
-  }
-  const char16_t* table = codePage == 1250 ? kCp1250 : codePage == 1251 ? kCp1251 : kCp1253;
+  // Windows-1252 has its own table, shared with the rest of the text code.
+  const char16_t* table = codePage == 1250   ? kCp1250
+                          : codePage == 1251 ? kCp1251
+                          : codePage == 1253 ? kCp1253
+                                             : nullptr;
   std::string out;
   out.reserve(text.size() + text.size() / 2);
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    AppendUtf8(out, byte < 0x80 ? byte : static_cast<char32_t>(table[byte - 0x80]));
+    AppendUtf8(out, byte < 0x80 || table == nullptr ? FromCp1252(byte) : static_cast<char32_t>(table[byte - 0x80]));
   }
   return out;
 }

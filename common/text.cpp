@@ -242,4 +242,14 @@ std::string PositionalNumber(const std::string& text) {
          digits.substr(static_cast<std::size_t>(before));
 }
 
+bool LooksLikeUtf16(const std::string& bytes) {
+  if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    return true;
+  std::size_t pairs = bytes.size() / 2, nulPairs = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    if ((bytes[i] == '\0') != (bytes[i + 1] == '\0')) ++nulPairs;
+  }
+  return pairs >= 8 && nulPairs * 10 >= pairs * 8;
+}
+
 }  // namespace tervalunx

@@ -64,6 +64,10 @@ void AppendUtf8(std::string& out, char32_t code);
 // The text as UTF-8: valid UTF-8 unchanged, any other read as Windows-1252.
 std::string AsUtf8(const std::string& text);
 
+// UTF-16 ("Unicode" in Notepad): a byte-order mark, or text in which nearly
+// every pair of bytes holds one NUL (as ASCII letters in UTF-16 do).
+bool LooksLikeUtf16(const std::string& bytes);
+
 // UTF-16 bytes (without their byte-order mark) as UTF-8; an unpaired
 // surrogate or an odd last byte becomes U+FFFD.
 std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -15,6 +16,7 @@
 #include "common/failure.h"
 #include "common/text.h"
 #include "platform/dns_message.h"
+#include "platform/file_lines.h"
 #include "platform/platform.h"
 
 #ifdef _WIN32
@@ -84,29 +86,22 @@ struct ResolverConfig {
   std::vector<std::string> search;
 };
 
-// The text of a system file such as /etc/hosts, at most 1 MiB of it; "" when
-// it is no regular file (a FIFO there would block the run) or cannot be read.
-std::string SystemFileText(const std::string& path) {
-  std::string text;
+// Each line of a system file such as /etc/hosts, read as the sensor reads
+// its own files: regular files only (a FIFO there would block the run), at
+// most 1 MiB; nothing when it cannot be read. `each` gives false to stop.
+void ForEachSystemFileLine(const std::string& path, const std::function<bool(const std::string&)>& each) {
   try {
-    File file = OpenForReading(path);
-    char buffer[4096];
-    while (text.size() < (1u << 20)) {
-      const std::size_t n = ReadBytes(file, buffer, sizeof buffer);
-      if (n == 0) break;
-      text.append(buffer, n);
-    }
+    ForEachFileLine(
+        path, kPathLineChars, {}, [&](const std::string& line, const TextLineReader&) { return each(line); },
+        std::size_t{1} << 20, "system file");
   } catch (const UnhandledFailure&) {
-    return std::string();
+    // No such file, no regular file, or larger than any such file is: no lines.
   }
-  return text;
 }
 
 ResolverConfig ReadResolverConfig() {
   ResolverConfig config;
-  std::istringstream file(SystemFileText("/etc/resolv.conf"));
-  std::string line;
-  while (std::getline(file, line)) {
+  ForEachSystemFileLine("/etc/resolv.conf", [&](const std::string& line) {
     std::istringstream words(line.substr(0, line.find_first_of("#;")));
     std::string key, word;
     words >> key;
@@ -118,25 +113,29 @@ ResolverConfig ReadResolverConfig() {
       config.search.clear();  // the last of them counts
       while (words >> word) config.search.push_back(word);
     }
-  }
+    return true;
+  });
   return config;
 }
 
 // The address in /etc/hosts; "" when the file does not name it.
 std::string FromHostsFile(const std::string& name) {
-  std::istringstream hosts(SystemFileText("/etc/hosts"));
-  std::string line;
   const std::string wanted = Lower(name);
-  while (std::getline(hosts, line)) {
+  std::string found;
+  ForEachSystemFileLine("/etc/hosts", [&](const std::string& line) {
     std::istringstream words(line.substr(0, line.find('#')));
     std::string address, alias;
     in_addr parsed{};
-    if (!(words >> address) || inet_pton(AF_INET, address.c_str(), &parsed) != 1) continue;
+    if (!(words >> address) || inet_pton(AF_INET, address.c_str(), &parsed) != 1) return true;
     while (words >> alias) {
-      if (Lower(alias) == wanted) return address;
+      if (Lower(alias) == wanted) {
+        found = address;
+        return false;
+      }
     }
-  }
-  return std::string();
+    return true;
+  });
+  return found;
 }
 
 // Asks every server for the name's address until `deadline` (steady

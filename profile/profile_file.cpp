@@ -84,9 +84,9 @@ class ProfileBuilder {
       profile_.Table[count_++] = std::move(entry);
       profile_.SymbolLines.push_back(Copy(line, 3, 999));
     } else if (StartsWith(line, "* ") && IsSelected(line, selectionWord_, areaFilter_, beyond) &&
-               profile_.Others.size() < kWalkedSlots) {
-      profile_.Others.push_back(Copy(line, 3, 999));  // read only by a typed profile
-      profile_.SymbolLines.push_back(profile_.Others.back());
+               others_ < kWalkedSlots) {
+      ++others_;  // a line the byte rules pass over: read only by a typed profile
+      profile_.SymbolLines.push_back(Copy(line, 3, 999));
     }
   }
 
@@ -100,7 +100,8 @@ class ProfileBuilder {
   const std::string& selectionWord_;
   const std::string& areaFilter_;
   Profile profile_;
-  std::size_t count_ = 0;
+  std::size_t count_ = 0;   // lines taken into the table
+  std::size_t others_ = 0;  // selected lines the byte rules pass over
 };
 
 }  // namespace

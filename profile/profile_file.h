@@ -39,9 +39,7 @@ std::vector<std::string> MissingSettings(const ProfileSettings& settings, bool h
 // What ReadProfile leaves: the settings and the raw table, in file order.
 struct Profile {
   ProfileSettings Settings;
-  ChannelSlots Table;               // entries led by their sort keys; kEmptySlot after the last
-  std::vector<std::string> Others;  // selected symbol lines the byte rules pass over, from their 3rd
-                                    // character, in file order: a typed profile's bits, words, CPU
+  ChannelSlots Table;  // entries led by their sort keys; kEmptySlot after the last
   // Every selected symbol line, taken into the table or not, from its 3rd
   // character and whole as read, in file order: a typed profile's channels,
   // whose meaning words may stand past the table entry's 99 characters.
