@@ -27,7 +27,7 @@ run() {
   # (10 + 0 sdf, 1 seq, 2 asc, 3 csv).
   if [ "$target" = import_fuzz ]; then
     local table kind
-    for table in tests/fixtures/import/*; do
+    for table in tests/fixtures/import/* tests/fixtures/real-exports/*.{sdf,SDF,asc,csv}; do
       case "${table,,}" in *.sdf) kind=0 ;; *.seq) kind=1 ;; *.asc) kind=2 ;; *) kind=3 ;; esac
       { printf "\\$(printf %03o $((10 + kind)))"; cat "$table"; } >"$corpus/$(basename "$table")"
     done

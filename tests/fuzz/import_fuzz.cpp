@@ -1,5 +1,5 @@
 // libFuzzer target: any bytes as a symbol table of each kind (the first byte
-// picks the file name's extension and --typed). The profile written must be
+// picks the file name's extension, --typed and --encoding). The profile written must be
 // UTF-8 lines of our own kinds only: a symbol's text can never start a line
 // of its own (a key line, say) nor push a channel line's type past the 99
 // characters the sensor keeps.
@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const kNames[] = {"t.sdf", "t.seq", "t.asc", "t.csv", "t"};
   ImportOptions options;
   options.typed = (data[0] & 8) != 0;
+  static const char* const kEncodings[] = {"", "1250", "1251", "1253", "utf-8", "1252", "", ""};
+  options.encoding = kEncodings[data[0] >> 5];
   const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
   const ImportResult r = ImportSymbolTable(kNames[data[0] % 5], content, options);
   if (r.status < 0 || r.status > 2 || (r.status == 2) != r.profile.empty()) __builtin_trap();

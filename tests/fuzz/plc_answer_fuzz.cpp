@@ -20,6 +20,7 @@
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "profile/channel_table.h"
+#include "profile/typed_value.h"
 #include "report/document.h"
 #include "snap7.h"
 
@@ -81,6 +82,32 @@ std::string AnswerTo(const std::string& request) {
       for (int b = 0; b < length; ++b) data += static_cast<char>(0x40 + b);
       if (i + 1 < items && length % 2 != 0) data += '\0';
     }
+  } else if (at(8) == 0x07 && at(22) == 0x44 && at(23) == 0x01) {
+    // A system-status read (the CPU state): a user-data answer with the
+    // list asked for, one record in RUN, the last part.
+    const std::string list = {0, 0x14, 0, 1, 0x51, 0x44, static_cast<char>(0xFF), 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0,    0, 0, 0,    0};
+    data = std::string{static_cast<char>(0xFF),
+                       0x09,
+                       0,
+                       static_cast<char>(4 + list.size()),
+                       static_cast<char>(at(29)),
+                       static_cast<char>(at(30)),
+                       static_cast<char>(at(31)),
+                       static_cast<char>(at(32))} +
+           list;
+    params = {0, 1, 0x12, 0x08, 0x12, static_cast<char>(0x84), 0x01, static_cast<char>(at(24)), 0, 0, 0, 0};
+    std::string userData = {0x32,
+                            0x07,
+                            0,
+                            0,
+                            static_cast<char>(at(11)),
+                            static_cast<char>(at(12)),
+                            0,
+                            static_cast<char>(params.size()),
+                            0,
+                            static_cast<char>(data.size())};
+    return Frame(std::string{2, static_cast<char>(0xF0), static_cast<char>(0x80)} + userData + params + data);
   } else {
     return "";
   }
@@ -146,6 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         channel.Name = ChannelNameOf(channel.Entry, channel.AreaName, t.Db);
         document.Write(ReadChannel(session, channel));
       }
+      Channel cpu;  // the CPU state: a system-status list through Snap7's checks
+      cpu.Name = "CPU: state";
+      cpu.AreaName = "CPU";
+      cpu.Value = ParseTypedAddress("CPU")->Value;
+      document.Write(ReadChannel(session, cpu));
       unsigned char bytes[10];
       session.Client->ReadArea(S7AreaMK, 0, 0, 10, S7WLByte, bytes);
       session.Client->Disconnect();
