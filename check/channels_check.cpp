@@ -33,7 +33,7 @@ ChannelList ChannelsOf(Profile& profile) {
 }
 
 // What a typed channel's words give it, as the check explains it.
-std::string MeaningText(const Meaning& v) {
+std::string MeaningText(const ValueMeaning& v) {
   std::string text = v.TypeName;
   if (v.Kind == ValueKind::Bit) text += " bit " + std::to_string(v.Bit);
   if (v.Size > 0) text += ", " + std::to_string(v.Size) + (v.Size == 1 ? " byte" : " bytes");
@@ -56,9 +56,9 @@ std::string MeaningText(const Meaning& v) {
 
 // The line to write for a type too wide for its address (MW20;REAL -> MD20).
 std::string FixOf(const Channel& c) {
-  const Meaning& v = c.Value;
+  const ValueMeaning& v = c.Meaning;
   const std::size_t needs = v.Problem.find(" needs a double word");
-  if (needs == std::string::npos || c.Value.Kind == ValueKind::CpuState) return "";
+  if (needs == std::string::npos || c.Meaning.Kind == ValueKind::CpuState) return "";
   const std::string entry = c.Entry;
   const std::string rest = entry.substr(entry.find(':'));
   const std::string address =
@@ -78,9 +78,9 @@ void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDi
     const std::string area = c.AreaName;
     std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number), area.c_str(),
                   c.Address.Area == 'D' ? std::to_string(c.Address.Db).c_str() : "-", c.Address.Offset);
-    report.Line(line + c.Name + (HasMeaning(c.Value) ? "  [" + MeaningText(c.Value) + "]" : ""));
-    if (!c.Value.Problem.empty()) {
-      report.Error("channel " + std::to_string(number) + " " + Quoted(c.Name) + ": " + c.Value.Problem +
+    report.Line(line + c.Name + (HasMeaning(c.Meaning) ? "  [" + MeaningText(c.Meaning) + "]" : ""));
+    if (!c.Meaning.Problem.empty()) {
+      report.Error("channel " + std::to_string(number) + " " + Quoted(c.Name) + ": " + c.Meaning.Problem +
                    ": the channel reports that as an error" + FixOf(c));
     }
     if (c.Address.Offset < 0 || c.Address.Offset > kMaxS7ByteOffset) {

@@ -87,7 +87,7 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
 
 ChannelList ChannelsOf(Profile& profile);
 
-std::string MeaningText(const Meaning& v);
+std::string MeaningText(const ValueMeaning& v);
 
 std::string FixOf(const Channel& c);
 

@@ -145,7 +145,7 @@ bool CheckTypedLine(const std::string& at, const std::string& line, bool typedPr
   const std::string german = GermanTypedAddress(address);
   // A byte as the sensor writes it is no typed line, whatever befell it.
   if (german.empty() ||
-      (german == address && (typedProfile || ParseTypedAddress(german)->Value.Kind == ValueKind::Plain)))
+      (german == address && (typedProfile || ParseTypedAddress(german)->Meaning.Kind == ValueKind::Plain)))
     return false;
   if (german != address) {
     report.Warning(at + ": " + Quoted(address) + " is written as TIA Portal or in English; the sensor takes the " +

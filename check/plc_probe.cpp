@@ -326,7 +326,7 @@ void DescribeCpu(Probe& probe, PlcSession& session, Report& report) {
   Channel cpu;
   cpu.Name = "CPU: state";
   cpu.AreaName = "CPU";
-  cpu.Value = ParseTypedAddress("CPU")->Value;
+  cpu.Meaning = ParseTypedAddress("CPU")->Meaning;
   const Reading state = ReadChannel(session, cpu);
   if (state.Code != 0 || !state.HasValue) {
     probe.Step(since, "CPU status not given (" + PlcErrorText(state.Code) + ")");
@@ -418,7 +418,7 @@ void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vecto
   // The CPU state is asked once per run, however many lines show it.
   const std::size_t states =
       std::any_of(channels.begin(), channels.end(),
-                  [](const Channel& c) { return c.Value.Kind == ValueKind::CpuState && c.Value.Problem.empty(); })
+                  [](const Channel& c) { return c.Meaning.Kind == ValueKind::CpuState && c.Meaning.Problem.empty(); })
           ? 1
           : 0;
   const std::size_t requests = 2 + (clock ? 1 : 0) + reads + states;
@@ -454,7 +454,7 @@ void NameTheLikelyType(const Channel& channel, const unsigned char* bytes, Repor
   const ByteAddress& a = channel.Address;
   const std::string area = a.Area == 'D' ? "DB" + std::to_string(a.Db) + ".DB" : std::string(1, a.Area);
   const std::string name = Trim(channel.Name.substr(channel.Name.find(':') + 1));
-  Meaning dint, integer;
+  ValueMeaning dint, integer;
   dint.Kind = integer.Kind = ValueKind::Signed;
   dint.Size = 4, integer.Size = 2;
   char hex[16];
@@ -473,7 +473,7 @@ void NameTheLikelyType(const Channel& channel, const unsigned char* bytes, Repor
 void ReadTypedChannels(Probe& probe, PlcSession& session, const ChannelList& list, Report& report) {
   if (probe.TimeLeft()) PrefetchValues(session, ValuesToReadAhead(list));
   for (const Channel& channel : list.Channels) {
-    const Meaning& meaning = channel.Value;
+    const ValueMeaning& meaning = channel.Meaning;
     if (!HasMeaning(meaning) || !meaning.Problem.empty() || !probe.TimeLeft()) continue;
     const long long since = platform::SteadyMilliseconds();
     const Reading reading = ReadChannel(session, channel);

@@ -131,7 +131,7 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
   if (a[0] == 'Q') a[0] = 'A';
   const std::optional<TypedAddress> typed = ParseTypedAddress(a);
   // S7 numbers data blocks from 1 and bytes up to 65535.
-  if (!typed || !typed->Value.Problem.empty() || typed->Value.Kind == ValueKind::CpuState ||
+  if (!typed || !typed->Meaning.Problem.empty() || typed->Meaning.Kind == ValueKind::CpuState ||
       typed->Address.Offset > 65535 ||
       (typed->Address.Area == 'D' && (typed->Address.Db < 1 || typed->Address.Db > 65535))) {
     why = "an address the sensor does not know";
@@ -141,9 +141,9 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
   place.area = typed->Address.Area;
   place.db = typed->Address.Db;
   place.offset = typed->Address.Offset;
-  const bool bit = typed->Value.Kind == ValueKind::Bit;
-  place.bit = bit ? typed->Value.Bit : -1;
-  place.size = bit ? 0 : typed->Value.Size;
+  const bool bit = typed->Meaning.Kind == ValueKind::Bit;
+  place.bit = bit ? typed->Meaning.Bit : -1;
+  place.size = bit ? 0 : typed->Meaning.Size;
   return place;
 }
 
@@ -555,7 +555,7 @@ struct ChannelLine {
 // is set off with "- ".
 std::string CommentText(const std::string& comment, bool typed) {
   if (comment.empty() || !typed) return comment;
-  Meaning probe;
+  ValueMeaning probe;
   ApplyMeaningWords(";" + comment, probe);
   return HasMeaning(probe) || !probe.Problem.empty() ? "- " + comment : comment;
 }

@@ -50,7 +50,7 @@ namespace {
 // A reading's value with what its meaning says of it; a REAL that is no
 // number is the reading's error.
 void TakeValue(const Channel& channel, double value, Reading& reading) {
-  const Meaning& meaning = channel.Value;
+  const ValueMeaning& meaning = channel.Meaning;
   const std::string text = ValueText(meaning, value);
   TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " +
             (text.empty() ? "not a number" : text));
@@ -99,7 +99,7 @@ Reading ReadCpuState(PlcSession& session, const Channel& channel) {
 }  // namespace
 
 Reading ReadChannel(PlcSession& session, const Channel& channel) {
-  const Meaning& meaning = channel.Value;
+  const ValueMeaning& meaning = channel.Meaning;
   if (!meaning.Problem.empty()) {
     // As written, the line cannot be read: it says why, without a request.
     TraceLine("SPS " + channel.Name + " --> " + meaning.Problem);
@@ -163,8 +163,8 @@ std::optional<int> CpuStateValue(int status) {
 std::vector<ReadRange> ValuesToReadAhead(const ChannelList& list) {
   std::vector<ReadRange> values;
   for (const Channel& channel : list.Channels) {
-    if (channel.Value.Problem.empty() && channel.Value.Size > 0)
-      values.push_back(ReadRange{channel.Address, channel.Value.Size});
+    if (channel.Meaning.Problem.empty() && channel.Meaning.Size > 0)
+      values.push_back(ReadRange{channel.Address, channel.Meaning.Size});
   }
   return values;
 }

@@ -34,7 +34,7 @@ struct Channel {
   std::string AreaName;  // "EB", "AB", "MB" or "DB": names the read in the trace and in errors
   std::string Entry;     // the entry as the walk leaves it (DB5.DBB20: x becomes DB20: x)
   std::string Name;      // the channel's name: a data block's as DB5.DBB20: x, cut before the first ";"
-  Meaning Value;         // what its bytes mean: a plain byte outside a typed profile
+  ValueMeaning Meaning;  // what its bytes mean: a plain byte outside a typed profile
 };
 
 // The stripped table decoded as the walk reads it, once.

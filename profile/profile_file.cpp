@@ -222,25 +222,25 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
   if (!typed) return std::nullopt;
   Channel channel;
   channel.Address = typed->Address;
-  channel.AreaName = typed->Value.Kind == ValueKind::CpuState ? "CPU"
-                     : typed->Address.Area == 'D'             ? "DB"
-                                                              : std::string(1, typed->Address.Area) + "B";
+  channel.AreaName = typed->Meaning.Kind == ValueKind::CpuState ? "CPU"
+                     : typed->Address.Area == 'D'               ? "DB"
+                                                                : std::string(1, typed->Address.Area) + "B";
   channel.Entry = entry;
   // A byte line's name is what its table entry keeps, as in a profile
   // without the key line; its meaning words come from the whole line.
-  const std::string named = typed->Value.Kind == ValueKind::Plain ? Copy(entry, 1, 99) : entry;
+  const std::string named = typed->Meaning.Kind == ValueKind::Plain ? Copy(entry, 1, 99) : entry;
   channel.Name = named.substr(0, named.find(';'));
-  channel.Value = typed->Value;
-  ApplyMeaningWords(entry, channel.Value);
-  if (channel.Value.Problem.empty()) channel.Value.Problem = MeaningWordsInTheName(entry);
+  channel.Meaning = typed->Meaning;
+  ApplyMeaningWords(entry, channel.Meaning);
+  if (channel.Meaning.Problem.empty()) channel.Meaning.Problem = MeaningWordsInTheName(entry);
   return channel;
 }
 
 // The typed order: area, data block, byte offset, the byte before its bits.
 std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Channel& channel) {
   const ByteAddress& a = channel.Address;
-  const int rank = channel.Value.Kind == ValueKind::CpuState ? 4 : AreaRank(a.Area);
-  return {rank, a.Db, a.Offset, channel.Value.Kind == ValueKind::Bit ? channel.Value.Bit : -1};
+  const int rank = channel.Meaning.Kind == ValueKind::CpuState ? 4 : AreaRank(a.Area);
+  return {rank, a.Db, a.Offset, channel.Meaning.Kind == ValueKind::Bit ? channel.Meaning.Bit : -1};
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ bool Digits(const std::string& text, std::size_t& at, std::int32_t& value) {
   return at > first;
 }
 
-Meaning MeaningOfLetter(char letter) {
-  Meaning meaning;
+ValueMeaning MeaningOfLetter(char letter) {
+  ValueMeaning meaning;
   switch (letter) {
     case 'B':
       meaning.Kind = ValueKind::Plain, meaning.Size = 1, meaning.TypeName = "BYTE";
@@ -46,7 +46,7 @@ Meaning MeaningOfLetter(char letter) {
 }
 
 // ".bit" after a bit address: 0 to 7, anything else named as the problem.
-void TakeBit(const std::string& text, std::size_t& at, Meaning& meaning) {
+void TakeBit(const std::string& text, std::size_t& at, ValueMeaning& meaning) {
   std::int32_t bit = 0;
   if (at >= text.size() || text[at] != '.' || !Digits(text, ++at, bit)) {
     meaning.Problem = "a bit address needs its bit after a point, such as .1";
@@ -101,7 +101,7 @@ std::string PointFor(const std::string& word) {
 }
 
 // One meaning word applied; false when it is none (the comment starts there).
-bool ApplyWord(const std::string& word, Meaning& meaning) {
+bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
   for (const TypeWord& type : kTypeWords) {
     if (word != type.name) continue;
     if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
@@ -136,11 +136,11 @@ bool ApplyWord(const std::string& word, Meaning& meaning) {
   }
   const struct {
     const char* prefix;
-    std::optional<double> Meaning::*limit;
-  } limits[] = {{"warning>", &Meaning::WarningAbove},
-                {"error>", &Meaning::ErrorAbove},
-                {"warning<", &Meaning::WarningBelow},
-                {"error<", &Meaning::ErrorBelow}};
+    std::optional<double> ValueMeaning::*limit;
+  } limits[] = {{"warning>", &ValueMeaning::WarningAbove},
+                {"error>", &ValueMeaning::ErrorAbove},
+                {"warning<", &ValueMeaning::WarningBelow},
+                {"error<", &ValueMeaning::ErrorBelow}};
   for (const auto& limit : limits) {
     if (!StartsWith(word, limit.prefix)) continue;
     double value = 0;
@@ -170,9 +170,9 @@ bool ApplyWord(const std::string& word, Meaning& meaning) {
 std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   TypedAddress typed;
   if (text == "CPU") {
-    typed.Value.Kind = ValueKind::CpuState;
-    typed.Value.Size = 0;
-    typed.Value.TypeName = "CPU";
+    typed.Meaning.Kind = ValueKind::CpuState;
+    typed.Meaning.Size = 0;
+    typed.Meaning.TypeName = "CPU";
     return typed;
   }
   std::size_t at = 0;
@@ -185,8 +185,8 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
     if (letter != 'X' && letter != 'B' && letter != 'W' && letter != 'D') return std::nullopt;
     at += 4;
     if (!Digits(text, at, offset)) return std::nullopt;
-    typed.Value = MeaningOfLetter(letter);
-    if (letter == 'X') TakeBit(text, at, typed.Value);
+    typed.Meaning = MeaningOfLetter(letter);
+    if (letter == 'X') TakeBit(text, at, typed.Meaning);
     if (at != text.size()) return std::nullopt;
     typed.Address = ByteAddress{'D', db, offset};
     return typed;
@@ -196,11 +196,11 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   at = 1;
   if (at < text.size() && IsDigitChar(text[at])) {
     Digits(text, at, offset);
-    typed.Value = MeaningOfLetter('X');
-    TakeBit(text, at, typed.Value);
+    typed.Meaning = MeaningOfLetter('X');
+    TakeBit(text, at, typed.Meaning);
   } else {
     if (at >= text.size() || (text[at] != 'B' && text[at] != 'W' && text[at] != 'D')) return std::nullopt;
-    typed.Value = MeaningOfLetter(text[at++]);
+    typed.Meaning = MeaningOfLetter(text[at++]);
     if (!Digits(text, at, offset)) return std::nullopt;
   }
   if (at != text.size()) return std::nullopt;
@@ -209,7 +209,7 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
 }
 
 bool IsMeaningWord(const std::string& word) {
-  Meaning probe;
+  ValueMeaning probe;
   probe.Kind = ValueKind::Signed;  // any kind: only whether the word is one counts
   return !word.empty() && ApplyWord(word, probe);
 }
@@ -237,7 +237,7 @@ std::string MeaningWordsInTheName(const std::string& entry) {
          entry.substr(0, colon + 1) + name.substr(0, cut) + ";" + words + (rest.empty() ? "" : " " + rest) + "\"";
 }
 
-void ApplyMeaningWords(const std::string& entry, Meaning& meaning) {
+void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning) {
   const std::size_t semicolon = entry.find(';');
   if (semicolon == std::string::npos) return;
   std::size_t at = semicolon + 1;
@@ -253,7 +253,7 @@ void ApplyMeaningWords(const std::string& entry, Meaning& meaning) {
   }
 }
 
-double DecodedValue(const Meaning& meaning, const unsigned char* bytes) {
+double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes) {
   std::uint32_t raw = 0;
   for (std::int32_t i = 0; i < meaning.Size; ++i) raw = raw << 8 | bytes[i];
   double value = 0;
@@ -281,7 +281,7 @@ double DecodedValue(const Meaning& meaning, const unsigned char* bytes) {
   return value;
 }
 
-std::string ValueProblem(const Meaning& meaning, const unsigned char* bytes) {
+std::string ValueProblem(const ValueMeaning& meaning, const unsigned char* bytes) {
   if (meaning.Kind == ValueKind::Real) {
     const std::uint32_t raw = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
                               static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
@@ -298,11 +298,11 @@ std::string ValueProblem(const Meaning& meaning, const unsigned char* bytes) {
   return std::string();
 }
 
-bool IsFloatValue(const Meaning& meaning) {
+bool IsFloatValue(const ValueMeaning& meaning) {
   return meaning.Kind == ValueKind::Real || meaning.Scaled;
 }
 
-std::string ValueText(const Meaning& meaning, double value) {
+std::string ValueText(const ValueMeaning& meaning, double value) {
   if (!IsFloatValue(meaning)) return std::to_string(static_cast<long long>(value));
   // To the digits a REAL holds: the shortest text that reads back as the
   // same single-precision number (71.5, never 71.500000002).

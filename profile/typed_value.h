@@ -28,7 +28,7 @@ enum class ValueKind {
 };
 
 // What a channel's value is and how it is shown.
-struct Meaning {
+struct ValueMeaning {
   ValueKind Kind = ValueKind::Plain;
   std::int32_t Size = 1;  // bytes read: 1, 2 or 4 (a bit reads its byte; the CPU state none)
   int Bit = 0;            // 0 to 7, for a bit
@@ -42,7 +42,7 @@ struct Meaning {
 };
 
 // False for a plain byte, read exactly as an untyped profile reads it.
-inline bool HasMeaning(const Meaning& meaning) {
+inline bool HasMeaning(const ValueMeaning& meaning) {
   return meaning.Kind != ValueKind::Plain;
 }
 
@@ -51,7 +51,7 @@ inline bool HasMeaning(const Meaning& meaning) {
 // kind of value of its own (ValueKind::CpuState) with no address in memory.
 struct TypedAddress {
   ByteAddress Address;
-  Meaning Value;
+  ValueMeaning Meaning;
 };
 
 // Parses the address of a typed line, the text before its first ":" (after
@@ -63,7 +63,7 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text);
 
 // Applies the meaning words after the first ";" of `entry` to `meaning`; the
 // first word that is none of them starts free comment text.
-void ApplyMeaningWords(const std::string& entry, Meaning& meaning);
+void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning);
 
 // True for a word that ApplyMeaningWords takes as a meaning word (whether or
 // not it fits the address).
@@ -78,17 +78,17 @@ std::string MeaningWordsInTheName(const std::string& entry);
 // a REAL that is no number, infinite or subnormal (what an INT or a DINT
 // read as a REAL looks like), or a scaled INT at an analogue module's
 // overflow (32767) or underflow (-32768) marker; "" for a value.
-std::string ValueProblem(const Meaning& meaning, const unsigned char* bytes);
+std::string ValueProblem(const ValueMeaning& meaning, const unsigned char* bytes);
 
 // The value of `meaning` decoded from the bytes read (big-endian), as a number.
-double DecodedValue(const Meaning& meaning, const unsigned char* bytes);
+double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes);
 
 // The value as the channel shows it: whole numbers in decimal, REAL and
 // scaled values with a point, to the digits a REAL holds. Empty when a REAL
 // is not a number or infinite.
-std::string ValueText(const Meaning& meaning, double value);
+std::string ValueText(const ValueMeaning& meaning, double value);
 
 // True when the channel's value is written as a float.
-bool IsFloatValue(const Meaning& meaning);
+bool IsFloatValue(const ValueMeaning& meaning);
 
 }  // namespace tervalunx

@@ -340,7 +340,7 @@ TEST(TypedLine, AddressesAndMeaningWords) {
     const std::string entry = c.entry;
     const std::optional<TypedAddress> typed = ParseTypedAddress(entry.substr(0, entry.find(':')));
     ASSERT_TRUE(typed.has_value());
-    Meaning meaning = typed->Value;
+    ValueMeaning meaning = typed->Meaning;
     ApplyMeaningWords(entry, meaning);
     EXPECT_EQ(typed->Address.Area, c.area);
     EXPECT_EQ(typed->Address.Db, c.db);
@@ -361,7 +361,7 @@ TEST(TypedLine, AddressesAndMeaningWords) {
     EXPECT_FALSE(ParseTypedAddress(none).has_value());
   }
   // The first word that is none of them starts the comment.
-  Meaning meaning;
+  ValueMeaning meaning;
   ApplyMeaningWords("MB12: Mode;set by the panel unit=x", meaning);
   EXPECT_FALSE(HasMeaning(meaning));
   EXPECT_EQ(meaning.Unit, "");
@@ -369,13 +369,13 @@ TEST(TypedLine, AddressesAndMeaningWords) {
 
 TEST(TypedLine, ValuesAtTheirExtremes) {
   const auto meaning = [](ValueKind kind, int size, const std::string& words = "") {
-    Meaning s;
+    ValueMeaning s;
     s.Kind = kind, s.Size = size;
     if (!words.empty()) ApplyMeaningWords("x: y;" + words, s);
     return s;
   };
   const struct {
-    Meaning meaning;
+    ValueMeaning meaning;
     std::vector<unsigned char> bytes;
     const char* text;
   } cases[] = {
@@ -403,7 +403,7 @@ TEST(TypedLine, ValuesAtTheirExtremes) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ValueText(c.meaning, DecodedValue(c.meaning, c.bytes.data())), c.text);
   }
-  Meaning bit;
+  ValueMeaning bit;
   bit.Kind = ValueKind::Bit;
   for (int b : {0, 7}) {
     bit.Bit = b;
@@ -423,7 +423,7 @@ TEST_F(ProfileReader, TypedLinesNeedTheKeyLine) {
   ChannelList list = ChannelListOf(profile_);
   ASSERT_EQ(list.Channels.size(), 1u);
   EXPECT_EQ(list.Channels[0].Name, "EB1: byte");
-  EXPECT_FALSE(HasMeaning(list.Channels[0].Value));
+  EXPECT_FALSE(HasMeaning(list.Channels[0].Meaning));
   // With it they are channels, in order by area and address, the CPU last.
   Read("SPS-Values.: Typed\n" + lines + "* M9.0: bit\n* MB9: its byte\n");
   SortChannelTable(profile_.Table, kChannelSlots - 1);
@@ -449,7 +449,7 @@ TEST_F(ProfileReader, TypedDataBlockValueThatMentionsDbb) {
     StripSortKeys(profile_.Table);
     const ChannelList list = ChannelListOf(profile_);
     std::vector<std::string> names;
-    for (const Channel& c : list.Channels) names.push_back(c.Name + " " + c.Value.TypeName);
+    for (const Channel& c : list.Channels) names.push_back(c.Name + " " + c.Meaning.TypeName);
     const Lines expected = typed ? Lines{"DB5.DBX2.1: Valve DBB2 BOOL", "DB5.DBB4: Mode BYTE",
                                          "DB5.DBW20: Pressure DBB1 INT", "DB5.DBD30: Flow REAL"}
                                  : Lines{"DB5.DBB4: Mode "};

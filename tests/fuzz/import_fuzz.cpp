@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (StartsWith(line, "* ")) {
       // The 99 characters a channel line keeps give it the meaning the
       // whole line has: name and type words always fit.
-      Meaning kept, whole;
+      ValueMeaning kept, whole;
       ApplyMeaningWords(line.substr(2, 99), kept);
       ApplyMeaningWords(line.substr(2), whole);
       if (options.typed &&

@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Channel cpu;  // the CPU state: a system-status list through Snap7's checks
       cpu.Name = "CPU: state";
       cpu.AreaName = "CPU";
-      cpu.Value = ParseTypedAddress("CPU")->Value;
+      cpu.Meaning = ParseTypedAddress("CPU")->Meaning;
       document.Write(ReadChannel(session, cpu));
       unsigned char bytes[10];
       session.Client->ReadArea(S7AreaMK, 0, 0, 10, S7WLByte, bytes);

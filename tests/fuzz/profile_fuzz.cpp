@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ChannelList list = ChannelListOf(profile);
   for (const Channel& channel : list.Channels) {
     const unsigned char bytes[4] = {0x7F, 0xC0, 0x00, 0x01};
-    if (channel.Value.Size <= 4) ValueText(channel.Value, DecodedValue(channel.Value, bytes));
+    if (channel.Meaning.Size <= 4) ValueText(channel.Meaning, DecodedValue(channel.Meaning, bytes));
   }
   return 0;
 }
