@@ -78,19 +78,19 @@ int CheckMain(int argc, const char* const* argv) {
       return 0;
     }
     if (option == "--plc") {
-      options.probePlc = true;
+      options.ProbePlc = true;
     } else if (option == "--import" && i + 1 < argc) {
-      importing.path = argv[++i];
+      importing.Path = argv[++i];
     } else if (option == "--typed") {
-      importing.typed = true;
+      importing.Typed = true;
     } else if (option == "--address" && i + 1 < argc) {
-      importing.address = argv[++i];
+      importing.Address = argv[++i];
     } else if (option == "--encoding" && i + 1 < argc) {
-      importing.encoding = argv[++i];
+      importing.Encoding = argv[++i];
     } else if (option == "--output" && i + 1 < argc) {
       output = argv[++i];
     } else if (option == "--against" && i + 1 < argc) {
-      options.againstProfile = argv[++i];
+      options.AgainstProfile = argv[++i];
     } else if (option == "--import" || option == "--address" || option == "--against" || option == "--encoding" ||
                option == "--output") {
       std::fprintf(stderr, "tervalunx-check: %s needs a value after it\n%s", option.c_str(), CheckUsage().c_str());
@@ -102,36 +102,36 @@ int CheckMain(int argc, const char* const* argv) {
       break;
     }
   }
-  if (!importing.path.empty() && i == argc) {
+  if (!importing.Path.empty() && i == argc) {
     const ImportResult imported = ImportSymbolFile(importing);
-    std::fputs(imported.findings.c_str(), stderr);
+    std::fputs(imported.Findings.c_str(), stderr);
     if (output.empty()) {
-      std::fputs(imported.profile.c_str(), stdout);
-      return std::fflush(stdout) == 0 ? imported.status : 2;
+      std::fputs(imported.Profile.c_str(), stdout);
+      return std::fflush(stdout) == 0 ? imported.Status : 2;
     }
     // Only a profile that results is written; an earlier one stays otherwise.
-    if (imported.profile.empty()) {
+    if (imported.Profile.empty()) {
       std::fprintf(stderr, "tervalunx-check: %s not written\n", output.c_str());
-      return imported.status;
+      return imported.Status;
     }
-    if (!platform::ReplaceFileWith(output, imported.profile)) {
+    if (!platform::ReplaceFileWith(output, imported.Profile)) {
       std::fprintf(stderr, "tervalunx-check: cannot write %s: check the folder and that no program holds the file\n",
                    output.c_str());
       return 2;
     }
     std::fprintf(stderr, "tervalunx-check: profile written to %s\n", output.c_str());
-    return imported.status;
+    return imported.Status;
   }
-  if (i >= argc || !importing.path.empty() || importing.typed || !importing.address.empty() ||
-      !importing.encoding.empty() || !output.empty()) {
+  if (i >= argc || !importing.Path.empty() || importing.Typed || !importing.Address.empty() ||
+      !importing.Encoding.empty() || !output.empty()) {
     std::fputs(CheckUsage().c_str(), stderr);
     return 2;
   }
-  options.arguments.assign(argv + i, argv + argc);
-  options.startDirectory = platform::CurrentDirectory();
+  options.Arguments.assign(argv + i, argv + argc);
+  options.StartDirectory = platform::CurrentDirectory();
   const ProfileCheck check = RunCheck(options);
-  std::fputs(check.report.c_str(), stdout);
-  return std::fflush(stdout) == 0 ? check.status : 2;
+  std::fputs(check.Report.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? check.Status : 2;
 }
 
 }  // namespace tervalunx

@@ -31,14 +31,14 @@ using KeyLines = std::map<std::string, std::size_t>;
 
 // The word after Host= in the parameters, resolved once per check run.
 struct HostWord {
-  std::string host;     // "" none
-  std::string address;  // what a run connects to; "" with `problem` set when it resolves to none
-  std::string problem;
+  std::string Host;     // "" none
+  std::string Address;  // what a run connects to; "" with `Problem` set when it resolves to none
+  std::string Problem;
 };
 
 struct LineVerdict {
-  std::string text;   // what the Lines section says of it
-  std::string entry;  // the channel entry it gave (without its sort key); "" when none
+  std::string Text;   // what the Lines section says of it
+  std::string Entry;  // the channel entry it gave (without its sort key); "" when none
 };
 
 std::string KeyName(const std::string& key);

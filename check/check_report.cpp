@@ -8,16 +8,16 @@ std::string Quoted(const std::string& text) {
 
 ProfileCheck Report::Finish() const {
   ProfileCheck check;
-  check.report = text_ + "\nFindings\n" + (findings_.empty() ? "  none\n" : findings_);
+  check.Report = text_ + "\nFindings\n" + (findings_.empty() ? "  none\n" : findings_);
   if (errors_ > 0) {
-    check.report += "\nResult: a run fails or reports an error (" + std::to_string(errors_) + " error(s), " +
+    check.Report += "\nResult: a run fails or reports an error (" + std::to_string(errors_) + " error(s), " +
                     std::to_string(warnings_) + " warning(s))\n";
-    check.status = 2;
+    check.Status = 2;
   } else if (warnings_ > 0) {
-    check.report += "\nResult: runs, with " + std::to_string(warnings_) + " warning(s)\n";
-    check.status = 1;
+    check.Report += "\nResult: runs, with " + std::to_string(warnings_) + " warning(s)\n";
+    check.Status = 1;
   } else {
-    check.report += plcProbed_ ? "\nResult: clean\n"
+    check.Report += plcProbed_ ? "\nResult: clean\n"
                                : "\nResult: clean (the profile is read as intended; the PLC was not asked: "
                                  "--plc probes it)\n";
   }

@@ -7,8 +7,8 @@
 namespace tervalunx {
 
 struct ProfileCheck {
-  std::string report;  // the text for a person, lines ended by "\n"
-  int status = 0;      // 0 clean, 1 warnings only, 2 a run would fail or a channel would report an error
+  std::string Report;  // the text for a person, lines ended by "\n"
+  int Status = 0;      // 0 clean, 1 warnings only, 2 a run would fail or a channel would report an error
 };
 
 class Report {

@@ -167,7 +167,7 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
     LineVerdict verdict;
     if (const char* key = ProfileKeyOf(line)) {
       keyLines[key] = verdicts.size() + 1;
-      verdict.text = std::string("setting ") + Trim(key);
+      verdict.Text = std::string("setting ") + Trim(key);
       verdicts.push_back(verdict);
       return;
     }
@@ -178,17 +178,17 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
       if (!longer.empty()) partlySelected += (partlySelected.empty() ? "" : ", ") + at + " (" + Quoted(longer) + ")";
       ++accepted;
       if (accepted > kChannelSlots) {
-        verdict.text = "channel line, not read: beyond the 1025 channels a run reads";
+        verdict.Text = "channel line, not read: beyond the 1025 channels a run reads";
       } else {
-        verdict.text = "channel line: " + Copy(line, 3, 99);
-        verdict.entry = Copy(line, 3, 99);
+        verdict.Text = "channel line: " + Copy(line, 3, 99);
+        verdict.Entry = Copy(line, 3, 99);
         if (typedProfile) CheckMeaningWords(at, line, report);
       }
       verdicts.push_back(verdict);
       return;
     }
     if (rule == SymbolRule::NotASymbolLine) {
-      verdict.text = Trim(line).empty() ? "blank" : "comment";
+      verdict.Text = Trim(line).empty() ? "blank" : "comment";
       verdicts.push_back(verdict);
       if (const char* key = NearKey(line)) {
         const bool tab = Contains(Copy(line, 1, 14), "\t");
@@ -204,18 +204,18 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
     }
     if (typedProfile && ParseTypedAddress(Copy(line, 3, 999).substr(0, Copy(line, 3, 999).find(':')))) {
       if (IsSelected(line, run.SelectionWord, run.AreaFilter, beyond)) {
-        verdict.text = "typed channel line: " + Copy(line, 3, 99);
+        verdict.Text = "typed channel line: " + Copy(line, 3, 99);
         CheckMeaningWords(at, line, report);
       } else {
         // Another sensor's line, as in a profile split over sensors by Slct= words.
         const bool otherArea = IsSelected(line, run.SelectionWord, "", beyond);
-        verdict.text = "typed channel line, not read: " +
+        verdict.Text = "typed channel line, not read: " +
                        PassedOverReason(run, otherArea ? SymbolRule::OtherArea : SymbolRule::NotSelected, line);
       }
       verdicts.push_back(verdict);
       return;
     }
-    verdict.text = "channel line, not read: " + PassedOverReason(run, rule, line);
+    verdict.Text = "channel line, not read: " + PassedOverReason(run, rule, line);
     verdicts.push_back(verdict);
     const bool chosen = rule != SymbolRule::NotSelected && rule != SymbolRule::OtherArea;
     if (chosen && CheckTypedLine(at, line, typedProfile, report)) return;
@@ -269,8 +269,8 @@ void ReportLines(const std::vector<LineVerdict>& verdicts, const std::string& st
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%5lu  ", static_cast<unsigned long>(i + 1));
     const LineVerdict& v = verdicts[i];
-    const bool stops = !stop.empty() && !v.entry.empty() && v.entry == stop;
-    report.Line(prefix + (stops ? "channel line, the run stops here: " + v.entry : v.text));
+    const bool stops = !stop.empty() && !v.Entry.empty() && v.Entry == stop;
+    report.Line(prefix + (stops ? "channel line, the run stops here: " + v.Entry : v.Text));
   }
 }
 

@@ -31,9 +31,9 @@ constexpr int kCloseWatchMs = 500;
 
 // How to reach the PLC: rack and slot with a connection type, or a TSAP pair.
 struct Route {
-  std::int16_t type = 1;
-  std::int32_t rack = 0, slot = 0;
-  std::string local, remote;  // LOGO! mode
+  std::int16_t Type = 1;
+  std::int32_t Rack = 0, slot = 0;
+  std::string Local, Remote;  // LOGO! mode
 };
 
 // One probe of one PLC: the settings it connects with, its time bound and
@@ -60,8 +60,8 @@ class Probe {
     client->SetParam(p_i32_RecvTimeout, &timeout);
     ProfileSettings settings = settings_;
     if (logo) settings.PlcType = "LOGO!";
-    PrepareConnection(*client, settings, ConnectionRoute{route.type, route.local, route.remote});
-    return logo ? client->Connect() : client->ConnectTo(ip.c_str(), route.rack, route.slot);
+    PrepareConnection(*client, settings, ConnectionRoute{route.Type, route.Local, route.Remote});
+    return logo ? client->Connect() : client->ConnectTo(ip.c_str(), route.Rack, route.slot);
   }
 
   const ProfileSettings& settings_;
@@ -81,10 +81,10 @@ bool PortClosed(int code) {
 }
 
 std::string RouteText(const Route& route, bool logo) {
-  if (logo) return "TSAPs " + route.local + " / " + route.remote;
-  const std::string name = ConnectionTypeName(route.type);
-  return "connection type " + (name.empty() ? std::to_string(route.type) : name) + ", rack " +
-         std::to_string(route.rack) + ", slot " + std::to_string(route.slot);
+  if (logo) return "TSAPs " + route.Local + " / " + route.Remote;
+  const std::string name = ConnectionTypeName(route.Type);
+  return "connection type " + (name.empty() ? std::to_string(route.Type) : name) + ", rack " +
+         std::to_string(route.Rack) + ", slot " + std::to_string(route.slot);
 }
 
 // The profile lines that make `found` out of `given`.
@@ -92,12 +92,12 @@ std::string LinesToWrite(const Route& given, const Route& found, bool logo) {
   std::string lines;
   const auto add = [&](const std::string& line) { lines += (lines.empty() ? "" : ", ") + Quoted(line); };
   if (logo) {
-    if (found.local != given.local) add("SPS-Local..: " + found.local);
-    if (found.remote != given.remote) add("SPS-Remote.: " + found.remote);
+    if (found.Local != given.Local) add("SPS-Local..: " + found.Local);
+    if (found.Remote != given.Remote) add("SPS-Remote.: " + found.Remote);
     return lines;
   }
-  if (found.type != given.type) add(std::string("SPS-ConTyp.: ") + "POS"[found.type - 1]);
-  if (found.rack != given.rack) add("SPS-Rack...: " + std::to_string(found.rack));
+  if (found.Type != given.Type) add(std::string("SPS-ConTyp.: ") + "POS"[found.Type - 1]);
+  if (found.Rack != given.Rack) add("SPS-Rack...: " + std::to_string(found.Rack));
   if (found.slot != given.slot) add("SPS-Slot...: " + std::to_string(found.slot));
   return lines;
 }
@@ -117,23 +117,23 @@ std::vector<Route> Alternatives(const Route& given, bool logo, const std::string
                                             {"03.00", "02.00"}, {"10.00", "20.00"}, {"20.00", "10.00"}};
     for (const auto& pair : kPairs) {
       Route r;
-      r.local = pair[0];
-      r.remote = pair[1];
-      if (r.local != given.local || r.remote != given.remote) routes.push_back(r);
+      r.Local = pair[0];
+      r.Remote = pair[1];
+      if (r.Local != given.Local || r.Remote != given.Remote) routes.push_back(r);
     }
     return routes;
   }
   for (std::int16_t type : {1, 2, 3}) {
-    std::vector<std::pair<int, int>> places = {{given.rack, given.slot}};
+    std::vector<std::pair<int, int>> places = {{given.Rack, given.slot}};
     for (int slot = 0; slot <= HighestSlotOf(plcType); ++slot) places.emplace_back(0, slot);
     for (const auto& place : places) {
       Route r;
-      r.type = type;
-      r.rack = place.first;
+      r.Type = type;
+      r.Rack = place.first;
       r.slot = place.second;
-      const bool same = r.type == given.type && r.rack == given.rack && r.slot == given.slot;
+      const bool same = r.Type == given.Type && r.Rack == given.Rack && r.slot == given.slot;
       const bool seen = std::any_of(routes.begin(), routes.end(), [&](const Route& o) {
-        return o.type == r.type && o.rack == r.rack && o.slot == r.slot;
+        return o.Type == r.Type && o.Rack == r.Rack && o.slot == r.slot;
       });
       if (!same && !seen) routes.push_back(r);
     }
@@ -146,14 +146,14 @@ std::vector<Route> Alternatives(const Route& given, bool logo, const std::string
 std::string TriedText(const std::vector<Route>& tried, bool logo) {
   std::string text;
   if (logo) {
-    for (const Route& r : tried) text += (text.empty() ? "" : ", ") + r.local + " / " + r.remote;
+    for (const Route& r : tried) text += (text.empty() ? "" : ", ") + r.Local + " / " + r.Remote;
     return text;
   }
   for (std::int16_t type : {1, 2, 3}) {
     std::map<std::int32_t, std::string> slotsByRack;
     for (const Route& r : tried) {
-      if (r.type != type) continue;
-      std::string& slots = slotsByRack[r.rack];
+      if (r.Type != type) continue;
+      std::string& slots = slotsByRack[r.Rack];
       slots += (slots.empty() ? "" : " ") + std::to_string(r.slot);
     }
     for (const auto& rack : slotsByRack) {
@@ -222,11 +222,11 @@ std::unique_ptr<TS7Client> ConnectOrFindRoute(Probe& probe, const ProfileSetting
                                               std::int32_t slot, platform::TcpProbe tcp, Report& report) {
   const bool logo = IsLogo(settings);
   Route given;
-  given.type = settings.ConnectionType;
-  given.rack = rack;
+  given.Type = settings.ConnectionType;
+  given.Rack = rack;
   given.slot = slot;
-  given.local = settings.LocalTsap;
-  given.remote = settings.RemoteTsap;
+  given.Local = settings.LocalTsap;
+  given.Remote = settings.RemoteTsap;
   std::unique_ptr<TS7Client> client;
   long long since = platform::SteadyMilliseconds();
   int code = probe.Connect(given, logo, client);

@@ -31,7 +31,7 @@ using namespace checks;
 
 void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report& report) {
   const std::vector<std::string> words(
-      options.arguments.size() > 1 ? options.arguments.begin() + 1 : options.arguments.end(), options.arguments.end());
+      options.Arguments.size() > 1 ? options.Arguments.begin() + 1 : options.Arguments.end(), options.Arguments.end());
   if (!CheckProfileFile(run, report)) return;
   CheckWords(run, words, report);
   KeyLines keyLines;
@@ -45,16 +45,16 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
     return;
   }
   HostWord hostWord;
-  hostWord.host = run.Host;
-  if (!run.Host.empty()) hostWord.address = HostAddressOf(run.Host, hostWord.problem);
+  hostWord.Host = run.Host;
+  if (!run.Host.empty()) hostWord.Address = HostAddressOf(run.Host, hostWord.Problem);
   CheckSettings(profile.Settings, hostWord, keyLines, report);
   const ChannelList channels = ChannelsOf(profile);
   ReportLines(verdicts, channels.StopEntry, report);
   ReportChannels(channels, profile.Table, run.Dialect, report);
-  if (!options.againstProfile.empty()) CompareWith(run, options.againstProfile, channels.Channels, report);
-  if (!options.probePlc) return;
+  if (!options.AgainstProfile.empty()) CompareWith(run, options.AgainstProfile, channels.Channels, report);
+  if (!options.ProbePlc) return;
   ProfileSettings settings = profile.Settings;
-  if (!run.Host.empty()) settings.IpAddress = hostWord.address;
+  if (!run.Host.empty()) settings.IpAddress = hostWord.Address;
   std::int32_t rack = 0, slot = 0;
   if (settings.IpAddress.empty() || !ToWholeNumber(settings.Rack, rack) || !ToWholeNumber(settings.Slot, slot)) {
     report.Line("");
@@ -77,8 +77,8 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
 ProfileCheck RunCheck(const CheckOptions& options) {
   Report report;
   std::vector<const char*> argv = {"tervalunx"};
-  for (const std::string& argument : options.arguments) argv.push_back(argument.c_str());
-  Invocation run = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options.startDirectory);
+  for (const std::string& argument : options.Arguments) argv.push_back(argument.c_str());
+  Invocation run = ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options.StartDirectory);
   if (CheckInstallation(run, report)) CheckTheProfile(run, options, report);
   return report.Finish();
 }

@@ -11,10 +11,10 @@
 namespace tervalunx {
 
 struct CheckOptions {
-  std::string startDirectory;          // the folder the sensor would start in
-  std::vector<std::string> arguments;  // the profile's name and the words, as the sensor gets them
-  bool probePlc = false;               // --plc: connect and read, never write
-  std::string againstProfile;          // --against: an earlier profile (a path as the OS takes it); "" none
+  std::string StartDirectory;          // the folder the sensor would start in
+  std::vector<std::string> Arguments;  // the profile's name and the words, as the sensor gets them
+  bool ProbePlc = false;               // --plc: connect and read, never write
+  std::string AgainstProfile;          // --against: an earlier profile (a path as the OS takes it); "" none
 };
 
 ProfileCheck RunCheck(const CheckOptions& options);

@@ -27,15 +27,15 @@ namespace tervalunx::checks {
 
 // `host`: the parameters' Host= word, used instead of the profile's address.
 void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const KeyLines& keyLines, Report& report) {
-  const std::string& host = hostWord.host;
+  const std::string& host = hostWord.Host;
   const bool logo = IsLogo(s);
   report.Line("");
   report.Line("Settings (values as read, between quotes)");
   const struct {
-    const char* key;
-    const std::string& value;
-    bool number;
-    const char* example;
+    const char* Key;
+    const std::string& Value;
+    bool Number;
+    const char* Example;
   } required[] = {{"IP-Addr....: ", s.IpAddress, false, "192.168.0.1"},
                   {"SPS-Rack...: ", s.Rack, true, "0"},
                   {"SPS-Slot...: ", s.Slot, true, "2"}};
@@ -48,59 +48,59 @@ void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const Key
   for (const auto& field : required) {
     std::int32_t number = 0;
     const auto valid = [&](const std::string& text) {
-      return field.number ? ToWholeNumber(text, number) : ConnectionAddressOf(text) != kRejectedAddress;
+      return field.Number ? ToWholeNumber(text, number) : ConnectionAddressOf(text) != kRejectedAddress;
     };
-    const bool whole = field.number && ToWholeNumber(field.value, number);
+    const bool whole = field.Number && ToWholeNumber(field.Value, number);
     // The address as the sensor connects to it, where that differs from the text.
-    const std::string address = field.number ? std::string() : ConnectionAddressOf(field.value);
-    const bool rewritten = !address.empty() && address != kRejectedAddress && address != field.value;
-    report.Line("  " + std::string(field.key) + Quoted(Shown(field.value)) +
+    const std::string address = field.Number ? std::string() : ConnectionAddressOf(field.Value);
+    const bool rewritten = !address.empty() && address != kRejectedAddress && address != field.Value;
+    report.Line("  " + std::string(field.Key) + Quoted(Shown(field.Value)) +
                 (whole ? " = " + std::to_string(number) : "") + (rewritten ? " = " + address : ""));
-    if (!field.number && !host.empty()) {
-      const std::string& problem = hostWord.problem;
-      const std::string& used = hostWord.address;
+    if (!field.Number && !host.empty()) {
+      const std::string& problem = hostWord.Problem;
+      const std::string& used = hostWord.Address;
       report.Line("  Host=" + host +
                   " in the parameters: " + (used.empty() ? std::string("no address") : "the run connects to " + used) +
                   " instead of the IP-Addr line");
       if (!problem.empty()) report.Error("the sensor reports " + Quoted("Unit Connection: " + problem));
       continue;
     }
-    if (std::find(missing.begin(), missing.end(), field.key) != missing.end()) {
-      report.Error("no " + Quoted(field.key) + " line with a value: the sensor prints error 1007 and reads " +
-                   "nothing; add a line such as " + Quoted(std::string(field.key) + field.example) +
-                   (field.number ? ""
+    if (std::find(missing.begin(), missing.end(), field.Key) != missing.end()) {
+      report.Error("no " + Quoted(field.Key) + " line with a value: the sensor prints error 1007 and reads " +
+                   "nothing; add a line such as " + Quoted(std::string(field.Key) + field.Example) +
+                   (field.Number ? ""
                                  : ", or give the sensor " + Quoted("Host=%host") +
                                        " in the monitoring server's parameters (one profile for many machines)"));
       continue;
     }
-    if (valid(field.value)) {
-      if (!field.number && IsDocumentationAddress(address)) {
-        report.Error(at(field.key) + "IP-Addr " + address +
+    if (valid(field.Value)) {
+      if (!field.Number && IsDocumentationAddress(address)) {
+        report.Error(at(field.Key) + "IP-Addr " + address +
                      " is the example's placeholder (a documentation address that no PLC has): write your PLC's "
                      "address, as " +
-                     Quoted(std::string(field.key) + field.example));
+                     Quoted(std::string(field.Key) + field.Example));
       }
       continue;
     }
-    const std::string dotted = field.number ? std::string(kRejectedAddress) : DottedDecimalOf(field.value);
+    const std::string dotted = field.Number ? std::string(kRejectedAddress) : DottedDecimalOf(field.Value);
     if (dotted != kRejectedAddress) {
-      report.Error(at(field.key) + NotAHostProblem("IP-Addr " + Quoted(Shown(field.value)), dotted) + ", as " +
-                   Quoted(std::string(field.key) + field.example) +
+      report.Error(at(field.Key) + NotAHostProblem("IP-Addr " + Quoted(Shown(field.Value)), dotted) + ", as " +
+                   Quoted(std::string(field.Key) + field.Example) +
                    "; as written the sensor reports \"Unit Connection: SPS TCP : Invalid address\"");
       continue;
     }
-    const std::string word = FirstWordOf(field.value);
+    const std::string word = FirstWordOf(field.Value);
     const std::string consequence =
-        field.number ? "is not a whole number: the sensor ends with exit status 1 and no output"
+        field.Number ? "is not a whole number: the sensor ends with exit status 1 and no output"
                      : "is not an IPv4 address written as four numbers from 0 to 255 with points between them: the "
                        "sensor reports \"Unit Connection: SPS TCP : Invalid address\"";
     if (!word.empty() && valid(word)) {
-      report.Error(at(field.key) + Trim(field.key) + " " + Quoted(Shown(field.value)) + " " + consequence + "; " +
-                   WhyNotTaken(field.value, word) + "; write " + Quoted(std::string(field.key) + word));
+      report.Error(at(field.Key) + Trim(field.Key) + " " + Quoted(Shown(field.Value)) + " " + consequence + "; " +
+                   WhyNotTaken(field.Value, word) + "; write " + Quoted(std::string(field.Key) + word));
     } else {
-      report.Error(at(field.key) + Trim(field.key) + " " + Quoted(Shown(field.value)) + " " + consequence +
-                   "; write it as " + Quoted(std::string(field.key) + field.example) +
-                   (field.number ? "" : " with the PLC's address"));
+      report.Error(at(field.Key) + Trim(field.Key) + " " + Quoted(Shown(field.Value)) + " " + consequence +
+                   "; write it as " + Quoted(std::string(field.Key) + field.Example) +
+                   (field.Number ? "" : " with the PLC's address"));
     }
   }
   report.Line("  SPS-Type...: " + Quoted(s.PlcType) + (logo ? " (LOGO! mode)" : " (rack and slot mode)"));
@@ -119,22 +119,22 @@ void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const Key
     report.Line("  SPS-Local..: " + TsapText(s.LocalTsap));
     report.Line("  SPS-Remote.: " + TsapText(s.RemoteTsap));
     const struct {
-      const char* key;
-      const std::string& value;
+      const char* Key;
+      const std::string& Value;
     } tsaps[] = {{"SPS-Local..: ", s.LocalTsap}, {"SPS-Remote.: ", s.RemoteTsap}};
     for (const auto& tsap : tsaps) {
-      const std::string form = TsapFormOf(tsap.value);
-      if (form == tsap.value) continue;
+      const std::string form = TsapFormOf(tsap.Value);
+      if (form == tsap.Value) continue;
       char number[16];
-      std::snprintf(number, sizeof number, "0x%04X", TsapNumber(tsap.value));
+      std::snprintf(number, sizeof number, "0x%04X", TsapNumber(tsap.Value));
       // Another separator is read right (the third character is skipped).
-      const bool readRight = !form.empty() && TsapNumber(form) == TsapNumber(tsap.value);
+      const bool readRight = !form.empty() && TsapNumber(form) == TsapNumber(tsap.Value);
       const auto finding = readRight ? &Report::Warning : &Report::Error;
       (report.*
-       finding)(at(tsap.key) + Trim(tsap.key) + " " + Quoted(Shown(tsap.value)) +
+       finding)(at(tsap.Key) + Trim(tsap.Key) + " " + Quoted(Shown(tsap.Value)) +
                 " is not written hh.hh (two hexadecimal digits, a point, two more), the form the sensor reads: it "
                 "reads " +
-                number + "; write " + Quoted(std::string(tsap.key) + (form.empty() ? "01.00" : form)) +
+                number + "; write " + Quoted(std::string(tsap.Key) + (form.empty() ? "01.00" : form)) +
                 (form.empty() ? " with the module's TSAP" : ""));
     }
   } else {

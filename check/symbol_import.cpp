@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/check_report.h"
+#include "check/workbook.h"
 #include "common/code_pages.h"
 #include "common/failure.h"
 #include "common/text.h"
@@ -28,7 +29,7 @@ constexpr std::size_t kChannelsPerSensor = 50;
 constexpr std::size_t kEntryBytes = 99;
 constexpr const char* kPlaceholderAddress = "192.0.2.1";
 
-enum class TableKind { Sdf, TiaSdf, Seq, Asc, TagCsv };
+enum class TableKind { Sdf, TiaSdf, Seq, Asc, TagCsv, TagXlsx };
 
 const char* KindName(TableKind kind) {
   switch (kind) {
@@ -40,6 +41,8 @@ const char* KindName(TableKind kind) {
       return "a STEP 7 assignment list (SEQ)";
     case TableKind::Asc:
       return "a STEP 7 symbol table (ASC)";
+    case TableKind::TagXlsx:
+      return "a TIA Portal PLC tag table (Excel workbook)";
     default:
       return "a TIA Portal PLC tag table (CSV)";
   }
@@ -47,30 +50,30 @@ const char* KindName(TableKind kind) {
 
 // One row of the table as written, its fields trimmed.
 struct Symbol {
-  int line = 0;  // where the row begins, from 1
-  std::string name, address, type, comment;
+  int Line = 0;  // where the row begins, from 1
+  std::string Name, Address, Type, Comment;
 };
 
 // Where a symbol lives in the PLC.
 struct Place {
-  char area = 0;            // 'E' inputs, 'A' outputs, 'M' flags, 'D' a data block
-  std::int32_t db = 0;      // the data block, for 'D'
-  std::int32_t offset = 0;  // byte offset, from 0
-  int bit = -1;             // 0 to 7 for a bit, -1 otherwise
-  int size = 0;             // bytes of a byte, word or double word; 0 for a bit
+  char Area = 0;            // 'E' inputs, 'A' outputs, 'M' flags, 'D' a data block
+  std::int32_t Db = 0;      // the data block, for 'D'
+  std::int32_t Offset = 0;  // byte offset, from 0
+  int Bit = -1;             // 0 to 7 for a bit, -1 otherwise
+  int Size = 0;             // bytes of a byte, word or double word; 0 for a bit
 };
 
 // A symbol the sensor can read: its place and how a typed line shows it.
 struct Importable {
-  const Symbol* symbol = nullptr;
-  Place place;
-  std::string typeWord;  // INT, REAL, ...; "" when the address's own form says it
-  std::string unit;      // "ms" for TIME and TIME_OF_DAY
+  const Symbol* Row = nullptr;
+  Place Location;
+  std::string TypeWord;  // INT, REAL, ...; "" when the address's own form says it
+  std::string Unit;      // "ms" for TIME and TIME_OF_DAY
 };
 
 struct NotRead {
-  const Symbol* symbol = nullptr;
-  std::string why;
+  const Symbol* Row = nullptr;
+  std::string Why;
 };
 
 bool AllDigits(const std::string& text) {
@@ -138,45 +141,45 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
     return std::nullopt;
   }
   Place place;
-  place.area = typed->Address.Area;
-  place.db = typed->Address.Db;
-  place.offset = typed->Address.Offset;
+  place.Area = typed->Address.Area;
+  place.Db = typed->Address.Db;
+  place.Offset = typed->Address.Offset;
   const bool bit = typed->Meaning.Kind == ValueKind::Bit;
-  place.bit = bit ? typed->Meaning.Bit : -1;
-  place.size = bit ? 0 : typed->Meaning.Size;
+  place.Bit = bit ? typed->Meaning.Bit : -1;
+  place.Size = bit ? 0 : typed->Meaning.Size;
   return place;
 }
 
 // The address as a profile line writes it (German letters, no blanks).
 std::string ProfileAddress(const Place& p) {
   static const char kSizeLetter[] = {0, 'B', 'W', 0, 'D'};
-  if (p.area == 'D') {
-    const std::string db = "DB" + std::to_string(p.db) + ".DB";
-    if (p.bit >= 0) return db + "X" + std::to_string(p.offset) + "." + std::to_string(p.bit);
-    return db + kSizeLetter[p.size] + std::to_string(p.offset);
+  if (p.Area == 'D') {
+    const std::string db = "DB" + std::to_string(p.Db) + ".DB";
+    if (p.Bit >= 0) return db + "X" + std::to_string(p.Offset) + "." + std::to_string(p.Bit);
+    return db + kSizeLetter[p.Size] + std::to_string(p.Offset);
   }
-  if (p.bit >= 0) return p.area + std::to_string(p.offset) + "." + std::to_string(p.bit);
-  return std::string(1, p.area) + kSizeLetter[p.size] + std::to_string(p.offset);
+  if (p.Bit >= 0) return p.Area + std::to_string(p.Offset) + "." + std::to_string(p.Bit);
+  return std::string(1, p.Area) + kSizeLetter[p.Size] + std::to_string(p.Offset);
 }
 
 std::string ByteLineAddress(const Place& p, std::int32_t offset) {
-  if (p.area == 'D') return "DB" + std::to_string(p.db) + ".DBB" + std::to_string(offset);
-  return std::string(1, p.area) + "B" + std::to_string(offset);
+  if (p.Area == 'D') return "DB" + std::to_string(p.Db) + ".DBB" + std::to_string(offset);
+  return std::string(1, p.Area) + "B" + std::to_string(offset);
 }
 
 // The size a data type needs (0 a bit), the typed line's type word and unit;
 // nothing, with the reason, for a type the sensor cannot show as a number.
 struct TypeForm {
-  int size;
-  const char* word;
-  const char* unit;
+  int Size;
+  const char* Word;
+  const char* Unit;
 };
 
 std::optional<TypeForm> TypeOf(const std::string& written, std::string& why) {
   const std::string t = Upper(Trim(written));
   static const struct {
-    const char* name;
-    TypeForm form;
+    const char* Name;
+    TypeForm Form;
   } kTypes[] = {
       {"BOOL", {0, "", ""}},       {"BYTE", {1, "BYTE", ""}},   {"CHAR", {1, "BYTE", ""}},
       {"SINT", {1, "SINT", ""}},   {"USINT", {1, "USINT", ""}}, {"WORD", {2, "WORD", ""}},
@@ -186,7 +189,7 @@ std::optional<TypeForm> TypeOf(const std::string& written, std::string& why) {
       {"TOD", {4, "UDINT", "ms"}},
   };
   for (const auto& type : kTypes) {
-    if (t == type.name) return type.form;
+    if (t == type.Name) return type.Form;
   }
   if (t == "TIMER" || t == "COUNTER") {
     why = std::string("a ") + (t == "TIMER" ? "timer" : "counter") +
@@ -211,24 +214,24 @@ std::string SizeText(int size) {
 std::optional<Importable> Classify(const Symbol& symbol, std::string& why) {
   // The address first: a timer, a block or a peripheral address says more
   // than its type.
-  std::optional<Place> place = ParseAddress(symbol.address, why);
+  std::optional<Place> place = ParseAddress(symbol.Address, why);
   if (!place) return std::nullopt;
   std::optional<TypeForm> type;
-  if (!symbol.type.empty()) {
-    type = TypeOf(symbol.type, why);
+  if (!symbol.Type.empty()) {
+    type = TypeOf(symbol.Type, why);
     if (!type) return std::nullopt;
   }
   Importable item;
-  item.symbol = &symbol;
-  item.place = *place;
+  item.Row = &symbol;
+  item.Location = *place;
   if (type) {
-    if (type->size != place->size) {
-      why = "the type " + Upper(Trim(symbol.type)) + " needs " + SizeText(type->size) + ", the address " +
-            ProfileAddress(*place) + " holds " + SizeText(place->size);
+    if (type->Size != place->Size) {
+      why = "the type " + Upper(Trim(symbol.Type)) + " needs " + SizeText(type->Size) + ", the address " +
+            ProfileAddress(*place) + " holds " + SizeText(place->Size);
       return std::nullopt;
     }
-    item.typeWord = type->word;
-    item.unit = type->unit;
+    item.TypeWord = type->Word;
+    item.Unit = type->Unit;
   }
   return item;
 }
@@ -262,8 +265,8 @@ std::string CutTo(const std::string& text, std::size_t bytes) {
 // before an opening quote are dropped (STEP 7's manual writes ", " between
 // fields).
 struct Record {
-  int line = 0;
-  std::vector<std::string> fields;
+  int Line = 0;
+  std::vector<std::string> Fields;
 };
 
 std::vector<Record> DelimitedRecords(const std::string& text, char separator) {
@@ -272,10 +275,10 @@ std::vector<Record> DelimitedRecords(const std::string& text, char separator) {
   std::string field;
   bool quoted = false, fieldStarted = false;
   int line = 1;
-  record.line = 1;
+  record.Line = 1;
   const auto endRecord = [&] {
-    record.fields.push_back(field);
-    const bool blank = record.fields.size() == 1 && Trim(record.fields[0]).empty();
+    record.Fields.push_back(field);
+    const bool blank = record.Fields.size() == 1 && Trim(record.Fields[0]).empty();
     if (!blank) records.push_back(record);
     record = Record();
     field.clear();
@@ -299,18 +302,18 @@ std::vector<Record> DelimitedRecords(const std::string& text, char separator) {
       field.clear();
       quoted = fieldStarted = true;
     } else if (c == separator) {
-      record.fields.push_back(field);
+      record.Fields.push_back(field);
       field.clear();
       fieldStarted = false;
     } else if (c == '\n') {
       endRecord();
-      record.line = line;
+      record.Line = line;
     } else if (c != '\r') {
       field += c;
       fieldStarted = true;
     }
   }
-  if (fieldStarted || !record.fields.empty()) endRecord();
+  if (fieldStarted || !record.Fields.empty()) endRecord();
   return records;
 }
 
@@ -357,15 +360,15 @@ int ColumnOf(const std::vector<std::string>& header, std::initializer_list<const
 }
 
 struct TagColumns {
-  int name = -1, address = -1, type = -1, comment = -1;
+  int Name = -1, Address = -1, Type = -1, Comment = -1;
 };
 
 TagColumns TagColumnsOf(const std::vector<std::string>& header) {
   TagColumns c;
-  c.name = ColumnOf(header, {"Name"});
-  c.address = ColumnOf(header, {"Logical Address", "Logische Adresse", "Address", "Adresse"});
-  c.type = ColumnOf(header, {"Data Type", "Datentyp"});
-  c.comment = ColumnOf(header, {"Comment", "Kommentar"});
+  c.Name = ColumnOf(header, {"Name"});
+  c.Address = ColumnOf(header, {"Logical Address", "Logische Adresse", "Address", "Adresse"});
+  c.Type = ColumnOf(header, {"Data Type", "Datentyp"});
+  c.Comment = ColumnOf(header, {"Comment", "Kommentar"});
   return c;
 }
 
@@ -384,8 +387,8 @@ std::optional<TableKind> KindOf(const std::string& fileName, const std::string& 
   const std::string header = FirstLineOf(text);
   const std::vector<Record> first = DelimitedRecords(header, SeparatorOf(header));
   if (!first.empty()) {
-    const TagColumns c = TagColumnsOf(first[0].fields);
-    if (c.name >= 0 && c.address >= 0) return TableKind::TagCsv;
+    const TagColumns c = TagColumnsOf(first[0].Fields);
+    if (c.Name >= 0 && c.Address >= 0) return TableKind::TagCsv;
   }
   const std::size_t dot = fileName.find_last_of('.');
   const std::string extension = dot == std::string::npos ? "" : Upper(fileName.substr(dot + 1));
@@ -393,7 +396,7 @@ std::optional<TableKind> KindOf(const std::string& fileName, const std::string& 
     // TIA Portal's own SDF: nine fields (name, %address, type, three HMI
     // flags, comment, "", a flag), its addresses with TIA's "%".
     const std::vector<Record> sdf = DelimitedRecords(header, ',');
-    if (!sdf.empty() && sdf[0].fields.size() == 9 && StartsWith(Trim(sdf[0].fields[1]), "%")) return TableKind::TiaSdf;
+    if (!sdf.empty() && sdf[0].Fields.size() == 9 && StartsWith(Trim(sdf[0].Fields[1]), "%")) return TableKind::TiaSdf;
     return TableKind::Sdf;
   }
   if (extension == "SEQ") return TableKind::Seq;
@@ -411,11 +414,11 @@ std::optional<TableKind> KindOf(const std::string& fileName, const std::string& 
 std::vector<Symbol> SdfSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
   std::vector<Symbol> symbols;
   for (const Record& r : DelimitedRecords(text, ',')) {
-    if (r.fields.size() < 2) {
-      notUnderstood.push_back("line " + std::to_string(r.line) + ": not \"symbol\",\"address\",\"type\",\"comment\"");
+    if (r.Fields.size() < 2) {
+      notUnderstood.push_back("line " + std::to_string(r.Line) + ": not \"symbol\",\"address\",\"type\",\"comment\"");
       continue;
     }
-    symbols.push_back({r.line, Trim(r.fields[0]), Trim(r.fields[1]), FieldAt(r.fields, 2), FieldAt(r.fields, 3)});
+    symbols.push_back({r.Line, Trim(r.Fields[0]), Trim(r.Fields[1]), FieldAt(r.Fields, 2), FieldAt(r.Fields, 3)});
   }
   return symbols;
 }
@@ -424,11 +427,11 @@ std::vector<Symbol> SdfSymbols(const std::string& text, std::vector<std::string>
 std::vector<Symbol> TiaSdfSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
   std::vector<Symbol> symbols;
   for (const Record& r : DelimitedRecords(text, ',')) {
-    if (r.fields.size() != 9) {
-      notUnderstood.push_back("line " + std::to_string(r.line) + ": not the nine fields of TIA Portal's SDF");
+    if (r.Fields.size() != 9) {
+      notUnderstood.push_back("line " + std::to_string(r.Line) + ": not the nine fields of TIA Portal's SDF");
       continue;
     }
-    symbols.push_back({r.line, Trim(r.fields[0]), Trim(r.fields[1]), Trim(r.fields[2]), Trim(r.fields[6])});
+    symbols.push_back({r.Line, Trim(r.Fields[0]), Trim(r.Fields[1]), Trim(r.Fields[2]), Trim(r.Fields[6])});
   }
   return symbols;
 }
@@ -472,10 +475,10 @@ std::vector<Symbol> AscSymbols(const std::string& text, std::vector<std::string>
     }
     const std::string record = line.substr(comma + 1);
     Symbol symbol;
-    symbol.line = number;
-    symbol.name = Trim(record.substr(0, 24));
+    symbol.Line = number;
+    symbol.Name = Trim(record.substr(0, 24));
     const std::string middle = record.size() > 24 ? record.substr(24, 22) : "";
-    symbol.comment = record.size() > 46 ? Trim(record.substr(46)) : "";
+    symbol.Comment = record.size() > 46 ? Trim(record.substr(46)) : "";
     // "Q       0.0 BOOL", "T 2 TIMER", "MW     20 INT": the operand, its
     // number, then the type.
     std::vector<std::string> words;
@@ -491,9 +494,9 @@ std::vector<Symbol> AscSymbols(const std::string& text, std::vector<std::string>
         std::isdigit(static_cast<unsigned char>(words[1][0]))) {
       taken = 2;
     }
-    for (std::size_t i = 0; i < taken; ++i) symbol.address += words[i];
-    for (std::size_t i = taken; i < words.size(); ++i) symbol.type += (i > taken ? " " : "") + words[i];
-    if (symbol.name.empty()) {
+    for (std::size_t i = 0; i < taken; ++i) symbol.Address += words[i];
+    for (std::size_t i = taken; i < words.size(); ++i) symbol.Type += (i > taken ? " " : "") + words[i];
+    if (symbol.Name.empty()) {
       notUnderstood.push_back("line " + std::to_string(number) + ": no symbol in the first 24 characters");
       continue;
     }
@@ -502,53 +505,118 @@ std::vector<Symbol> AscSymbols(const std::string& text, std::vector<std::string>
   return symbols;
 }
 
-std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>& notUnderstood, std::string& fault) {
-  const std::vector<Record> records = DelimitedRecords(text, SeparatorOf(FirstLineOf(text)));
+// The symbols of a tag table's records, the first its header; "row" or
+// "line" names a record's place in the findings.
+std::vector<Symbol> TagSymbolsOf(const std::vector<Record>& records, const char* place,
+                                 std::vector<std::string>& notUnderstood, std::string& fault) {
   std::vector<Symbol> symbols;
   if (records.empty()) return symbols;
-  const TagColumns c = TagColumnsOf(records[0].fields);
-  if (c.name >= 0 && c.address < 0 && ColumnOf(records[0].fields, {"Value", "Wert"}) >= 0) {
+  const TagColumns c = TagColumnsOf(records[0].Fields);
+  if (c.Name >= 0 && c.Address < 0 && ColumnOf(records[0].Fields, {"Value", "Wert"}) >= 0) {
     fault =
         "user constants (names with values, no addresses): there is nothing to read in the PLC; export the PLC "
         "tags (the tag table) instead";
     return symbols;
   }
-  if (ColumnOf(records[0].fields, {"Connection", "Verbindung"}) >= 0 &&
-      ColumnOf(records[0].fields, {"PLC tag", "PLC Tag", "PLC-Variable"}) >= 0) {
+  if (ColumnOf(records[0].Fields, {"Connection", "Verbindung"}) >= 0 &&
+      ColumnOf(records[0].Fields, {"PLC tag", "PLC Tag", "PLC-Variable"}) >= 0) {
     fault = "HMI tags (an HMI device's tags, each naming a PLC tag): export the PLC tags of the PLC instead";
     return symbols;
   }
-  if (c.name < 0 || c.address < 0) {
-    fault =
-        "the first line names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): save "
-        "the tag table from TIA Portal as the README describes, with its header line";
+  if (c.Name < 0 || c.Address < 0) {
+    fault = std::string("the first ") + place +
+            " names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): export the tag "
+            "table from TIA Portal as the README describes, with its header " + place;
     return symbols;
   }
   for (std::size_t i = 1; i < records.size(); ++i) {
     const Record& r = records[i];
-    const std::string name = FieldAt(r.fields, c.name);
+    const std::string name = FieldAt(r.Fields, c.Name);
     if (name.empty()) {
-      notUnderstood.push_back("line " + std::to_string(r.line) + ": no name");
+      notUnderstood.push_back(place + (" " + std::to_string(r.Line)) + ": no name");
       continue;
     }
     symbols.push_back(
-        {r.line, name, FieldAt(r.fields, c.address), FieldAt(r.fields, c.type), FieldAt(r.fields, c.comment)});
+        {r.Line, name, FieldAt(r.Fields, c.Address), FieldAt(r.Fields, c.Type), FieldAt(r.Fields, c.Comment)});
   }
   return symbols;
 }
 
+std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>& notUnderstood, std::string& fault) {
+  return TagSymbolsOf(DelimitedRecords(text, SeparatorOf(FirstLineOf(text))), "line", notUnderstood, fault);
+}
+
+// A sheet's rows as records, the first row with a cell its header. Only
+// the columns up to the last one the import reads are kept, so that a cell
+// far to the right costs no memory in every row.
+std::vector<std::string> FieldsOf(const SheetRow& row) {
+  std::vector<std::string> fields;
+  for (const auto& [column, text] : row.Cells) {
+    fields.resize(static_cast<std::size_t>(column), std::string());
+    fields.push_back(text);
+  }
+  return fields;
+}
+
+std::vector<Record> SheetRecords(const WorkbookSheet& sheet) {
+  std::vector<Record> records;
+  if (sheet.Rows.empty()) return records;
+  Record header{sheet.Rows[0].Number, FieldsOf(sheet.Rows[0])};
+  const TagColumns c = TagColumnsOf(header.Fields);
+  const int width = std::max({c.Name, c.Address, c.Type, c.Comment}) + 1;
+  records.push_back(std::move(header));
+  for (std::size_t i = 1; i < sheet.Rows.size(); ++i) {
+    Record record{sheet.Rows[i].Number, std::vector<std::string>(static_cast<std::size_t>(width))};
+    for (const auto& [column, text] : sheet.Rows[i].Cells) {
+      if (column < width) record.Fields[static_cast<std::size_t>(column)] = text;
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+// TIA Portal's export: the sheet "PLC Tags", else the one sheet whose header
+// names a logical address; the other sheets' kinds named when none is.
+std::vector<Symbol> WorkbookSymbols(const std::string& content, std::vector<std::string>& notUnderstood,
+                                    std::string& fault) {
+  std::string problem;
+  const std::optional<std::vector<WorkbookSheet>> sheets = ReadWorkbook(content, problem);
+  if (!sheets) {
+    fault = "an Excel workbook that cannot be read: " + problem;
+    return {};
+  }
+  const WorkbookSheet* chosen = nullptr;
+  for (const WorkbookSheet& sheet : *sheets) {
+    if (CompareText(sheet.Name, "PLC Tags") == 0) chosen = &sheet;
+  }
+  std::vector<const WorkbookSheet*> withAddresses;
+  for (const WorkbookSheet& sheet : *sheets) {
+    if (!sheet.Rows.empty() && TagColumnsOf(FieldsOf(sheet.Rows[0])).Address >= 0) withAddresses.push_back(&sheet);
+  }
+  if (!chosen && withAddresses.size() == 1) chosen = withAddresses[0];
+  if (!chosen && sheets->size() == 1) chosen = &sheets->front();
+  if (!chosen) {
+    fault = "an Excel workbook without a sheet \"PLC Tags\" and with " +
+            std::string(withAddresses.empty() ? "no sheet" : "more than one sheet") +
+            " whose first row names \"Logical Address\": export the PLC tag table from TIA Portal (Export, .xlsx), "
+            "or save the one sheet to import as CSV";
+    return {};
+  }
+  return TagSymbolsOf(SheetRecords(*chosen), "row", notUnderstood, fault);
+}
+
 std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Place& p) {
-  return {AreaRank(p.area), p.db, p.offset, p.bit};
+  return {AreaRank(p.Area), p.Db, p.Offset, p.Bit};
 }
 
 // One channel line to be: the text up to ";" and what follows it.
 struct ChannelLine {
-  Place place;
-  std::string address;  // as the line writes it
-  std::string name;     // the symbols' names
-  std::string meaning;  // meaning words; "" none
-  std::string comment;  // the symbols' comments
-  std::string tag;      // the sensor it belongs to, when split
+  Place Location;
+  std::string Address;  // as the line writes it
+  std::string Name;     // the symbols' names
+  std::string Meaning;  // meaning words; "" none
+  std::string Comment;  // the symbols' comments
+  std::string Tag;      // the sensor it belongs to, when split
 };
 
 // A comment whose first word a typed profile would take for a meaning word
@@ -561,23 +629,23 @@ std::string CommentText(const std::string& comment, bool typed) {
 }
 
 std::string LineText(const ChannelLine& c, bool typed) {
-  std::string after = c.meaning;
-  for (const std::string& part : {c.tag, CommentText(c.comment, typed)}) {
+  std::string after = c.Meaning;
+  for (const std::string& part : {c.Tag, CommentText(c.Comment, typed)}) {
     if (!part.empty()) after += (after.empty() ? "" : " ") + part;
   }
-  return "* " + c.address + ": " + c.name + (after.empty() ? "" : ";" + after);
+  return "* " + c.Address + ": " + c.Name + (after.empty() ? "" : ";" + after);
 }
 
 std::vector<ChannelLine> TypedLines(const std::vector<Importable>& items) {
   std::vector<ChannelLine> lines;
   for (const Importable& item : items) {
     ChannelLine line;
-    line.place = item.place;
-    line.address = ProfileAddress(item.place);
-    line.name = OneLine(item.symbol->name);
-    line.meaning = item.typeWord;
-    if (!item.unit.empty()) line.meaning += " unit=" + item.unit;
-    line.comment = item.symbol->comment;
+    line.Location = item.Location;
+    line.Address = ProfileAddress(item.Location);
+    line.Name = OneLine(item.Row->Name);
+    line.Meaning = item.TypeWord;
+    if (!item.Unit.empty()) line.Meaning += " unit=" + item.Unit;
+    line.Comment = item.Row->Comment;
     lines.push_back(line);
   }
   return lines;
@@ -588,23 +656,23 @@ std::vector<ChannelLine> TypedLines(const std::vector<Importable>& items) {
 std::vector<ChannelLine> ByteLines(const std::vector<Importable>& items) {
   std::map<std::tuple<int, std::int32_t, std::int32_t>, ChannelLine> bytes;
   for (const Importable& item : items) {
-    const int size = std::max(item.place.size, 1);
+    const int size = std::max(item.Location.Size, 1);
     for (int k = 0; k < size; ++k) {
-      Place place = item.place;
-      place.offset += k;
-      place.bit = -1;
-      place.size = 1;
-      if (place.offset > 65535) break;
-      ChannelLine& line = bytes[{std::get<0>(OrderOf(place)), place.db, place.offset}];
-      line.place = place;
-      line.address = ByteLineAddress(item.place, place.offset);
-      std::string part = OneLine(item.symbol->name);
-      if (item.place.bit >= 0) part += " (bit " + std::to_string(item.place.bit) + ")";
+      Place place = item.Location;
+      place.Offset += k;
+      place.Bit = -1;
+      place.Size = 1;
+      if (place.Offset > 65535) break;
+      ChannelLine& line = bytes[{std::get<0>(OrderOf(place)), place.Db, place.Offset}];
+      line.Location = place;
+      line.Address = ByteLineAddress(item.Location, place.Offset);
+      std::string part = OneLine(item.Row->Name);
+      if (item.Location.Bit >= 0) part += " (bit " + std::to_string(item.Location.Bit) + ")";
       if (size > 1) part += " (byte " + std::to_string(k + 1) + " of " + std::to_string(size) + ")";
-      line.name += (line.name.empty() ? "" : ", ") + part;
-      const std::string& comment = item.symbol->comment;
-      if (!comment.empty() && line.comment.find(comment) == std::string::npos) {
-        line.comment += (line.comment.empty() ? "" : " / ") + comment;
+      line.Name += (line.Name.empty() ? "" : ", ") + part;
+      const std::string& comment = item.Row->Comment;
+      if (!comment.empty() && line.Comment.find(comment) == std::string::npos) {
+        line.Comment += (line.Comment.empty() ? "" : " / ") + comment;
       }
     }
   }
@@ -618,7 +686,7 @@ std::vector<ChannelLine> ByteLines(const std::vector<Importable>& items) {
 std::string TagStem(const std::vector<ChannelLine>& lines) {
   for (const char* stem : {"Sensor", "Group", "Part", "TvxGroup"}) {
     const bool used = std::any_of(lines.begin(), lines.end(), [&](const ChannelLine& c) {
-      return (c.address + c.name + c.comment).find(stem) != std::string::npos;
+      return (c.Address + c.Name + c.Comment).find(stem) != std::string::npos;
     });
     if (!used) return stem;
   }
@@ -679,11 +747,12 @@ std::string WithLineFeeds(const std::string& text) {
 // A table as read: its kind, code page and symbols, its fields one line of
 // UTF-8 each, and the lines that were no symbol.
 struct ReadTable {
-  TableKind kind = TableKind::Sdf;
-  int codePage = kUtf8CodePage;
-  std::string codePageHint;  // "" none
-  std::vector<Symbol> symbols;
-  std::vector<std::string> notUnderstood;
+  TableKind Kind = TableKind::Sdf;
+  int CodePage = kUtf8CodePage;
+  std::string CodePageHint;  // "" none
+  std::vector<Symbol> Symbols;
+  std::vector<std::string> NotUnderstood;
+  const char* Place = "line";  // a symbol's place: "row" in a workbook
 };
 
 // Step 1: the text in its encoding, its kind and its symbols; "" in `fault`
@@ -692,9 +761,21 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
                       std::string& fault) {
   ReadTable table;
   if (StartsWith(content, "PK\x03\x04")) {
+    // XML: always Unicode, whatever --encoding says.
+    table.Kind = TableKind::TagXlsx;
+    table.Place = "row";
+    table.Symbols = WorkbookSymbols(content, table.NotUnderstood, fault);
+    for (Symbol& symbol : table.Symbols) {
+      for (std::string* field : {&symbol.Name, &symbol.Address, &symbol.Type, &symbol.Comment}) {
+        *field = OneLine(*field, true);
+      }
+    }
+    return table;
+  }
+  if (StartsWith(content, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
     fault =
-        "an Excel workbook (.xlsx): open it in Excel or LibreOffice, save the sheet as CSV (comma- or "
-        "semicolon-separated) and import the .csv";
+        "an Excel file in the old format (.xls) or a workbook protected by a password: save it from Excel as "
+        "an Excel workbook (.xlsx) without a password";
     return table;
   }
   // TIA's CSV comes with a UTF-8 byte-order mark, STEP 7's exports in
@@ -715,22 +796,22 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
   const bool utf8 = IsValidUtf8(text);
   // The code page: as given, else UTF-8 when the text is valid UTF-8, else
   // Windows-1252 (with a hint when the text looks like another one's).
-  table.codePage = utf8 ? kUtf8CodePage : 1252;
-  if (!options.encoding.empty()) {
-    const std::optional<int> named = CodePageNamed(options.encoding);
+  table.CodePage = utf8 ? kUtf8CodePage : 1252;
+  if (!options.Encoding.empty()) {
+    const std::optional<int> named = CodePageNamed(options.Encoding);
     if (!named) {
-      fault = "--encoding " + Quoted(OneLine(AsUtf8(options.encoding), true)) +
+      fault = "--encoding " + Quoted(OneLine(AsUtf8(options.Encoding), true)) +
               " is none of the code pages this tool reads: 1250 (Central European), 1251 (Cyrillic), 1252 "
               "(Western), 1253 (Greek), utf-8";
       return table;
     }
-    table.codePage = *named;
-    if (table.codePage == kUtf8CodePage && !utf8) {
+    table.CodePage = *named;
+    if (table.CodePage == kUtf8CodePage && !utf8) {
       fault = "--encoding utf-8, but the table is no UTF-8 text: give its code page, such as --encoding 1252";
       return table;
     }
   }
-  if (options.encoding.empty() && !utf8) table.codePageHint = OtherCodePageHint(text);
+  if (options.Encoding.empty() && !utf8) table.CodePageHint = OtherCodePageHint(text);
   const std::optional<TableKind> kind = KindOf(fileName, text);
   if (!kind) {
     fault =
@@ -738,29 +819,31 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
         "table saved as .csv";
     return table;
   }
-  table.kind = *kind;
-  switch (table.kind) {
+  table.Kind = *kind;
+  switch (table.Kind) {
     case TableKind::Sdf:
-      table.symbols = SdfSymbols(text, table.notUnderstood);
+      table.Symbols = SdfSymbols(text, table.NotUnderstood);
       break;
     case TableKind::TiaSdf:
-      table.symbols = TiaSdfSymbols(text, table.notUnderstood);
+      table.Symbols = TiaSdfSymbols(text, table.NotUnderstood);
       break;
     case TableKind::Seq:
-      table.symbols = SeqSymbols(text, table.notUnderstood);
+      table.Symbols = SeqSymbols(text, table.NotUnderstood);
       break;
     case TableKind::Asc:
-      table.symbols = AscSymbols(text, table.notUnderstood);
+      table.Symbols = AscSymbols(text, table.NotUnderstood);
       break;
     case TableKind::TagCsv:
-      table.symbols = TagSymbols(text, table.notUnderstood, fault);
+      table.Symbols = TagSymbols(text, table.NotUnderstood, fault);
+      break;
+    case TableKind::TagXlsx:  // read above, never from text
       break;
   }
   // Columns are cut in the file's own bytes; the profile is UTF-8, and no
   // field brings a line end or another control character into it.
-  for (Symbol& symbol : table.symbols) {
-    for (std::string* field : {&symbol.name, &symbol.address, &symbol.type, &symbol.comment}) {
-      *field = OneLine(FromCodePage(*field, table.codePage), true);
+  for (Symbol& symbol : table.Symbols) {
+    for (std::string* field : {&symbol.Name, &symbol.Address, &symbol.Type, &symbol.Comment}) {
+      *field = OneLine(FromCodePage(*field, table.CodePage), true);
     }
   }
   return table;
@@ -779,7 +862,7 @@ void ClassifySymbols(const std::vector<Symbol>& symbols, std::vector<Importable>
     }
   }
   std::stable_sort(items.begin(), items.end(),
-                   [](const Importable& a, const Importable& b) { return OrderOf(a.place) < OrderOf(b.place); });
+                   [](const Importable& a, const Importable& b) { return OrderOf(a.Location) < OrderOf(b.Location); });
 }
 
 // Step 3: names cut to fit a channel line and numbered to stay unique; the
@@ -787,15 +870,15 @@ void ClassifySymbols(const std::vector<Symbol>& symbols, std::vector<Importable>
 void NameLines(std::vector<ChannelLine>& lines, std::vector<std::string>& cut, std::vector<std::string>& renamed) {
   std::set<std::string> names;
   for (ChannelLine& line : lines) {
-    if (line.name.empty()) line.name = line.address;
-    const std::size_t fixed = line.address.size() + 2 + (line.meaning.empty() ? 0 : 1 + line.meaning.size());
-    const std::string whole = line.name;
-    line.name = CutTo(whole, kEntryBytes - fixed);
-    if (line.name != whole) cut.push_back(line.address + ": " + whole);
-    for (int n = 2; !names.insert(line.address + ": " + line.name).second; ++n) {
+    if (line.Name.empty()) line.Name = line.Address;
+    const std::size_t fixed = line.Address.size() + 2 + (line.Meaning.empty() ? 0 : 1 + line.Meaning.size());
+    const std::string whole = line.Name;
+    line.Name = CutTo(whole, kEntryBytes - fixed);
+    if (line.Name != whole) cut.push_back(line.Address + ": " + whole);
+    for (int n = 2; !names.insert(line.Address + ": " + line.Name).second; ++n) {
       const std::string suffix = " (" + std::to_string(n) + ")";
-      line.name = CutTo(whole, kEntryBytes - fixed - suffix.size()) + suffix;
-      if (n == 2) renamed.push_back(line.address + ": " + whole);
+      line.Name = CutTo(whole, kEntryBytes - fixed - suffix.size()) + suffix;
+      if (n == 2) renamed.push_back(line.Address + ": " + whole);
     }
   }
 }
@@ -809,13 +892,13 @@ std::string SplitIntoSensors(std::vector<ChannelLine>& lines) {
   const std::string stem = TagStem(lines);
   const std::size_t width = std::max<std::size_t>(2, std::to_string(sensors).size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines[i].tag = stem + Numbered(i / kChannelsPerSensor + 1, width);
+    lines[i].Tag = stem + Numbered(i / kChannelsPerSensor + 1, width);
   }
   for (std::size_t s = 0; s < sensors; ++s) {
     const std::size_t first = s * kChannelsPerSensor;
     const std::size_t last = std::min(lines.size(), first + kChannelsPerSensor) - 1;
-    splitText += "    Slct=" + lines[first].tag + ": " + std::to_string(last - first + 1) + " channels, " +
-                 lines[first].address + " to " + lines[last].address + "\n";
+    splitText += "    Slct=" + lines[first].Tag + ": " + std::to_string(last - first + 1) + " channels, " +
+                 lines[first].Address + " to " + lines[last].Address + "\n";
   }
   return splitText;
 }
@@ -824,12 +907,13 @@ std::string SplitIntoSensors(std::vector<ChannelLine>& lines) {
 std::string ProfileText(const std::string& fileName, const ReadTable& table, const std::vector<ChannelLine>& lines,
                         const std::vector<NotRead>& notRead, const ImportOptions& options) {
   const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
-  const bool tagTable = table.kind == TableKind::TagCsv || table.kind == TableKind::TiaSdf;
+  const bool tagTable =
+      table.Kind == TableKind::TagCsv || table.Kind == TableKind::TiaSdf || table.Kind == TableKind::TagXlsx;
   std::string p;
   const auto add = [&p](const std::string& line) { p += line + "\r\n"; };
-  add("; Written by tervalunx-check --import from " + OneLine(AsUtf8(shownName), true) + ", " + KindName(table.kind) +
-      ": " + std::to_string(table.symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines.");
-  if (options.address.empty()) {
+  add("; Written by tervalunx-check --import from " + OneLine(AsUtf8(shownName), true) + ", " + KindName(table.Kind) +
+      ": " + std::to_string(table.Symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines.");
+  if (options.Address.empty()) {
     add("; Write the PLC's address in the IP-Addr line (" + std::string(kPlaceholderAddress) +
         " is a placeholder), or delete that line and give the sensor Host=%host in its parameters.");
   }
@@ -837,26 +921,26 @@ std::string ProfileText(const std::string& fileName, const ReadTable& table, con
                  "slot 2."
                : "; An S7-300 answers at rack 0, slot 2; an S7-400 at its CPU's slot (tervalunx-check --plc finds "
                  "it).");
-  add("IP-Addr....: " + (options.address.empty() ? std::string(kPlaceholderAddress) : options.address));
+  add("IP-Addr....: " + (options.Address.empty() ? std::string(kPlaceholderAddress) : options.Address));
   add("SPS-Rack...: 0");
   add(std::string("SPS-Slot...: ") + (tagTable ? "1" : "2"));
   add(std::string("SPS-Type...: ") + (tagTable ? "S7-1500" : "S7-300"));
   add("Description: " + OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes)));
-  if (options.typed) add(std::string(kTypedValuesKey) + kTypedValuesWord);
-  if (!lines.empty() && !lines.front().tag.empty()) {
+  if (options.Typed) add(std::string(kTypedValuesKey) + kTypedValuesWord);
+  if (!lines.empty() && !lines.front().Tag.empty()) {
     add("; More than " + std::to_string(kChannelsPerSensor) +
-        " channels: one sensor per tag, each with its own Slct= word (Slct=" + lines.front().tag +
-        " to Slct=" + lines.back().tag + ").");
+        " channels: one sensor per tag, each with its own Slct= word (Slct=" + lines.front().Tag +
+        " to Slct=" + lines.back().Tag + ").");
   }
   add("");
-  for (const ChannelLine& line : lines) add(LineText(line, options.typed));
+  for (const ChannelLine& line : lines) add(LineText(line, options.Typed));
   if (!notRead.empty()) {
     add("");
     add("; Symbols the sensor cannot read, listed here and not imported:");
     for (const NotRead& n : notRead) {
-      const Symbol& s = *n.symbol;
-      const std::string where = Trim(s.address + " " + s.type);
-      add("; " + s.name + (where.empty() ? "" : " (" + where + ")") + ": " + n.why);
+      const Symbol& s = *n.Row;
+      const std::string where = Trim(s.Address + " " + s.Type);
+      add("; " + s.Name + (where.empty() ? "" : " (" + where + ")") + ": " + n.Why);
     }
   }
   return p;
@@ -868,12 +952,12 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   ImportResult result;
   const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
   const auto fail = [&](const std::string& text) {
-    result.findings += "tervalunx-check: " + shownName + ": " + text + "\n";
-    result.status = 2;
+    result.Findings += "tervalunx-check: " + shownName + ": " + text + "\n";
+    result.Status = 2;
     return result;
   };
-  if (!options.address.empty() && ConnectionAddressOf(options.address) == kRejectedAddress) {
-    return fail("--address " + Quoted(OneLine(AsUtf8(options.address), true)) +
+  if (!options.Address.empty() && ConnectionAddressOf(options.Address) == kRejectedAddress) {
+    return fail("--address " + Quoted(OneLine(AsUtf8(options.Address), true)) +
                 " is not a PLC's IPv4 address (four numbers from 0 to 255 with points between them, such as "
                 "192.168.0.1): give the address, or leave --address out and give the sensor Host=%host");
   }
@@ -882,28 +966,28 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   if (!fault.empty()) return fail(fault);
   std::vector<Importable> items;
   std::vector<NotRead> notRead;
-  ClassifySymbols(table.symbols, items, notRead);
-  std::vector<ChannelLine> lines = options.typed ? TypedLines(items) : ByteLines(items);
+  ClassifySymbols(table.Symbols, items, notRead);
+  std::vector<ChannelLine> lines = options.Typed ? TypedLines(items) : ByteLines(items);
   std::vector<std::string> cut, renamed;
   NameLines(lines, cut, renamed);
   const std::string splitText = SplitIntoSensors(lines);
-  result.profile = ProfileText(fileName, table, lines, notRead, options);
+  result.Profile = ProfileText(fileName, table, lines, notRead, options);
   const std::string description = OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes));
   const bool split = !splitText.empty();
 
-  std::string& f = result.findings;
-  f += "tervalunx-check: " + shownName + " read as " + KindName(table.kind) +
-       (table.codePage == kUtf8CodePage ? "" : ", Windows-" + std::to_string(table.codePage) + " text") + ": " +
-       std::to_string(table.symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines" +
-       (options.typed ? " (typed)" : " (one per byte)") + "\n";
-  if (!table.codePageHint.empty()) f += "  " + table.codePageHint + "\n";
+  std::string& f = result.Findings;
+  f += "tervalunx-check: " + shownName + " read as " + KindName(table.Kind) +
+       (table.CodePage == kUtf8CodePage ? "" : ", Windows-" + std::to_string(table.CodePage) + " text") + ": " +
+       std::to_string(table.Symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines" +
+       (options.Typed ? " (typed)" : " (one per byte)") + "\n";
+  if (!table.CodePageHint.empty()) f += "  " + table.CodePageHint + "\n";
   if (!notRead.empty()) {
     f += "  not read, listed as comment lines at the end of the profile:\n";
     for (const NotRead& n : notRead) {
-      f += "    line " + std::to_string(n.symbol->line) + " " + Quoted(n.symbol->name) + ": " + n.why + "\n";
+      f += std::string("    ") + table.Place + " " + std::to_string(n.Row->Line) + " " + Quoted(n.Row->Name) + ": " + n.Why + "\n";
     }
   }
-  for (const std::string& line : table.notUnderstood) f += "  not understood, passed over: " + line + "\n";
+  for (const std::string& line : table.NotUnderstood) f += "  not understood, passed over: " + line + "\n";
   for (const std::string& name : cut) f += "  name cut to fit a channel line: " + Quoted(name) + "\n";
   for (const std::string& name : renamed) f += "  name numbered to stay unique: " + Quoted(name) + "\n";
   if (!splitText.empty()) {
@@ -911,43 +995,43 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
          std::to_string(kChannelsPerSensor) + " per sensor; the lines carry one tag per sensor:\n" + splitText;
   }
   if (lines.empty()) {
-    result.profile.clear();
+    result.Profile.clear();
     f += "  no symbol the sensor can read: no profile written\n";
-    result.status = 2;
+    result.Status = 2;
     return result;
   }
-  if (result.profile.size() > kMaxProfileBytes) {
-    const std::size_t mebibytes = result.profile.size() >> 20;
-    result.profile.clear();
+  if (result.Profile.size() > kMaxProfileBytes) {
+    const std::size_t mebibytes = result.Profile.size() >> 20;
+    result.Profile.clear();
     f += "  the profile would be " + std::to_string(mebibytes) +
          " MiB, more than the 8 MiB the sensor reads: no profile written; import with --typed (one line per "
          "value, not per byte), or split the table into parts and import each\n";
-    result.status = 2;
+    result.Status = 2;
     return result;
   }
   f += "  next: save the output as " + description + ".Prf in the sensor's folder" +
-       (options.address.empty() ? ", write the PLC's address" : "") + ", then run tervalunx-check " + description +
-       ".Prf " + (split ? "Slct=" + lines.front().tag : std::string("Slct=All")) + "\n";
-  result.status = notRead.empty() && table.notUnderstood.empty() ? 0 : 1;
+       (options.Address.empty() ? ", write the PLC's address" : "") + ", then run tervalunx-check " + description +
+       ".Prf " + (split ? "Slct=" + lines.front().Tag : std::string("Slct=All")) + "\n";
+  result.Status = notRead.empty() && table.NotUnderstood.empty() ? 0 : 1;
   return result;
 }
 
 ImportResult ImportSymbolFile(const ImportOptions& options) {
   std::string content;
   try {
-    platform::File file = platform::OpenForReading(options.path);
+    platform::File file = platform::OpenForReading(options.Path);
     char buffer[65536];
     while (const std::size_t got = platform::ReadBytes(file, buffer, sizeof buffer)) {
       content.append(buffer, got);
-      if (content.size() > kMaxProfileBytes) throw UnhandledFailure(options.path + " is larger than 8 MiB");
+      if (content.size() > kMaxProfileBytes) throw UnhandledFailure(options.Path + " is larger than 8 MiB");
     }
   } catch (const UnhandledFailure& failure) {
     ImportResult result;
-    result.findings = std::string("tervalunx-check: ") + failure.what() + "\n";
-    result.status = 2;
+    result.Findings = std::string("tervalunx-check: ") + failure.what() + "\n";
+    result.Status = 2;
     return result;
   }
-  return ImportSymbolTable(options.path, content, options);
+  return ImportSymbolTable(options.Path, content, options);
 }
 
 }  // namespace tervalunx

@@ -10,16 +10,16 @@
 namespace tervalunx {
 
 struct ImportOptions {
-  std::string path;      // the exported symbol table, as the OS takes it
-  bool typed = false;    // --typed: bits, words and double words as typed lines
-  std::string address;   // --address: the PLC's address; "" writes a placeholder
-  std::string encoding;  // --encoding: the code page of a text table ("1251", "utf-8", ...); "" guesses
+  std::string Path;      // the exported symbol table, as the OS takes it
+  bool Typed = false;    // --typed: bits, words and double words as typed lines
+  std::string Address;   // --address: the PLC's address; "" writes a placeholder
+  std::string Encoding;  // --encoding: the code page of a text table ("1251", "utf-8", ...); "" guesses
 };
 
 struct ImportResult {
-  std::string profile;   // the profile's text (standard output); "" when nothing could be read
-  std::string findings;  // what was read and what not, for a person (standard error)
-  int status = 0;        // 0 every symbol imported, 1 some listed as not read, 2 no profile
+  std::string Profile;   // the profile's text (standard output); "" when nothing could be read
+  std::string Findings;  // what was read and what not, for a person (standard error)
+  int Status = 0;        // 0 every symbol imported, 1 some listed as not read, 2 no profile
 };
 
 // The import of a table already read; `fileName` gives its kind by its

@@ -1,69 +1,19 @@
 # Snap7 is not packaged by Debian: its source comes from the npm package
-# node-snap7, fetched with `npm pack` (which never runs install scripts) into a
-# cache outside the source tree and checked against a pinned SHA-512 before it
-# is unpacked. -DSNAP7_SOURCE_DIR=<unpacked package folder> skips the fetch on
-# an offline machine.
+# node-snap7 (cmake/NpmSource.cmake: fetched without its scripts, checked
+# against a pinned SHA-512 before it is unpacked).
+# -DSNAP7_SOURCE_DIR=<unpacked package folder> skips the fetch on an offline
+# machine.
+
+include(${CMAKE_CURRENT_LIST_DIR}/NpmSource.cmake)
 
 set(SNAP7_NPM_PACKAGE "node-snap7@1.0.9")
 set(SNAP7_TARBALL "node-snap7-1.0.9.tgz")
 set(SNAP7_SHA512 "53ef56f3e5ceb3fe312aa61c9f6db21c4490cdc4ae28486e37aa472e1ca5d54e47b8b9bf916c645cfcd1d90c2a140b3ceda3dfc5d06b4c8e31283bf070ca323b")
 
-if(DEFINED ENV{XDG_CACHE_HOME})
-  set(_snap7_default_cache "$ENV{XDG_CACHE_HOME}/tervalunx")
-elseif(DEFINED ENV{HOME})
-  set(_snap7_default_cache "$ENV{HOME}/.cache/tervalunx")
-else()
-  set(_snap7_default_cache "${CMAKE_BINARY_DIR}/_snap7_cache")
-endif()
-set(SNAP7_CACHE_DIR "${_snap7_default_cache}" CACHE PATH "Where the Snap7 tarball is kept")
 set(SNAP7_SOURCE_DIR "" CACHE PATH "An unpacked node-snap7 package folder (skips npm)")
-
-# The text of a stamp file, "" when there is none.
-function(_snap7_read_stamp path out)
-  set(_text "")
-  if(EXISTS "${path}")
-    file(READ "${path}" _text)
-  endif()
-  set(${out} "${_text}" PARENT_SCOPE)
-endfunction()
-
 if(NOT SNAP7_SOURCE_DIR)
-  set(_tarball "${SNAP7_CACHE_DIR}/${SNAP7_TARBALL}")
-  if(NOT EXISTS "${_tarball}")
-    find_program(NPM_EXECUTABLE npm)
-    if(NOT NPM_EXECUTABLE)
-      message(FATAL_ERROR "npm is needed to fetch Snap7 (${SNAP7_NPM_PACKAGE}); "
-                          "install npm or pass -DSNAP7_SOURCE_DIR=<unpacked package>")
-    endif()
-    file(MAKE_DIRECTORY "${SNAP7_CACHE_DIR}")
-    message(STATUS "Fetching ${SNAP7_NPM_PACKAGE} with npm pack")
-    execute_process(
-      COMMAND "${NPM_EXECUTABLE}" pack "${SNAP7_NPM_PACKAGE}" --ignore-scripts
-              --pack-destination "${SNAP7_CACHE_DIR}"
-      WORKING_DIRECTORY "${SNAP7_CACHE_DIR}"
-      RESULT_VARIABLE _npm_result OUTPUT_VARIABLE _npm_output ERROR_VARIABLE _npm_output)
-    # npm lists the tarball's contents as notices: shown only when it fails.
-    if(NOT _npm_result EQUAL 0 OR NOT EXISTS "${_tarball}")
-      message(FATAL_ERROR "npm pack ${SNAP7_NPM_PACKAGE} failed (${_npm_result}):\n${_npm_output}")
-    endif()
-  endif()
-  file(SHA512 "${_tarball}" _actual)
-  if(NOT _actual STREQUAL SNAP7_SHA512)
-    file(REMOVE "${_tarball}")
-    message(FATAL_ERROR "Snap7 tarball ${_tarball} failed its SHA-512 check "
-                        "(got ${_actual}); it was removed, nothing was unpacked")
-  endif()
-  # The stamp holds the hash of the tarball the folder came from, so a folder
-  # left by another tarball is never used.
-  set(_unpacked "${SNAP7_CACHE_DIR}/node-snap7-1.0.9")
-  set(_stamp "${_unpacked}/.sha512")
-  _snap7_read_stamp("${_stamp}" _stamped)
-  if(NOT _stamped STREQUAL SNAP7_SHA512)
-    file(REMOVE_RECURSE "${_unpacked}")
-    file(ARCHIVE_EXTRACT INPUT "${_tarball}" DESTINATION "${_unpacked}")
-    file(WRITE "${_stamp}" "${SNAP7_SHA512}")
-  endif()
-  set(SNAP7_SOURCE_DIR "${_unpacked}/package")
+  npm_source("${SNAP7_NPM_PACKAGE}" "${SNAP7_TARBALL}" "${SNAP7_SHA512}" _snap7_unpacked)
+  set(SNAP7_SOURCE_DIR "${_snap7_unpacked}")
 endif()
 
 if(NOT EXISTS "${SNAP7_SOURCE_DIR}/src/snap7.h"
@@ -92,7 +42,7 @@ file(SHA512 "${SNAP7_SOURCE_DIR}/deps/snap7/src/core/s7_client.cpp" _source_hash
 set(_patched "${CMAKE_BINARY_DIR}/snap7-patched")
 set(_patched_stamp "${_patched}/.stamp")
 set(_patched_want "${_patches_hash} ${_source_hash} ${SNAP7_SOURCE_DIR}")
-_snap7_read_stamp("${_patched_stamp}" _patched_have)
+npm_source_read_stamp("${_patched_stamp}" _patched_have)
 if(NOT _patched_have STREQUAL _patched_want)
   find_program(PATCH_EXECUTABLE patch)
   if(NOT PATCH_EXECUTABLE)

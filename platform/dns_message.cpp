@@ -109,28 +109,28 @@ DnsAnswer ReadDnsAnswer(const std::string& packet, std::uint16_t id, const std::
   // answer, as the C library takes them: an A record of another name would
   // dial another device.
   struct Record {
-    std::string owner;
-    unsigned type;
-    std::string data;  // the address (A) or the alias's target (CNAME)
+    std::string Owner;
+    unsigned Type;
+    std::string Data;  // the address (A) or the alias's target (CNAME)
   };
   std::vector<Record> records;
   std::size_t at = kHeaderBytes + question.size();
   for (unsigned record = 0, count = Word(packet, 6); record < count; ++record) {
     Record r;
-    if (!NameAt(packet, at, r.owner)) return answer;
+    if (!NameAt(packet, at, r.Owner)) return answer;
     at = PastName(packet, at);
     if (at == 0 || at + 10 > packet.size()) return answer;
     const unsigned type = Word(packet, at), recordClass = Word(packet, at + 2), length = Word(packet, at + 8);
     at += 10;
     if (at + length > packet.size()) return answer;
-    r.type = recordClass == kClassIn ? type : 0;
-    if (r.type == kTypeA && length == 4) {
+    r.Type = recordClass == kClassIn ? type : 0;
+    if (r.Type == kTypeA && length == 4) {
       for (std::size_t i = 0; i < 4; ++i) {
-        r.data += (i > 0 ? "." : "") + std::to_string(static_cast<unsigned char>(packet[at + i]));
+        r.Data += (i > 0 ? "." : "") + std::to_string(static_cast<unsigned char>(packet[at + i]));
       }
       records.push_back(r);
-    } else if (r.type == kTypeCname) {
-      if (!NameAt(packet, at, r.data) || PastName(packet, at) != at + length) return answer;
+    } else if (r.Type == kTypeCname) {
+      if (!NameAt(packet, at, r.Data) || PastName(packet, at) != at + length) return answer;
       records.push_back(r);
     }
     at += length;
@@ -140,21 +140,21 @@ DnsAnswer ReadDnsAnswer(const std::string& packet, std::uint16_t id, const std::
   for (std::size_t step = 0; step <= records.size() && address.empty(); ++step) {
     std::string alias;
     for (const Record& r : records) {
-      if (r.owner != wanted) continue;
-      if (r.type == kTypeA && address.empty()) address = r.data;
-      if (r.type == kTypeCname && alias.empty()) alias = r.data;
+      if (r.Owner != wanted) continue;
+      if (r.Type == kTypeA && address.empty()) address = r.Data;
+      if (r.Type == kTypeCname && alias.empty()) alias = r.Data;
     }
     if (alias.empty()) break;
     wanted = alias;
   }
   const unsigned code = flags & 0xF;
   if (code == kNameError) {
-    answer.verdict = DnsVerdict::NoSuchName;
+    answer.Verdict = DnsVerdict::NoSuchName;
   } else if (code != 0 || (flags & kTruncatedFlag) != 0 || address.empty()) {
-    answer.verdict = DnsVerdict::NoAddress;
+    answer.Verdict = DnsVerdict::NoAddress;
   } else {
-    answer.verdict = DnsVerdict::Address;
-    answer.address = address;
+    answer.Verdict = DnsVerdict::Address;
+    answer.Address = address;
   }
   return answer;
 }

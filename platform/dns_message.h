@@ -21,8 +21,8 @@ enum class DnsVerdict {
 };
 
 struct DnsAnswer {
-  DnsVerdict verdict = DnsVerdict::NotOurs;
-  std::string address;  // dotted decimal, for DnsVerdict::Address
+  DnsVerdict Verdict = DnsVerdict::NotOurs;
+  std::string Address;  // dotted decimal, for DnsVerdict::Address
 };
 
 // Judges one datagram against the query it should answer. Anything that is

@@ -51,10 +51,10 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs) {
   // not answer): it runs beside the run, which waits at most timeoutMs and
   // then goes on without it.
   struct Lookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::string address;
+    std::mutex Mutex;
+    std::condition_variable Done;
+    bool Finished = false;
+    std::string Address;
   };
   const auto lookup = std::make_shared<Lookup>();
   std::thread([lookup, name, hints] {
@@ -67,14 +67,14 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs) {
               std::to_string((host >> 8) & 255) + "." + std::to_string(host & 255);
       freeaddrinfo(result);
     }
-    std::lock_guard<std::mutex> lock(lookup->mutex);
-    lookup->address = found;
-    lookup->finished = true;
-    lookup->done.notify_all();
+    std::lock_guard<std::mutex> lock(lookup->Mutex);
+    lookup->Address = found;
+    lookup->Finished = true;
+    lookup->Done.notify_all();
   }).detach();
-  std::unique_lock<std::mutex> lock(lookup->mutex);
-  lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->finished; });
-  return lookup->finished ? lookup->address : std::string();
+  std::unique_lock<std::mutex> lock(lookup->Mutex);
+  lookup->Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return lookup->Finished; });
+  return lookup->Finished ? lookup->Address : std::string();
 }
 #else
 namespace {
@@ -82,8 +82,8 @@ namespace {
 // The name servers (IPv4, at most three, as the C library takes them) and
 // search domains of /etc/resolv.conf.
 struct ResolverConfig {
-  std::vector<std::string> servers;
-  std::vector<std::string> search;
+  std::vector<std::string> Servers;
+  std::vector<std::string> Search;
 };
 
 // Each line of a system file such as /etc/hosts, read as the sensor reads
@@ -107,11 +107,11 @@ ResolverConfig ReadResolverConfig() {
     words >> key;
     in_addr parsed{};
     if (key == "nameserver" && words >> word && inet_pton(AF_INET, word.c_str(), &parsed) == 1 &&
-        config.servers.size() < 3) {
-      config.servers.push_back(word);
+        config.Servers.size() < 3) {
+      config.Servers.push_back(word);
     } else if (key == "search" || key == "domain") {
-      config.search.clear();  // the last of them counts
-      while (words >> word) config.search.push_back(word);
+      config.Search.clear();  // the last of them counts
+      while (words >> word) config.Search.push_back(word);
     }
     return true;
   });
@@ -144,7 +144,7 @@ std::string FromHostsFile(const std::string& name) {
 // does not exist; NoAddress when none gives an address.
 DnsAnswer AskNameServers(const std::vector<std::string>& servers, const std::string& name, long long deadline) {
   DnsAnswer result;
-  result.verdict = DnsVerdict::NoAddress;
+  result.Verdict = DnsVerdict::NoAddress;
   const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return result;
   std::random_device random;
@@ -196,9 +196,9 @@ DnsAnswer AskNameServers(const std::vector<std::string>& servers, const std::str
     }
     if (server == peers.size() || answered[server]) continue;
     const DnsAnswer answer = ReadDnsAnswer(std::string(buffer, static_cast<std::size_t>(got)), id, name);
-    if (answer.verdict == DnsVerdict::NotOurs) continue;
+    if (answer.Verdict == DnsVerdict::NotOurs) continue;
     answered[server] = true;
-    if (answer.verdict != DnsVerdict::NoAddress) {
+    if (answer.Verdict != DnsVerdict::NoAddress) {
       result = answer;
       break;
     }
@@ -226,14 +226,14 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs) {
     return "127.0.0.1";
   }
   const ResolverConfig config = ReadResolverConfig();
-  if (config.servers.empty()) return std::string();
+  if (config.Servers.empty()) return std::string();
   // The C library's order: a name with a dot as it is first, one without
   // through the search domains first; a name ending in a dot as it is only.
   std::vector<std::string> candidates;
   const bool dotted = name.find('.') != std::string::npos;
   if (dotted) candidates.push_back(name);
   if (name.back() != '.') {
-    for (const std::string& domain : config.search) candidates.push_back(name + "." + domain);
+    for (const std::string& domain : config.Search) candidates.push_back(name + "." + domain);
     if (!dotted) candidates.push_back(name);
   }
   // Each name in turn has all the time left: a slow answer to the first
@@ -241,8 +241,8 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs) {
   // that the one before has no address.
   for (const std::string& candidate : candidates) {
     if (SteadyMilliseconds() >= deadline) break;
-    const DnsAnswer answer = AskNameServers(config.servers, candidate, deadline);
-    if (answer.verdict == DnsVerdict::Address) return answer.address;
+    const DnsAnswer answer = AskNameServers(config.Servers, candidate, deadline);
+    if (answer.Verdict == DnsVerdict::Address) return answer.Address;
   }
   return std::string();
 }

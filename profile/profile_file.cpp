@@ -32,8 +32,8 @@ std::string AreaCode(char letter) {
 
 // The text keys; each value is characters 14 to 112 of the line, untrimmed.
 struct TextKey {
-  const char* key;
-  std::string ProfileSettings::*field;
+  const char* Key;
+  std::string ProfileSettings::*Field;
 };
 constexpr TextKey kTextKeys[] = {
     {"IP-Addr....: ", &ProfileSettings::IpAddress},   {"SPS-Rack...: ", &ProfileSettings::Rack},
@@ -60,8 +60,8 @@ void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
     return;
   }
   for (const TextKey& text : kTextKeys) {
-    if (key == text.key) {
-      settings.*text.field = Copy(line, 14, 99);
+    if (key == text.Key) {
+      settings.*text.Field = Copy(line, 14, 99);
       return;
     }
   }
@@ -111,7 +111,7 @@ namespace {
 // Rule 3: the selection word occurs in the line (anywhere, past the kept
 // characters too), or it is exactly "All".
 bool HasSelectionWord(const std::string& line, const std::string& selectionWord, BeyondCut beyond) {
-  return selectionWord == "All" || Contains(line, selectionWord) || (beyond.selectionWord && !selectionWord.empty());
+  return selectionWord == "All" || Contains(line, selectionWord) || (beyond.SelectionWord && !selectionWord.empty());
 }
 
 // Rule 4: the area word's letter, when there is one.
@@ -136,7 +136,7 @@ SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& sel
   if (!InFilteredArea(line, areaFilter)) return SymbolRule::OtherArea;
   if (dataBlock && !IsDigit(Copy(line, 5, 1))) return SymbolRule::NoDataBlockNumber;
   if (letter != "E" && letter != "A" && letter != "M" && letter != "D") return SymbolRule::NotAnAreaLetter;
-  if (dataBlock && !Contains(line, "DBB") && !beyond.dbb) return SymbolRule::NoDbb;
+  if (dataBlock && !Contains(line, "DBB") && !beyond.Dbb) return SymbolRule::NoDbb;
   if (Copy(line, 4, 1) != "B") return SymbolRule::NotAByte;
   return SymbolRule::Accepted;
 }

@@ -64,8 +64,8 @@ ChannelList ChannelListOf(const Profile& profile);
 // What a line holds past the characters kept of it (kProfileLineChars): the
 // words its rules look for anywhere in the whole line.
 struct BeyondCut {
-  bool selectionWord = false;  // the selection word occurs there (or straddles the cut)
-  bool dbb = false;            // "DBB" occurs there
+  bool SelectionWord = false;  // the selection word occurs there (or straddles the cut)
+  bool Dbb = false;            // "DBB" occurs there
 };
 
 // The table entry for one symbol line, or "" when the line is rejected.

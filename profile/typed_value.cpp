@@ -60,9 +60,9 @@ void TakeBit(const std::string& text, std::size_t& at, ValueMeaning& meaning) {
 }
 
 struct TypeWord {
-  const char* name;
-  ValueKind kind;
-  std::int32_t size;
+  const char* Name;
+  ValueKind Kind;
+  std::int32_t Size;
 };
 constexpr TypeWord kTypeWords[] = {
     {"BYTE", ValueKind::Byte, 1},   {"USINT", ValueKind::Unsigned, 1}, {"SINT", ValueKind::Signed, 1},
@@ -103,15 +103,15 @@ std::string PointFor(const std::string& word) {
 // One meaning word applied; false when it is none (the comment starts there).
 bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
   for (const TypeWord& type : kTypeWords) {
-    if (word != type.name) continue;
+    if (word != type.Name) continue;
     if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
       meaning.Problem = word + " is a type for a byte, word or double word, not for a " +
                         (meaning.Kind == ValueKind::Bit ? "bit" : "CPU state");
-    } else if (type.size != meaning.Size) {
-      meaning.Problem = word + " needs " + SizeName(type.size) + ", the address is " + SizeName(meaning.Size);
+    } else if (type.Size != meaning.Size) {
+      meaning.Problem = word + " needs " + SizeName(type.Size) + ", the address is " + SizeName(meaning.Size);
     } else {
-      meaning.Kind = type.kind;
-      meaning.TypeName = type.name;
+      meaning.Kind = type.Kind;
+      meaning.TypeName = type.Name;
     }
     return true;
   }
@@ -135,19 +135,19 @@ bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
     return true;
   }
   const struct {
-    const char* prefix;
-    std::optional<double> ValueMeaning::*limit;
+    const char* Prefix;
+    std::optional<double> ValueMeaning::*Limit;
   } limits[] = {{"warning>", &ValueMeaning::WarningAbove},
                 {"error>", &ValueMeaning::ErrorAbove},
                 {"warning<", &ValueMeaning::WarningBelow},
                 {"error<", &ValueMeaning::ErrorBelow}};
   for (const auto& limit : limits) {
-    if (!StartsWith(word, limit.prefix)) continue;
+    if (!StartsWith(word, limit.Prefix)) continue;
     double value = 0;
-    if (Number(word.substr(std::strlen(limit.prefix)), value)) {
-      meaning.*limit.limit = value;
+    if (Number(word.substr(std::strlen(limit.Prefix)), value)) {
+      meaning.*limit.Limit = value;
     } else {
-      meaning.Problem = std::string(limit.prefix) + " needs a number, such as " + limit.prefix + "80" + PointFor(word);
+      meaning.Problem = std::string(limit.Prefix) + " needs a number, such as " + limit.Prefix + "80" + PointFor(word);
     }
     return true;
   }

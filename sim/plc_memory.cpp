@@ -31,9 +31,9 @@ constexpr long long kMaxAreaSize = 65536;
 // A bit, word or double word as a typed profile writes it: M10.1, MW20,
 // MD40 (also E and A), DB5.DBX2.1, DB5.DBW8, DB5.DBD20. Size 1 is a bit.
 struct TypedTarget {
-  char area = 0;  // E, A, M or D
-  long long db = 0, offset = 0;
-  int size = 0, bit = 0;
+  char Area = 0;  // E, A, M or D
+  long long Db = 0, Offset = 0;
+  int Size = 0, Bit = 0;
 };
 
 bool ParseTypedTarget(const std::string& target, TypedTarget& t) {
@@ -41,32 +41,32 @@ bool ParseTypedTarget(const std::string& target, TypedTarget& t) {
   if (target.compare(0, 2, "DB") == 0) {
     const std::size_t point = target.find(".DB");
     if (point == std::string::npos || point + 3 >= target.size() ||
-        !ParseNumber(target.substr(2, point - 2), 65535, t.db) || t.db == 0)
+        !ParseNumber(target.substr(2, point - 2), 65535, t.Db) || t.Db == 0)
       return false;
-    t.area = 'D';
+    t.Area = 'D';
     const char letter = target[point + 3];
     rest = target.substr(point + 4);
     if (letter == 'W' || letter == 'D') {
-      t.size = letter == 'W' ? 2 : 4;
-      return ParseNumber(rest, kMaxAreaSize - 4, t.offset);
+      t.Size = letter == 'W' ? 2 : 4;
+      return ParseNumber(rest, kMaxAreaSize - 4, t.Offset);
     }
     if (letter != 'X') return false;
   } else {
     if (target.empty() || (target[0] != 'E' && target[0] != 'A' && target[0] != 'M') || target.size() < 2) return false;
-    t.area = target[0];
+    t.Area = target[0];
     if (target[1] == 'W' || target[1] == 'D') {
-      t.size = target[1] == 'W' ? 2 : 4;
-      return ParseNumber(target.substr(2), kMaxAreaSize - 4, t.offset);
+      t.Size = target[1] == 'W' ? 2 : 4;
+      return ParseNumber(target.substr(2), kMaxAreaSize - 4, t.Offset);
     }
     rest = target.substr(1);
   }
   const std::size_t point = rest.find('.');
   long long bit = 0;
-  if (point == std::string::npos || !ParseNumber(rest.substr(0, point), kMaxAreaSize - 1, t.offset) ||
+  if (point == std::string::npos || !ParseNumber(rest.substr(0, point), kMaxAreaSize - 1, t.Offset) ||
       !ParseNumber(rest.substr(point + 1), 7, bit))
     return false;
-  t.size = 1;
-  t.bit = static_cast<int>(bit);
+  t.Size = 1;
+  t.Bit = static_cast<int>(bit);
   return true;
 }
 
@@ -74,30 +74,30 @@ bool ParseTypedTarget(const std::string& target, TypedTarget& t) {
 // 65535) or double word (-2^31 to 2^32-1), "= 71.5 REAL" for a REAL.
 bool ApplyTypedValue(const std::string& line, const TypedTarget& t, const std::string& valueText,
                      const std::string& type, PlcMemory& memory, std::string& error) {
-  std::vector<std::uint8_t>* area = t.area == 'E'   ? &memory.inputs
-                                    : t.area == 'A' ? &memory.outputs
-                                    : t.area == 'M' ? &memory.flags
-                                                    : &memory.blocks[static_cast<int>(t.db)];
-  const std::size_t end = static_cast<std::size_t>(t.offset) + (t.size == 1 ? 1 : t.size);
-  if (t.area == 'D' && area->size() < end) area->resize(end);
+  std::vector<std::uint8_t>* area = t.Area == 'E'   ? &memory.Inputs
+                                    : t.Area == 'A' ? &memory.Outputs
+                                    : t.Area == 'M' ? &memory.Flags
+                                                    : &memory.Blocks[static_cast<int>(t.Db)];
+  const std::size_t end = static_cast<std::size_t>(t.Offset) + (t.Size == 1 ? 1 : t.Size);
+  if (t.Area == 'D' && area->size() < end) area->resize(end);
   if (area->size() < end) {
     error = "offset beyond the area's " + std::to_string(area->size()) + " bytes: " + line;
     return false;
   }
-  std::uint8_t* at = area->data() + t.offset;
-  if (t.size == 1) {
+  std::uint8_t* at = area->data() + t.Offset;
+  if (t.Size == 1) {
     if (valueText != "0" && valueText != "1") {
       error = "a bit is 0 or 1: " + line;
       return false;
     }
-    at[0] = static_cast<std::uint8_t>((at[0] & ~(1 << t.bit)) | ((valueText == "1" ? 1 : 0) << t.bit));
+    at[0] = static_cast<std::uint8_t>((at[0] & ~(1 << t.Bit)) | ((valueText == "1" ? 1 : 0) << t.Bit));
     return true;
   }
   std::uint32_t raw = 0;
   char* stop = nullptr;
   if (type == "REAL") {
     const float real = std::strtof(valueText.c_str(), &stop);
-    if (t.size != 4 || *stop != '\0') {
+    if (t.Size != 4 || *stop != '\0') {
       error = "a REAL is a number in a double word (MD, DBD): " + line;
       return false;
     }
@@ -105,14 +105,14 @@ bool ApplyTypedValue(const std::string& line, const TypedTarget& t, const std::s
   } else {
     errno = 0;
     const long long value = std::strtoll(valueText.c_str(), &stop, 10);
-    const long long low = t.size == 2 ? -32768 : -2147483648LL, high = t.size == 2 ? 65535 : 4294967295LL;
+    const long long low = t.Size == 2 ? -32768 : -2147483648LL, high = t.Size == 2 ? 65535 : 4294967295LL;
     if (!type.empty() || errno != 0 || *stop != '\0' || valueText.empty() || value < low || value > high) {
       error = "a word is -32768 to 65535, a double word -2147483648 to 4294967295 (or a number and REAL): " + line;
       return false;
     }
     raw = static_cast<std::uint32_t>(value);
   }
-  for (int i = t.size - 1; i >= 0; --i, raw >>= 8) at[i] = static_cast<std::uint8_t>(raw & 0xFF);
+  for (int i = t.Size - 1; i >= 0; --i, raw >>= 8) at[i] = static_cast<std::uint8_t>(raw & 0xFF);
   return true;
 }
 
@@ -139,13 +139,13 @@ bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string&
     }
     const std::size_t size = static_cast<std::size_t>(value);
     if (target == "EB")
-      memory.inputs.resize(size);
+      memory.Inputs.resize(size);
     else if (target == "AB")
-      memory.outputs.resize(size);
+      memory.Outputs.resize(size);
     else if (target == "MB")
-      memory.flags.resize(size);
+      memory.Flags.resize(size);
     else if (target.compare(0, 2, "DB") == 0 && ParseNumber(target.substr(2), 65535, value) && value > 0)
-      memory.blocks[static_cast<int>(value)].resize(size);
+      memory.Blocks[static_cast<int>(value)].resize(size);
     else {
       error = "unknown area '" + target + "' (EB, AB, MB or DB<n>): " + line;
       return false;
@@ -172,15 +172,15 @@ bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string&
       error = "expected DB<n>.DBB<offset>: " + line;
       return false;
     }
-    area = &memory.blocks[static_cast<int>(number)];
+    area = &memory.Blocks[static_cast<int>(number)];
     if (area->size() <= static_cast<std::size_t>(offset)) area->resize(static_cast<std::size_t>(offset) + 1);
   } else {
     if (kind == "EB")
-      area = &memory.inputs;
+      area = &memory.Inputs;
     else if (kind == "AB")
-      area = &memory.outputs;
+      area = &memory.Outputs;
     else if (kind == "MB")
-      area = &memory.flags;
+      area = &memory.Flags;
     if (area == nullptr || !ParseNumber(target.substr(2), kMaxAreaSize - 1, offset)) {
       error = "expected EB<n>, AB<n>, MB<n> or DB<n>.DBB<n>: " + line;
       return false;

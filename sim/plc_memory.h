@@ -19,10 +19,10 @@ namespace plcsim {
 constexpr std::size_t kDefaultAreaSize = 1024;
 
 struct PlcMemory {
-  std::vector<std::uint8_t> inputs = std::vector<std::uint8_t>(kDefaultAreaSize);   // EB
-  std::vector<std::uint8_t> outputs = std::vector<std::uint8_t>(kDefaultAreaSize);  // AB
-  std::vector<std::uint8_t> flags = std::vector<std::uint8_t>(kDefaultAreaSize);    // MB
-  std::map<int, std::vector<std::uint8_t>> blocks;                                  // DB number -> bytes
+  std::vector<std::uint8_t> Inputs = std::vector<std::uint8_t>(kDefaultAreaSize);   // EB
+  std::vector<std::uint8_t> Outputs = std::vector<std::uint8_t>(kDefaultAreaSize);  // AB
+  std::vector<std::uint8_t> Flags = std::vector<std::uint8_t>(kDefaultAreaSize);    // MB
+  std::map<int, std::vector<std::uint8_t>> Blocks;                                  // DB number -> bytes
 };
 
 // Applies one line; false with `error` set when the line is not understood.

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") return Help();
     if (option == "--refuse-reads" || option == "--stop") {
-      (option == "--stop" ? behaviour.stopped : behaviour.refuseReads) = true;
+      (option == "--stop" ? behaviour.Stopped : behaviour.RefuseReads) = true;
       continue;
     }
     static const char* const kOptions[] = {"--address",     "--memory",         "--set", "--seconds", "--delay",
@@ -106,19 +106,19 @@ int main(int argc, char** argv) {
       char separator, tail;
       if (std::sscanf(value.c_str(), "%2x%c%2x%c", &high, &separator, &low, &tail) != 3)
         return Usage(("--accept-tsap needs a TSAP as HH.HH: " + value).c_str());
-      behaviour.onlyRemoteTsap = static_cast<int>(high << 8 | low);
+      behaviour.OnlyRemoteTsap = static_cast<int>(high << 8 | low);
     } else if (option == "--max-connections") {
       char* end = nullptr;
       const long n = std::strtol(value.c_str(), &end, 10);
       if (*end != '\0' || n <= 0 || n > 1024)
         return Usage(("--max-connections needs a number from 1 to 1024: " + value).c_str());
-      behaviour.maxConnections = static_cast<int>(n);
+      behaviour.MaxConnections = static_cast<int>(n);
     } else {  // --delay
       char* end = nullptr;
       const long delay = std::strtol(value.c_str(), &end, 10);
       if (*end != '\0' || value.empty() || delay < 0 || delay > 60000)
         return Usage(("--delay needs milliseconds from 0 to 60000: " + value).c_str());
-      behaviour.delayMilliseconds = static_cast<int>(delay);
+      behaviour.DelayMilliseconds = static_cast<int>(delay);
     }
   }
   std::signal(SIGINT, OnSignal);

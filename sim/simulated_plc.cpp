@@ -8,17 +8,17 @@ namespace plcsim {
 int SimulatedPlc::Start(const std::string& address) {
   Stop();
   server_ = Srv_Create();
-  Srv_RegisterArea(server_, srvAreaPE, 0, memory_.inputs.data(), static_cast<int>(memory_.inputs.size()));
-  Srv_RegisterArea(server_, srvAreaPA, 0, memory_.outputs.data(), static_cast<int>(memory_.outputs.size()));
-  Srv_RegisterArea(server_, srvAreaMK, 0, memory_.flags.data(), static_cast<int>(memory_.flags.size()));
-  for (auto& block : memory_.blocks) {
+  Srv_RegisterArea(server_, srvAreaPE, 0, memory_.Inputs.data(), static_cast<int>(memory_.Inputs.size()));
+  Srv_RegisterArea(server_, srvAreaPA, 0, memory_.Outputs.data(), static_cast<int>(memory_.Outputs.size()));
+  Srv_RegisterArea(server_, srvAreaMK, 0, memory_.Flags.data(), static_cast<int>(memory_.Flags.size()));
+  for (auto& block : memory_.Blocks) {
     Srv_RegisterArea(server_, srvAreaDB, static_cast<word>(block.first), block.second.data(),
                      static_cast<int>(block.second.size()));
   }
   connection_ = clock_ = read_ = other_ = 0;
   Srv_SetGateCallback(server_, &SimulatedPlc::Gate, this);
-  if (behaviour_.stopped) Srv_SetCpuStatus(server_, S7CpuStatusStop);
-  if (behaviour_.maxConnections > 0) Srv_SetParam(server_, p_i32_MaxClients, &behaviour_.maxConnections);
+  if (behaviour_.Stopped) Srv_SetCpuStatus(server_, S7CpuStatusStop);
+  if (behaviour_.MaxConnections > 0) Srv_SetParam(server_, p_i32_MaxClients, &behaviour_.MaxConnections);
   // Our Snap7 patch raises a read event with code evcPDUincoming for every
   // request before the server answers it.
   Srv_SetReadEventsCallback(server_, &SimulatedPlc::OnRequest, this);
@@ -54,28 +54,28 @@ void S7API SimulatedPlc::OnRequest(void* self, PSrvEvent event, int) {
 int S7API SimulatedPlc::Gate(void* self, int kind, int param1, int param2) {
   const Behaviour& behaviour = static_cast<SimulatedPlc*>(self)->behaviour_;
   constexpr int kConnect = 1, kRequest = 2;
-  if (kind == kConnect) return behaviour.onlyRemoteTsap >= 0 && param1 != behaviour.onlyRemoteTsap ? 1 : 0;
+  if (kind == kConnect) return behaviour.OnlyRemoteTsap >= 0 && param1 != behaviour.OnlyRemoteTsap ? 1 : 0;
   if (kind != kRequest) return 0;
   // Here, outside the server's locks, connections wait side by side.
-  if (behaviour.delayMilliseconds > 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.delayMilliseconds));
+  if (behaviour.DelayMilliseconds > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(behaviour.DelayMilliseconds));
   constexpr int kJob = 0x01, kRead = 0x04;
   constexpr int kFunctionNotAvailable = 0x8104;  // error class 0x81 (application), code 0x04
-  return behaviour.refuseReads && param1 == kJob && param2 == kRead ? kFunctionNotAvailable : 0;
+  return behaviour.RefuseReads && param1 == kJob && param2 == kRead ? kFunctionNotAvailable : 0;
 }
 
 SimulatedPlc::Served SimulatedPlc::served() const {
   Served s;
-  s.connection = connection_;
-  s.clock = clock_;
-  s.read = read_;
-  s.other = other_;
+  s.Connection = connection_;
+  s.Clock = clock_;
+  s.Read = read_;
+  s.Other = other_;
   return s;
 }
 
 std::string SimulatedPlc::ServedText(const Served& s) {
-  return std::to_string(s.total()) + " requests (connection " + std::to_string(s.connection) + ", clock " +
-         std::to_string(s.clock) + ", read " + std::to_string(s.read) + ", other " + std::to_string(s.other) + ")";
+  return std::to_string(s.total()) + " requests (connection " + std::to_string(s.Connection) + ", clock " +
+         std::to_string(s.Clock) + ", read " + std::to_string(s.Read) + ", other " + std::to_string(s.Other) + ")";
 }
 
 std::string SimulatedPlc::ErrorText(int code) {

@@ -15,11 +15,11 @@ class SimulatedPlc {
   // How the PLC behaves beyond serving its memory: a real CPU's pace and
   // refusals, so that clients can be tested against them.
   struct Behaviour {
-    int delayMilliseconds = 0;  // every answer waits this long, per connection, as a scan cycle
-    int onlyRemoteTsap = -1;    // accept only this TSAP (0x0102: PG, rack 0, slot 2); -1 any
-    bool refuseReads = false;   // PUT/GET access off: read jobs answered with error class 0x81, code 0x04
-    bool stopped = false;       // CPU status STOP
-    int maxConnections = 0;     // connections served at once; 0 no limit
+    int DelayMilliseconds = 0;  // every answer waits this long, per connection, as a scan cycle
+    int OnlyRemoteTsap = -1;    // accept only this TSAP (0x0102: PG, rack 0, slot 2); -1 any
+    bool RefuseReads = false;   // PUT/GET access off: read jobs answered with error class 0x81, code 0x04
+    bool Stopped = false;       // CPU status STOP
+    int MaxConnections = 0;     // connections served at once; 0 no limit
   };
 
   // The memory must outlive the server: Snap7 serves it in place.
@@ -38,11 +38,11 @@ class SimulatedPlc {
 
   // Requests served since Start, by kind.
   struct Served {
-    long connection = 0;  // PDU negotiations, one per connection
-    long clock = 0;       // clock reads
-    long read = 0;        // read requests, whatever their item count
-    long other = 0;
-    long total() const { return connection + clock + read + other; }
+    long Connection = 0;  // PDU negotiations, one per connection
+    long Clock = 0;       // clock reads
+    long Read = 0;        // read requests, whatever their item count
+    long Other = 0;
+    long total() const { return Connection + Clock + Read + Other; }
   };
   Served served() const;
   // "3 requests (connection 1, clock 1, read 1, other 0)"

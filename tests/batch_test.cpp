@@ -82,10 +82,10 @@ int Served(const std::string& simOutput, const std::string& kind) {
 }
 
 struct Outcome {
-  ProcessResult run;
-  std::vector<std::string> trace;
-  int reads = -1;
-  std::string simOutput;
+  ProcessResult Run;
+  std::vector<std::string> Trace;
+  int Reads = -1;
+  std::string SimOutput;
 };
 
 class BatchedReads : public Sensor {
@@ -97,15 +97,15 @@ class BatchedReads : public Sensor {
     BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress, "--memory", memory_ / "plc.mem"}, "ready");
     if (!sim.ready()) {
       sim.Stop(SIGTERM);
-      outcome.simOutput = sim.output();
+      outcome.SimOutput = sim.output();
       return outcome;
     }
     WriteFile(home_ / "Profiler.Prf", profile);
-    outcome.run = RunSensor(args);
-    outcome.trace = TraceTexts(Trace());
+    outcome.Run = RunSensor(args);
+    outcome.Trace = TraceTexts(Trace());
     sim.Stop(SIGTERM);
-    outcome.simOutput = sim.output();
-    outcome.reads = ReadRequests(outcome.simOutput);
+    outcome.SimOutput = sim.output();
+    outcome.Reads = ReadRequests(outcome.SimOutput);
     return outcome;
   }
 
@@ -123,12 +123,12 @@ std::string ExampleProfile() {
 TEST_F(BatchedReads, SameDocumentAndTraceAsOneRequestPerByte) {
   const std::string logo = "SPS-Local..: 02.00\r\nSPS-Remote.: 03.00\r\n";
   const struct {
-    const char* name;
-    const char* dialect;
-    std::string profile;
-    std::vector<std::string> args;
-    int exitStatus;
-    int maxBatchedReads;
+    const char* Name;
+    const char* Dialect;
+    std::string Profile;
+    std::vector<std::string> Args;
+    int ExitStatus;
+    int MaxBatchedReads;
   } cases[] = {
       {"example", "PrtgXml", ExampleProfile(), {"Profiler.Prf", "Slct=All"}, 0, 5},
       {"example, inputs only", "MessageStatistic", ExampleProfile(), {"Profiler.Prf", "Input,", "Slct=All"}, 0, 1},
@@ -149,21 +149,21 @@ TEST_F(BatchedReads, SameDocumentAndTraceAsOneRequestPerByte) {
        1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Install(c.dialect);
-    const Outcome batched = RunAgainstSim(c.profile, c.args);
-    if (batched.simOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << batched.simOutput;
-    ASSERT_GE(batched.reads, 0) << batched.simOutput;
-    const Outcome single = RunAgainstSim("SPS-Reads..: Single\r\n" + c.profile, c.args);
-    EXPECT_EQ(batched.run.exitStatus, c.exitStatus) << batched.run.err;
-    EXPECT_EQ(single.run.exitStatus, c.exitStatus) << single.run.err;
-    EXPECT_EQ(batched.run.out, single.run.out);
+    SCOPED_TRACE(c.Name);
+    Install(c.Dialect);
+    const Outcome batched = RunAgainstSim(c.Profile, c.Args);
+    if (batched.SimOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << batched.SimOutput;
+    ASSERT_GE(batched.Reads, 0) << batched.SimOutput;
+    const Outcome single = RunAgainstSim("SPS-Reads..: Single\r\n" + c.Profile, c.Args);
+    EXPECT_EQ(batched.Run.ExitStatus, c.ExitStatus) << batched.Run.Err;
+    EXPECT_EQ(single.Run.ExitStatus, c.ExitStatus) << single.Run.Err;
+    EXPECT_EQ(batched.Run.Out, single.Run.Out);
     // The traces differ only in the PDU asked for (and granted by plc-sim).
-    EXPECT_EQ(Without(batched.trace, "PDU "), Without(single.trace, "PDU "));
-    EXPECT_EQ(Without(batched.trace, "PDU Date/Time"), Replaced(single.trace, " = 480", " = 960"));
-    EXPECT_GT(batched.trace.size(), 5u);
-    EXPECT_LE(batched.reads, c.maxBatchedReads);
-    EXPECT_GE(single.reads, batched.reads);
+    EXPECT_EQ(Without(batched.Trace, "PDU "), Without(single.Trace, "PDU "));
+    EXPECT_EQ(Without(batched.Trace, "PDU Date/Time"), Replaced(single.Trace, " = 480", " = 960"));
+    EXPECT_GT(batched.Trace.size(), 5u);
+    EXPECT_LE(batched.Reads, c.MaxBatchedReads);
+    EXPECT_GE(single.Reads, batched.Reads);
   }
 }
 
@@ -172,32 +172,32 @@ TEST_F(BatchedReads, SameDocumentAndTraceAsOneRequestPerByte) {
 TEST_F(BatchedReads, PduAskedForAndClockReadOnlyWhereNeeded) {
   Install("ConText");
   const struct {
-    const char* name;
-    std::string mode;
-    std::vector<std::string> args;
-    int clockReads;
+    const char* Name;
+    std::string Mode;
+    std::vector<std::string> Args;
+    int ClockReads;
   } cases[] = {
       {"batched, untraced", "", {"Plant.Prf", "Slct=All"}, 0},
       {"batched, traced", "", {"Profiler.Prf", "Slct=All"}, 1},
       {"single, untraced", "SPS-Reads..: Single\r\n", {"Plant.Prf", "Slct=All"}, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     // Untraced runs read Plant.Prf, traced ones Profiler.Prf: the same profile.
-    const std::string profile = Profile(kSimAddress, c.mode + "* EB0: a\r\n");
+    const std::string profile = Profile(kSimAddress, c.Mode + "* EB0: a\r\n");
     WriteFile(home_ / "Plant.Prf", profile);
-    const Outcome outcome = RunAgainstSim(profile, c.args);
-    if (outcome.simOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << outcome.simOutput;
-    EXPECT_EQ(outcome.run.exitStatus, 0);
-    EXPECT_EQ(Served(outcome.simOutput, "clock"), c.clockReads) << outcome.simOutput;
-    EXPECT_EQ(Served(outcome.simOutput, "connection"), 1) << outcome.simOutput;
+    const Outcome outcome = RunAgainstSim(profile, c.Args);
+    if (outcome.SimOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << outcome.SimOutput;
+    EXPECT_EQ(outcome.Run.ExitStatus, 0);
+    EXPECT_EQ(Served(outcome.SimOutput, "clock"), c.ClockReads) << outcome.SimOutput;
+    EXPECT_EQ(Served(outcome.SimOutput, "connection"), 1) << outcome.SimOutput;
   }
   // The PDU each mode asks for, as the trace shows it.
   const Outcome batched = RunAgainstSim(Profile(kSimAddress, "* EB0: a\r\n"), {"Profiler.Prf", "Slct=All"});
   const Outcome single =
       RunAgainstSim(Profile(kSimAddress, "SPS-Reads..: Single\r\n* EB0: a\r\n"), {"Profiler.Prf", "Slct=All"});
-  EXPECT_EQ(std::count(batched.trace.begin(), batched.trace.end(), "PDU Requested = 960"), 1);
-  EXPECT_EQ(std::count(single.trace.begin(), single.trace.end(), "PDU Requested = 480"), 1);
+  EXPECT_EQ(std::count(batched.Trace.begin(), batched.Trace.end(), "PDU Requested = 960"), 1);
+  EXPECT_EQ(std::count(single.Trace.begin(), single.Trace.end(), "PDU Requested = 480"), 1);
 }
 
 // tervalunx-check lists the channels in the order and with the names of the
@@ -211,23 +211,23 @@ TEST_F(BatchedReads, CheckListsTheChannelsOfTheSensorsRun) {
   const std::string profile = Profile(kSimAddress, symbols);
   Install("ConText");
   const Outcome run = RunAgainstSim(profile, {"Profiler.Prf", "Slct=All"});
-  if (run.simOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << run.simOutput;
+  if (run.SimOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << run.SimOutput;
   std::vector<std::string> sensorNames;
-  for (const std::string& line : CrLfLines(run.run.out)) {
+  for (const std::string& line : CrLfLines(run.Run.Out)) {
     const std::size_t open = line.find(", <");
     if (line.rfind("ConText.", 0) == 0 && open != std::string::npos)
       sensorNames.push_back(line.substr(open + 3, line.size() - open - 3 - std::string(" (/xDec)>").size()));
   }
   const ProcessResult check = RunProcess({TERVALUNX_CHECK_BINARY, "Profiler.Prf", "Slct=All"}, [&] {
     ProcessOptions options;
-    options.cwd = home_.path();
+    options.Cwd = home_.path();
     return options;
   }());
-  EXPECT_EQ(check.exitStatus, 1) << check.out;  // the bit address is a warning
+  EXPECT_EQ(check.ExitStatus, 1) << check.Out;  // the bit address is a warning
   std::vector<std::string> checkNames;
   const std::regex channel(R"(^\s+\d+  [A-Z]B  DB \S+\s+byte \S+\s+(.*)$)");
   std::smatch m;
-  std::istringstream lines(check.out);
+  std::istringstream lines(check.Out);
   for (std::string line; std::getline(lines, line);) {
     if (std::regex_match(line, m, channel)) checkNames.push_back(m[1]);
   }

@@ -29,8 +29,8 @@ using Lines = std::vector<std::string>;
 TEST_F(Sensor, StartupErrorInEachDialect) {
   const std::string message = "Error 1006: Profile " + home_.path() + "\\Plant.Prf missing...";
   struct Case {
-    const char* dialect;
-    std::string out;
+    const char* Dialect;
+    std::string Out;
   } cases[] = {
       {"PrtgXml", PrtgErrorDocument(message)},
       {"", PrtgErrorDocument(message)},
@@ -38,37 +38,37 @@ TEST_F(Sensor, StartupErrorInEachDialect) {
       {"  ConText  ", message + "\r\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.dialect);
-    Install(c.dialect);
+    SCOPED_TRACE(c.Dialect);
+    Install(c.Dialect);
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.Out, c.Out);
+    EXPECT_EQ(r.Err, "");
   }
   // Without arguments the profile path ends in the backslash.
   Install("ConText");
-  EXPECT_EQ(RunSensor({}).out, "Error 1006: Profile " + home_.path() + "\\ missing...\r\n");
+  EXPECT_EQ(RunSensor({}).Out, "Error 1006: Profile " + home_.path() + "\\ missing...\r\n");
   // A folder of the profile's name is no profile.
   ASSERT_EQ(mkdir((home_ / "Dir.Prf").c_str(), 0755), 0);
-  EXPECT_EQ(RunSensor({"Dir.Prf"}).out, "Error 1006: Profile " + home_.path() + "\\Dir.Prf missing...\r\n");
+  EXPECT_EQ(RunSensor({"Dir.Prf"}).Out, "Error 1006: Profile " + home_.path() + "\\Dir.Prf missing...\r\n");
 }
 
 TEST_F(Sensor, PrtgSearchThroughTheDrives) {
   TempDir start;  // not an installation directory
   ProcessOptions in_start;
-  in_start.cwd = start.path();
-  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out,
+  in_start.Cwd = start.path();
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).Out,
             PrtgErrorDocument("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
 
   ASSERT_EQ(mkdir((drives_ / "c").c_str(), 0755), 0);
   for (const char* content : {"", "C:\\Old\r\nProgram Files\r\n", "D:\r\n\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(content));
     WriteFile(drives_ / "c/Prtg_Path.Txt", content);
-    EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out,
+    EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).Out,
               PrtgErrorDocument("Error 1003: Invalid Path within Prtg_Path.Txt found"));
   }
   WriteFile(drives_ / "c/Prtg_Path.Txt", "C:\\Old\r\nD:");
-  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).Out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
 
   // Candidates 5 and 6 exist (6 declares ConText, which the search ignores);
   // the first in order wins.
@@ -79,35 +79,35 @@ TEST_F(Sensor, PrtgSearchThroughTheDrives) {
             0);
   WriteFile(drives_.path() + "/d/" + fifth + "/Tervalunx.Dialect", "ConText\n");
   WriteFile(drives_.path() + "/d/" + sixth + "/Tervalunx.Dialect", "ConText\n");
-  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out,
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).Out,
             PrtgErrorDocument("Error 1006: Profile D:\\Program Files (x86)\\PRTG Network Monitor\\Custom "
                               "Sensors\\ExeXml\\Plant.Prf missing..."));
   // With the last line ending in "\" no second one is added; a profile there is read.
   WriteFile(drives_ / "c/Prtg_Path.Txt", "D:\\");
   WriteFile(drives_.path() + "/d/" + fifth + "/Plant.Prf", "SPS-Rack...: 0\r\n");
-  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).out, PrtgErrorDocument("Error 1007: Profile Parameters invalid..."));
+  EXPECT_EQ(RunSensor({"Plant.Prf"}, in_start).Out, PrtgErrorDocument("Error 1007: Profile Parameters invalid..."));
 }
 
 TEST_F(Sensor, UnreadableFilesEndTheRunWithStatusOne) {
   TempDir start;
   ProcessOptions in_start;
-  in_start.cwd = start.path();
+  in_start.Cwd = start.path();
   ASSERT_EQ(mkdir((drives_ / "c").c_str(), 0755), 0);
   // /proc/self/mem exists as a file and fails every read at offset 0, even for root.
   ASSERT_EQ(symlink("/proc/self/mem", (drives_ / "c/Prtg_Path.Txt").c_str()), 0);
   ProcessResult r = RunSensor({"Plant.Prf"}, in_start);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_NE(r.err.find("Prtg_Path.Txt"), std::string::npos) << r.err;
+  EXPECT_EQ(r.ExitStatus, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_NE(r.Err.find("Prtg_Path.Txt"), std::string::npos) << r.Err;
 
   Install("PrtgXml");
   ASSERT_EQ(symlink("/proc/self/mem", (home_ / "Plant.Prf").c_str()), 0);
   r = RunSensor({"Plant.Prf", "Profiler.Prf"});
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.ExitStatus, 1);
+  EXPECT_EQ(r.Out, "");
   EXPECT_EQ(Trace(), "");
-  EXPECT_NE(r.err.find("Plant.Prf"), std::string::npos) << r.err;
+  EXPECT_NE(r.Err.find("Plant.Prf"), std::string::npos) << r.Err;
 }
 
 // An address with zero-padded numbers is read as decimal: 127.0.0.010 is
@@ -115,15 +115,15 @@ TEST_F(Sensor, UnreadableFilesEndTheRunWithStatusOne) {
 // library would take otherwise (short, hexadecimal, octal) are invalid.
 TEST_F(Sensor, ZeroPaddedAddressReachesThePlcMeant) {
   plcsim::PlcMemory meant = fixture::Memory(), octal = fixture::Memory();
-  meant.flags[1] = 10;
-  octal.flags[1] = 8;
+  meant.Flags[1] = 10;
+  octal.Flags[1] = 8;
   plcsim::SimulatedPlc meantPlc(meant), octalPlc(octal);
   if (meantPlc.Start("127.0.0.10") != 0 || octalPlc.Start(kFaultyAddress) != 0)
     GTEST_SKIP() << "no S7 servers on 127.0.0.10 and " << kFaultyAddress;
   Install("ConText");
   const struct {
-    const char* address;
-    const char* out;
+    const char* Address;
+    const char* Out;
   } cases[] = {
       {"127.0.0.010", "ConText.MB1__Flag 10, <MB1: Flag (/xDec)>\r\n"},
       {"127.000.000.010  ", "ConText.MB1__Flag 10, <MB1: Flag (/xDec)>\r\n"},
@@ -138,25 +138,25 @@ TEST_F(Sensor, ZeroPaddedAddressReachesThePlcMeant) {
       {"255.255.255.255", "# Error: Unit Connection: SPS TCP : Invalid address\r\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.address);
-    WriteFile(home_ / "Plant.Prf", Profile(c.address, "* MB1: Flag\r\n"));
+    SCOPED_TRACE(c.Address);
+    WriteFile(home_ / "Plant.Prf", Profile(c.Address, "* MB1: Flag\r\n"));
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find("\r\n") + 2), c.out) << r.out;
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(0, r.Out.find("\r\n") + 2), c.Out) << r.Out;
   }
   // The check shows the address it will be used as.
   WriteFile(home_ / "Plant.Prf", Profile("127.0.0.010", "* MB1: Flag\r\n"));
   ProcessOptions options;
-  options.cwd = home_.path();
+  options.Cwd = home_.path();
   const ProcessResult check = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
-  EXPECT_NE(check.out.find("IP-Addr....: \"127.0.0.010\" = 127.0.0.10"), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("PLC 127.0.0.10 "), std::string::npos) << check.out;
+  EXPECT_NE(check.Out.find("IP-Addr....: \"127.0.0.010\" = 127.0.0.10"), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("PLC 127.0.0.10 "), std::string::npos) << check.Out;
   WriteFile(home_ / "Plant.Prf", Profile("000.000.000.000", "* MB1: Flag\r\n"));
   const ProcessResult any = RunProcess({TERVALUNX_CHECK_BINARY, "Plant.Prf", "Slct=All"}, options);
-  EXPECT_NE(any.out.find("IP-Addr \"000.000.000.000\" is no single device's address (0.x.x.x stands for this "
+  EXPECT_NE(any.Out.find("IP-Addr \"000.000.000.000\" is no single device's address (0.x.x.x stands for this "
                          "machine): write the PLC's own IPv4 address"),
             std::string::npos)
-      << any.out;
+      << any.Out;
 }
 
 // The standard-error line of a failure shows the profile's text whole, its
@@ -165,8 +165,8 @@ TEST_F(SensorWithPlc, FailureLineShowsControlBytes) {
   Install("PrtgXml");
   WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, std::string("* MB1") + '\0' + "\x1b: Pump\r\n"));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.err, "Tervalunx: byte offset of 'MB1\\x00\\x1B: Pump' '1\\x00\\x1B' is not a whole number\n");
+  EXPECT_EQ(r.ExitStatus, 1);
+  EXPECT_EQ(r.Err, "Tervalunx: byte offset of 'MB1\\x00\\x1B: Pump' '1\\x00\\x1B' is not a whole number\n");
 }
 
 // Whatever stands at the trace file's name but a regular file (a folder, a
@@ -178,7 +178,7 @@ TEST_F(Sensor, TraceFileThatCannotBeCreated) {
   const std::string target = elsewhere / "precious.txt";
   const std::string trace = home_ / "Profiler.Trc";
   const struct {
-    const char* name;
+    const char* Name;
     std::function<void()> plant;
   } cases[] = {
       {"a folder", [&] { ASSERT_EQ(mkdir(trace.c_str(), 0755), 0); }},
@@ -188,15 +188,15 @@ TEST_F(Sensor, TraceFileThatCannotBeCreated) {
       {"a FIFO", [&] { ASSERT_EQ(mkfifo(trace.c_str(), 0644), 0); }},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     WriteFile(target, "keep me\r\n");
     std::filesystem::remove_all(trace);
     c.plant();
     const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out, "* Trace-File failed...\r\n");
-    EXPECT_GE(r.seconds, 0.9);
-    EXPECT_LT(r.seconds, 1.9);  // no connection attempted (that would take 2 s more)
+    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.Out, "* Trace-File failed...\r\n");
+    EXPECT_GE(r.Seconds, 0.9);
+    EXPECT_LT(r.Seconds, 1.9);  // no connection attempted (that would take 2 s more)
     EXPECT_EQ(ReadFile(target), "keep me\r\n");
     EXPECT_FALSE(std::filesystem::exists(elsewhere / "new.txt"));
   }
@@ -215,11 +215,11 @@ TEST_F(Sensor, FilesThatNeverEnd) {
     ASSERT_EQ(truncate(path.c_str(), 1LL << 30), 0);
   };
   const struct {
-    const char* name;
-    std::string path;
+    const char* Name;
+    std::string Path;
     std::function<void(const std::string&)> plant;
-    bool installed;  // the start folder is the installation folder
-    const char* named;
+    bool Installed;  // the start folder is the installation folder
+    const char* Named;
   } cases[] = {
       {"FIFO profile", home_ / "Plant.Prf", fifo, true, "Plant.Prf"},
       {"/dev/zero profile", home_ / "Plant.Prf", zero, true, "Plant.Prf"},
@@ -230,37 +230,37 @@ TEST_F(Sensor, FilesThatNeverEnd) {
       {"1 GiB sparse profile", home_ / "Plant.Prf", sparse, true, "Plant.Prf holds more than 8388608 bytes (8 MiB)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     Install("PrtgXml");
     WriteFile(home_ / "Plant.Prf", Profile(kSilentAddress, kSymbols));
-    std::filesystem::remove(c.path);
-    c.plant(c.path);
+    std::filesystem::remove(c.Path);
+    c.plant(c.Path);
     ProcessOptions options;
-    options.timeoutSeconds = 10;
-    if (!c.installed) options.cwd = start.path();
+    options.TimeoutSeconds = 10;
+    if (!c.Installed) options.Cwd = start.path();
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"}, options);
-    EXPECT_EQ(r.exitStatus, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_LT(r.seconds, 1.0);
-    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
-    std::filesystem::remove(c.path);
+    EXPECT_EQ(r.ExitStatus, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_LT(r.Seconds, 1.0);
+    EXPECT_NE(r.Err.find(c.Named), std::string::npos) << r.Err;
+    std::filesystem::remove(c.Path);
   }
 }
 
 TEST_F(Sensor, BrokenStandardOutputAndFullTraceDisk) {
   Install("ConText");
   ProcessOptions closed;
-  closed.closeStdout = true;
+  closed.CloseStdout = true;
   ProcessResult r = RunSensor({"Missing.Prf"}, closed);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.ExitStatus, 1);
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
 
   // Traced with standard output closed: the trace file must not become
   // descriptor 1 and take the document.
   Install("PrtgXml");
   WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
   r = RunSensor({"Profiler.Prf", "Slct=All"}, closed);
-  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.ExitStatus, 1);
   const Lines trace = TraceTexts(ReadFile(home_ / "Profiler.Trc"));  // time-stamped lines only
   EXPECT_FALSE(trace.empty());
   EXPECT_EQ(std::count(trace.begin(), trace.end(), "<Prtg>"), 0);
@@ -268,29 +268,29 @@ TEST_F(Sensor, BrokenStandardOutputAndFullTraceDisk) {
   Install("ConText");
 
   ProcessOptions brokenPipe;
-  brokenPipe.stdoutToClosedPipe = true;
+  brokenPipe.StdoutToClosedPipe = true;
   r = RunSensor({"Missing.Prf"}, brokenPipe);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_NE(r.err.find("standard output"), std::string::npos) << r.err;
+  EXPECT_EQ(r.Signal, 0);
+  EXPECT_EQ(r.ExitStatus, 1);
+  EXPECT_NE(r.Err.find("standard output"), std::string::npos) << r.Err;
 
   // The trace disk fills after the first line: the second line's write fails.
   WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
   ProcessOptions fullDisk;
-  fullDisk.fileSizeLimit = 60;
+  fullDisk.FileSizeLimit = 60;
   r = RunSensor({"Profiler.Prf", "Slct=All"}, fullDisk);
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  EXPECT_LT(r.seconds, 1.5);
+  EXPECT_EQ(r.ExitStatus, 1);
+  EXPECT_NE(r.Err.find("File too large"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_LT(r.Seconds, 1.5);
 }
 
 TEST_F(SensorWithPlc, CompleteRunInEachDialect) {
   WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, "* MB12: Pump state\r\n* EB0: Limit switches\r\n"));
   struct Case {
-    const char* dialect;
-    Lines out;
+    const char* Dialect;
+    Lines Out;
   } cases[] = {
       {"PrtgXml",
        {"", "<Prtg>", "", "<Result><Channel>EB0: Limit switches</Channel>", "<Unit>Custom</Unit>",
@@ -308,12 +308,12 @@ TEST_F(SensorWithPlc, CompleteRunInEachDialect) {
         ""}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.dialect);
-    Install(c.dialect);
+    SCOPED_TRACE(c.Dialect);
+    Install(c.Dialect);
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(CrLfLines(r.out), c.out);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(CrLfLines(r.Out), c.Out);
+    EXPECT_EQ(r.Err, "");
   }
   EXPECT_FALSE(std::ifstream(home_ / "Profiler.Trc").good());
 }
@@ -323,7 +323,7 @@ TEST_F(SensorWithPlc, TracedRunLineByLine) {
   WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, kSymbols + "* EB10: Keys\r\n* DB5.DBB20: Level\r\n"));
   WriteFile(home_ / "Profiler.Trc", "an earlier run\r\n");
   const ProcessResult r = RunSensor({"Profiler.Prf", "", "Input,", "Slct=All", "# from the server"});
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.ExitStatus, 0);
   const Lines trace = TraceTexts(Trace());
   ASSERT_EQ(trace.size(), 14u) << Trace();
   EXPECT_EQ(Lines(trace.begin(), trace.begin() + 8),
@@ -345,7 +345,7 @@ TEST_F(SensorWithPlc, FailedReadBetweenTwoGoodOnes) {
   WriteFile(home_ / "Plant.Prf",
             Profile(kPlcAddress, "* DB5.DBB20: Level\r\n* DB12.DBB3: Pump\r\n* DB13.DBB1: Gone\r\n"));
   const ProcessResult r = RunSensor({"Plant.Prf", "DBase,", "Slct=DB"});
-  EXPECT_EQ(CrLfLines(r.out),
+  EXPECT_EQ(CrLfLines(r.Out),
             (Lines{"", "<Prtg>", "", "<Result><Channel>DB12.DBB3: Pump</Channel>", "<Unit>Custom</Unit>",
                    "<CustomUnit>/xDec</CustomUnit>", "<Value>7</Value></Result>", "<Error>1</Error>",
                    "<Text>DB-Read: SPS CPU : Item not available</Text>", "", "",
@@ -357,22 +357,22 @@ TEST_F(SensorWithPlc, EmptyTableAnd1007AndRackFailure) {
   Install("ConText");
   WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, kSymbols));
   ProcessResult r = RunSensor({"Plant.Prf", "Input,"});  // no Slct= word: nothing selected
-  EXPECT_EQ(CrLfLines(r.out), (Lines{"# (SPS) Boiler house: State-Values of Input,", ""}));
+  EXPECT_EQ(CrLfLines(r.Out), (Lines{"# (SPS) Boiler house: State-Values of Input,", ""}));
 
   WriteFile(home_ / "Profiler.Prf", "SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n" + kSymbols);
   r = RunSensor({"Profiler.Prf", "Slct=All"});
-  EXPECT_EQ(r.out, "Error 1007: Profile Parameters invalid...\r\n");
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.Out, "Error 1007: Profile Parameters invalid...\r\n");
+  EXPECT_EQ(r.ExitStatus, 0);
   EXPECT_EQ(Trace(), "");
 
   std::string profile = Profile(kPlcAddress, kSymbols);
   profile.replace(profile.find("SPS-Rack...: 0"), 14, "SPS-Rack...: 0 ");
   WriteFile(home_ / "Profiler.Prf", profile);
   r = RunSensor({"Profiler.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.ExitStatus, 1);
+  EXPECT_EQ(r.Out, "");
   EXPECT_EQ(Trace(), "");
-  EXPECT_NE(r.err.find("Rack"), std::string::npos) << r.err;
+  EXPECT_NE(r.Err.find("Rack"), std::string::npos) << r.Err;
 }
 
 TEST_F(SensorWithPlc, LogoMode) {
@@ -380,7 +380,7 @@ TEST_F(SensorWithPlc, LogoMode) {
   WriteFile(home_ / "Profiler.Prf",
             Profile(kPlcAddress, "* MB12: Pump state\r\n", "LOGO!") + "SPS-Local..: 02.00\r\nSPS-Remote.: 03.00\r\n");
   const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
-  EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>",
+  EXPECT_EQ(CrLfLines(r.Out), (Lines{"ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>",
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}));
   const Lines trace = TraceTexts(Trace());
   EXPECT_EQ(trace,
@@ -394,12 +394,12 @@ TEST_F(Sensor, FailedConnectionAfterOneRetry) {
   Install("PrtgXml");
   WriteFile(home_ / "Profiler.Prf", Profile(kSilentAddress, kSymbols));
   const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 0);
-  const Lines lines = CrLfLines(r.out);
-  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_EQ(r.ExitStatus, 0);
+  const Lines lines = CrLfLines(r.Out);
+  ASSERT_EQ(lines.size(), 8u) << r.Out;
   EXPECT_EQ(lines[3].rfind("<Text>Unit Connection: SPS ", 0), 0u) << lines[3];
-  EXPECT_GE(r.seconds, 1.9);
-  EXPECT_LT(r.seconds, 4.0);
+  EXPECT_GE(r.Seconds, 1.9);
+  EXPECT_LT(r.Seconds, 4.0);
   const Lines trace = TraceTexts(Trace());
   ASSERT_EQ(trace.size(), 8u);
   EXPECT_EQ(trace[5], "SPS Connection failed - Retry");
@@ -421,9 +421,9 @@ TEST_F(Sensor, RetryReachesAServerThatCameUpDuringThePause) {
   late.join();
   if (started != 0)
     GTEST_SKIP() << "no S7 server on " << kLateAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(started);
-  EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
+  EXPECT_EQ(CrLfLines(r.Out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}));
-  EXPECT_GE(r.seconds, 1.9);
+  EXPECT_GE(r.Seconds, 1.9);
 }
 
 TEST_F(Sensor, PlcSimServesAMemoryFileAndRefusesBadInput) {
@@ -435,14 +435,14 @@ TEST_F(Sensor, PlcSimServesAMemoryFileAndRefusesBadInput) {
   Install("ConText");
   WriteFile(home_ / "Plant.Prf", Profile(kSimAddress, "* DB5.DBB20: Level\r\n* AB3: Lamps\r\n"));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-  EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.AB3__Lamps 129, <AB3: Lamps (/xDec)>",
+  EXPECT_EQ(CrLfLines(r.Out), (Lines{"ConText.AB3__Lamps 129, <AB3: Lamps (/xDec)>",
                                      "ConText.DB5.DBB20__Level 42, <DB5.DBB20: Level (/xDec)>",
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}));
   EXPECT_EQ(sim.Stop(SIGTERM), 0);
 
   struct Bad {
-    std::vector<std::string> args;
-    const char* says;
+    std::vector<std::string> Args;
+    const char* Says;
   } bad[] = {
       {{"--set", "EB0 = 256"}, "value must be 0 to 255"},
       {{"--set", "XB0 = 1"}, "expected EB<n>"},
@@ -454,17 +454,17 @@ TEST_F(Sensor, PlcSimServesAMemoryFileAndRefusesBadInput) {
       {{"stray"}, "stray word stray"},
   };
   for (const auto& b : bad) {
-    SCOPED_TRACE(b.says);
+    SCOPED_TRACE(b.Says);
     std::vector<std::string> argv = {PLC_SIM_BINARY};
-    argv.insert(argv.end(), b.args.begin(), b.args.end());
+    argv.insert(argv.end(), b.Args.begin(), b.Args.end());
     const ProcessResult result = RunProcess(argv);
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_NE(result.err.find(b.says), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("usage: plc-sim"), std::string::npos) << result.err;
+    EXPECT_EQ(result.ExitStatus, 2);
+    EXPECT_NE(result.Err.find(b.Says), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("usage: plc-sim"), std::string::npos) << result.Err;
   }
   const ProcessResult help = RunProcess({PLC_SIM_BINARY, "--help"});
-  EXPECT_EQ(help.exitStatus, 0);
-  EXPECT_EQ(help.out.rfind("usage: plc-sim", 0), 0u) << help.out;
+  EXPECT_EQ(help.ExitStatus, 0);
+  EXPECT_EQ(help.Out.rfind("usage: plc-sim", 0), 0u) << help.Out;
 }
 
 TEST_F(Sensor, HelpAndVersionOnlyAsTheExactFirstArgument) {
@@ -472,17 +472,17 @@ TEST_F(Sensor, HelpAndVersionOnlyAsTheExactFirstArgument) {
   for (const char* word : {"--help", "-h", "/?"}) {
     SCOPED_TRACE(word);
     const ProcessResult r = RunSensor({word});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_EQ(r.out.rfind("usage: tervalunx PROFILE", 0), 0u) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_EQ(r.Out.rfind("usage: tervalunx PROFILE", 0), 0u) << r.Out;
+    EXPECT_EQ(r.Err, "");
   }
   const ProcessResult version = RunSensor({"--version"});
-  EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.out, "Tervalunx 3.2 (18.01.22)\n");
+  EXPECT_EQ(version.ExitStatus, 0);
+  EXPECT_EQ(version.Out, "Tervalunx 3.2 (18.01.22)\n");
   // Anywhere else, or in another case, they are words of a run as ever.
-  EXPECT_EQ(RunSensor({"Plant.Prf", "--help"}).out,
+  EXPECT_EQ(RunSensor({"Plant.Prf", "--help"}).Out,
             "Error 1006: Profile " + home_.path() + "\\Plant.Prf missing...\r\n");
-  EXPECT_EQ(RunSensor({"--HELP"}).out, "Error 1006: Profile " + home_.path() + "\\--HELP missing...\r\n");
+  EXPECT_EQ(RunSensor({"--HELP"}).Out, "Error 1006: Profile " + home_.path() + "\\--HELP missing...\r\n");
 }
 
 // Files saved by a Windows editor as "UTF-8 with BOM": the mark is skipped,
@@ -491,21 +491,21 @@ TEST_F(SensorWithPlc, ByteOrderMarkOfWindowsEditors) {
   const std::string bom = "\xEF\xBB\xBF";
   WriteFile(home_ / "Tervalunx.Dialect", bom + "ConText\r\n");
   const struct {
-    const char* name;
-    std::string profile;
+    const char* Name;
+    std::string Profile;
   } cases[] = {
       {"symbol line first", bom + "* MB12: Pump state\r\n" + Profile(kPlcAddress, "* EB0: Limit switches\r\n")},
       {"address line first", bom + Profile(kPlcAddress, "* MB12: Pump state\r\n* EB0: Limit switches\r\n")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(home_ / "Plant.Prf", c.profile);
+    SCOPED_TRACE(c.Name);
+    WriteFile(home_ / "Plant.Prf", c.Profile);
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0);
-    const Lines lines = CrLfLines(r.out);
-    ASSERT_EQ(lines.size(), 4u) << r.out;
-    EXPECT_EQ(lines[0].rfind("ConText.EB0_", 0), 0u) << r.out;
-    EXPECT_EQ(lines[1].rfind("ConText.MB12_", 0), 0u) << r.out;
+    EXPECT_EQ(r.ExitStatus, 0);
+    const Lines lines = CrLfLines(r.Out);
+    ASSERT_EQ(lines.size(), 4u) << r.Out;
+    EXPECT_EQ(lines[0].rfind("ConText.EB0_", 0), 0u) << r.Out;
+    EXPECT_EQ(lines[1].rfind("ConText.MB12_", 0), 0u) << r.Out;
   }
 }
 
@@ -513,7 +513,7 @@ TEST_F(SensorWithPlc, ByteOrderMarkOfWindowsEditors) {
 // instead of the profile's (which may then be left out).
 TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
   plcsim::PlcMemory local = fixture::Memory();
-  local.flags[12] = 77;
+  local.Flags[12] = 77;
   plcsim::SimulatedPlc localPlc(local);
   const bool localhost =
       localPlc.Start("127.0.0.1") == 0 && tervalunx::platform::ResolveIPv4("localhost", 1000) == "127.0.0.1";
@@ -521,9 +521,9 @@ TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
   const std::string keys = "SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n";
   const std::string symbol = "* MB12: Pump state\r\n";
   const struct {
-    const char* name;
-    std::string profile;
-    std::string host;   // the parameter word
+    const char* Name;
+    std::string Profile;
+    std::string Host;   // the parameter word
     std::string first;  // the first line of the document
   } cases[] = {
       {"over the profile's address", Profile(kSilentAddress, symbol), "Host=127.0.0.3",
@@ -542,15 +542,15 @@ TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
       {"neither the line nor the word", keys + symbol, "", "Error 1007: Profile Parameters invalid..."},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     if (c.first.empty()) continue;  // no server on 127.0.0.1, or no localhost in /etc/hosts
-    WriteFile(home_ / "Plant.Prf", c.profile);
+    WriteFile(home_ / "Plant.Prf", c.Profile);
     std::vector<std::string> args = {"Plant.Prf", "Slct=All"};
-    if (!c.host.empty()) args.push_back(c.host);
+    if (!c.Host.empty()) args.push_back(c.Host);
     const ProcessResult r = RunSensor(args);
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_LT(r.seconds, 5.0);
-    EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")).substr(0, c.first.size()), c.first) << r.out;
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+    EXPECT_LT(r.Seconds, 5.0);
+    EXPECT_EQ(r.Out.substr(0, r.Out.find("\r\n")).substr(0, c.first.size()), c.first) << r.Out;
   }
   // The trace says where the address came from; the check probes it.
   WriteFile(home_ / "Profiler.Prf", keys + symbol);
@@ -559,11 +559,11 @@ TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
   EXPECT_NE(std::find(trace.begin(), trace.end(), "SNS Address from the parameters: Host=127.0.0.3"), trace.end());
   EXPECT_NE(std::find(trace.begin(), trace.end(), "SPS Connected: 127.0.0.3 Rack=0, Slot=2"), trace.end());
   ProcessOptions options;
-  options.cwd = home_.path();
+  options.Cwd = home_.path();
   const ProcessResult check =
       RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Profiler.Prf", "Slct=All", "Host=127.0.0.3"}, options);
-  EXPECT_NE(check.out.find("Host=127.0.0.3 in the parameters: the run connects to 127.0.0.3"), std::string::npos)
-      << check.out;
-  EXPECT_NE(check.out.find("PLC 127.0.0.3 "), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("CPU status RUN"), std::string::npos) << check.out;
+  EXPECT_NE(check.Out.find("Host=127.0.0.3 in the parameters: the run connects to 127.0.0.3"), std::string::npos)
+      << check.Out;
+  EXPECT_NE(check.Out.find("PLC 127.0.0.3 "), std::string::npos) << check.Out;
+  EXPECT_NE(check.Out.find("CPU status RUN"), std::string::npos) << check.Out;
 }

@@ -33,9 +33,9 @@ class Check : public ::testing::Test {
   void TearDown() override { unsetenv("TERVALUNX_DRIVES"); }
   ProfileCheck Run(const std::vector<std::string>& arguments, const std::string& against = "") {
     CheckOptions options;
-    options.startDirectory = start_.path();
-    options.arguments = arguments;
-    options.againstProfile = against;
+    options.StartDirectory = start_.path();
+    options.Arguments = arguments;
+    options.AgainstProfile = against;
     return RunCheck(options);
   }
   TempDir start_, drives_;
@@ -48,12 +48,12 @@ TEST_F(Check, InstallationsAndProfilesAndWhatTheReportSays) {
   std::string utf16NoMark;
   for (char c : kKeys) utf16NoMark += std::string(1, c) + '\0';
   const struct {
-    const char* name;
-    std::string dialect;  // "" none in the start folder; ending in "!": saved as Tervalunx.Dialect.txt
-    std::string profile;  // "" none
-    std::vector<std::string> words;
-    int status;
-    std::vector<std::string> says;
+    const char* Name;
+    std::string Dialect;  // "" none in the start folder; ending in "!": saved as Tervalunx.Dialect.txt
+    std::string Profile;  // "" none
+    std::vector<std::string> Words;
+    int Status;
+    std::vector<std::string> Says;
   } cases[] = {
       {"clean",
        "ConText",
@@ -157,23 +157,23 @@ TEST_F(Check, InstallationsAndProfilesAndWhatTheReportSays) {
         "\"* MB10: f;Part2\""}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::filesystem::remove(start_ / "Tervalunx.Dialect");
     std::filesystem::remove(start_ / "Tervalunx.Dialect.txt");
     std::filesystem::remove(start_ / "Plant.Prf");
     // "Tervalunx.Dialect.txt" stands for the file Windows shows without its extension.
-    if (!c.dialect.empty() && c.dialect.back() == '!') {
-      WriteFile(start_ / "Tervalunx.Dialect.txt", c.dialect.substr(0, c.dialect.size() - 1) + "\r\n");
-    } else if (!c.dialect.empty()) {
-      WriteFile(start_ / "Tervalunx.Dialect", c.dialect + "\r\n");
+    if (!c.Dialect.empty() && c.Dialect.back() == '!') {
+      WriteFile(start_ / "Tervalunx.Dialect.txt", c.Dialect.substr(0, c.Dialect.size() - 1) + "\r\n");
+    } else if (!c.Dialect.empty()) {
+      WriteFile(start_ / "Tervalunx.Dialect", c.Dialect + "\r\n");
     }
-    if (!c.profile.empty()) WriteFile(start_ / "Plant.Prf", c.profile);
+    if (!c.Profile.empty()) WriteFile(start_ / "Plant.Prf", c.Profile);
     std::vector<std::string> arguments = {"Plant.Prf"};
-    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    arguments.insert(arguments.end(), c.Words.begin(), c.Words.end());
     const ProfileCheck check = Run(arguments);
-    EXPECT_EQ(check.status, c.status) << check.report;
-    for (const std::string& text : c.says)
-      EXPECT_NE(check.report.find(text), std::string::npos) << text << "\n" << check.report;
+    EXPECT_EQ(check.Status, c.Status) << check.Report;
+    for (const std::string& text : c.Says)
+      EXPECT_NE(check.Report.find(text), std::string::npos) << text << "\n" << check.Report;
   }
 }
 
@@ -187,12 +187,12 @@ TEST_F(Check, NearMissesAndTheLineThatMendsThem) {
   const std::vector<std::string> all = {"Slct=All"};
   const std::string typed = "SPS-Values.: Typed\r\n";
   const struct {
-    const char* name;
-    std::string profile;
-    std::vector<std::string> words;
-    std::vector<std::string> says;
-    std::string fixedProfile;
-    std::vector<std::string> fixedWords;
+    const char* Name;
+    std::string Profile;
+    std::vector<std::string> Words;
+    std::vector<std::string> Says;
+    std::string FixedProfile;
+    std::vector<std::string> FixedWords;
   } cases[] = {
       {"a tab after the key's colon",
        "IP-Addr....:\t10.0.0.1\r\n" + rack + slot + kGood,
@@ -366,23 +366,23 @@ TEST_F(Check, NearMissesAndTheLineThatMendsThem) {
        all},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(start_ / "Plant.Prf", c.profile);
+    SCOPED_TRACE(c.Name);
+    WriteFile(start_ / "Plant.Prf", c.Profile);
     std::vector<std::string> arguments = {"Plant.Prf"};
-    arguments.insert(arguments.end(), c.words.begin(), c.words.end());
+    arguments.insert(arguments.end(), c.Words.begin(), c.Words.end());
     ProfileCheck check = Run(arguments);
-    EXPECT_NE(check.status, 0) << check.report;
-    for (const std::string& text : c.says)
-      EXPECT_NE(check.report.find(text), std::string::npos) << text << "\n" << check.report;
-    WriteFile(start_ / "Plant.Prf", c.fixedProfile);
+    EXPECT_NE(check.Status, 0) << check.Report;
+    for (const std::string& text : c.Says)
+      EXPECT_NE(check.Report.find(text), std::string::npos) << text << "\n" << check.Report;
+    WriteFile(start_ / "Plant.Prf", c.FixedProfile);
     arguments = {"Plant.Prf"};
-    arguments.insert(arguments.end(), c.fixedWords.begin(), c.fixedWords.end());
+    arguments.insert(arguments.end(), c.FixedWords.begin(), c.FixedWords.end());
     check = Run(arguments);
-    EXPECT_EQ(check.status, 0) << check.report;
+    EXPECT_EQ(check.Status, 0) << check.Report;
     // Clean without a PLC says what it does not cover.
-    EXPECT_NE(check.report.find("Result: clean (the profile is read as intended; the PLC was not asked"),
+    EXPECT_NE(check.Report.find("Result: clean (the profile is read as intended; the PLC was not asked"),
               std::string::npos)
-        << check.report;
+        << check.Report;
   }
 }
 
@@ -393,25 +393,25 @@ TEST_F(Check, HomeFolderThroughThePathFile) {
   std::filesystem::create_directories(drives_ / "c");
   WriteFile(drives_ / "c/Prtg_Path.Txt", "C:\\Old\r\nD:\r\n");
   ProfileCheck check = Run({"Plant.Prf", "Slct=All"});
-  EXPECT_EQ(check.status, 2);
-  EXPECT_NE(check.report.find("looked in \"D:\\Programme (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml\""),
+  EXPECT_EQ(check.Status, 2);
+  EXPECT_NE(check.Report.find("looked in \"D:\\Programme (x86)\\PRTG Network Monitor\\Custom Sensors\\ExeXml\""),
             std::string::npos)
-      << check.report;
-  EXPECT_NE(check.report.find("\"Error 1004: Invalid Starting-Path -\""), std::string::npos) << check.report;
+      << check.Report;
+  EXPECT_NE(check.Report.find("\"Error 1004: Invalid Starting-Path -\""), std::string::npos) << check.Report;
 
   WriteFile(drives_ / "d/Custom Sensors/ExeXml/Tervalunx.Dialect", "ConText\r\n");
   WriteFile(drives_ / "d/Custom Sensors/ExeXml/Plant.Prf", kKeys + kGood);
   check = Run({"Plant.Prf", "Slct=All"});
-  EXPECT_EQ(check.status, 0) << check.report;
-  EXPECT_NE(check.report.find("home folder \"D:\\Custom Sensors\\ExeXml\""), std::string::npos) << check.report;
+  EXPECT_EQ(check.Status, 0) << check.Report;
+  EXPECT_NE(check.Report.find("home folder \"D:\\Custom Sensors\\ExeXml\""), std::string::npos) << check.Report;
 }
 
 TEST_F(Check, ProfileThatIsNoRegularFile) {
   WriteFile(start_ / "Tervalunx.Dialect", "PrtgXml\r\n");
   ASSERT_EQ(mkfifo((start_ / "Plant.Prf").c_str(), 0644), 0);
   const ProfileCheck check = Run({"Plant.Prf", "Slct=All"});
-  EXPECT_EQ(check.status, 2);
-  EXPECT_NE(check.report.find("not a regular file"), std::string::npos) << check.report;
+  EXPECT_EQ(check.Status, 2);
+  EXPECT_NE(check.Report.find("not a regular file"), std::string::npos) << check.Report;
 }
 
 TEST_F(Check, ChannelNamesAgainstAnEarlierProfile) {
@@ -419,12 +419,12 @@ TEST_F(Check, ChannelNamesAgainstAnEarlierProfile) {
   WriteFile(start_ / "Old.Prf", kKeys + "* MB0: Pump\r\n* MB1: Valve\r\n* MB2: Fan\r\n");
   WriteFile(start_ / "Plant.Prf", kKeys + "* MB0: Pump\r\n* MB1: Valve 1\r\n* MB3: Heater\r\n");
   const ProfileCheck check = Run({"Plant.Prf", "Slct=All"}, start_ / "Old.Prf");
-  EXPECT_EQ(check.status, 1) << check.report;
+  EXPECT_EQ(check.Status, 1) << check.Report;
   for (const char* text : {"renamed: \"MB1: Valve\" -> \"MB1: Valve 1\"", "gained: \"MB3: Heater\"",
                            "lost: \"MB2: Fan\"", "its history stays with the old name"}) {
-    EXPECT_NE(check.report.find(text), std::string::npos) << text << "\n" << check.report;
+    EXPECT_NE(check.Report.find(text), std::string::npos) << text << "\n" << check.Report;
   }
-  EXPECT_EQ(check.report.find("\"MB0: Pump\""), std::string::npos) << check.report;
+  EXPECT_EQ(check.Report.find("\"MB0: Pump\""), std::string::npos) << check.Report;
 }
 
 TEST(ProfileCheck, EveryExampleChecksClean) {
@@ -433,10 +433,10 @@ TEST(ProfileCheck, EveryExampleChecksClean) {
     if (entry.path().extension() != ".Prf") continue;
     SCOPED_TRACE(entry.path().string());
     CheckOptions options;
-    options.startDirectory = EXAMPLES_DIR;
-    options.arguments = {entry.path().filename().string(), "Slct=All"};
+    options.StartDirectory = EXAMPLES_DIR;
+    options.Arguments = {entry.path().filename().string(), "Slct=All"};
     const ProfileCheck check = RunCheck(options);
-    EXPECT_EQ(check.status, 0) << check.report;
+    EXPECT_EQ(check.Status, 0) << check.Report;
     ++checked;
   }
   EXPECT_GT(checked, 0);

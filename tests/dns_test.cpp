@@ -60,10 +60,10 @@ TEST(Dns, AnswersAndWhatIsNoAnswer) {
   std::string upperCase = Answer(name, 0x8180, 1, a);
   upperCase[13] = 'P';  // the question echoed as "Plc7": names compare without case
   const struct {
-    const char* what;
-    std::string packet;
-    DnsVerdict verdict;
-    const char* address;
+    const char* What;
+    std::string Packet;
+    DnsVerdict Verdict;
+    const char* Address;
   } cases[] = {
       {"an address", Answer(name, 0x8180, 1, a), DnsVerdict::Address, "127.0.0.3"},
       {"an alias, then the address", Answer(name, 0x8180, 2, cname + a), DnsVerdict::Address, "127.0.0.3"},
@@ -101,9 +101,9 @@ TEST(Dns, AnswersAndWhatIsNoAnswer) {
       {"nothing", "", DnsVerdict::NotOurs, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const DnsAnswer answer = ReadDnsAnswer(c.packet, kId, name);
-    EXPECT_EQ(answer.verdict, c.verdict);
-    EXPECT_EQ(answer.address, c.address);
+    SCOPED_TRACE(c.What);
+    const DnsAnswer answer = ReadDnsAnswer(c.Packet, kId, name);
+    EXPECT_EQ(answer.Verdict, c.Verdict);
+    EXPECT_EQ(answer.Address, c.Address);
   }
 }

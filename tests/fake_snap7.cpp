@@ -12,7 +12,7 @@ FakeSnap7& Fake() {
 
 int FakeSnap7::Count(const std::string& prefix) const {
   int n = 0;
-  for (const std::string& call : calls) n += call.compare(0, prefix.size(), prefix) == 0;
+  for (const std::string& call : Calls) n += call.compare(0, prefix.size(), prefix) == 0;
   return n;
 }
 
@@ -21,18 +21,18 @@ namespace {
 int NextConnect() {
   FakeSnap7& f = Fake();
   int code = 0;
-  if (!f.connectResults.empty()) {
-    code = f.connectResults.front();
-    f.connectResults.pop_front();
+  if (!f.ConnectResults.empty()) {
+    code = f.ConnectResults.front();
+    f.ConnectResults.pop_front();
   }
-  f.connected = code == 0;
+  f.Connected = code == 0;
   return code;
 }
 
 // The scripted code of the first byte in the range that has one, else the
 // bytes (0 past the end).
 int Answer(char area, int start, int size, const std::vector<unsigned char>& bytes, void* data) {
-  const std::map<int, int>& scripted = Fake().readResults[area];
+  const std::map<int, int>& scripted = Fake().ReadResults[area];
   for (auto at = scripted.lower_bound(start); at != scripted.end() && at->first < start + size; ++at) {
     if (at->second != 0) return at->second;
   }
@@ -43,7 +43,7 @@ int Answer(char area, int start, int size, const std::vector<unsigned char>& byt
 }
 
 const std::vector<unsigned char>& Memory(char area, int db) {
-  return area == 'D' ? Fake().blocks[db] : Fake().memory[area];
+  return area == 'D' ? Fake().Blocks[db] : Fake().Memory[area];
 }
 
 char AreaLetter(int s7Area) {
@@ -67,80 +67,80 @@ int Answered(int code) {
 
 int Read(char area, int start, int size, void* data) {
   FakeSnap7& f = Fake();
-  f.calls.push_back(std::string(1, area) + "BRead " + std::to_string(start) + " " + std::to_string(size));
-  return Answered(Answer(area, start, size, f.memory[area], data));
+  f.Calls.push_back(std::string(1, area) + "BRead " + std::to_string(start) + " " + std::to_string(size));
+  return Answered(Answer(area, start, size, f.Memory[area], data));
 }
 
 }  // namespace
 
 S7Object S7API Cli_Create() {
-  Fake().calls.push_back("Create");
+  Fake().Calls.push_back("Create");
   return 42;
 }
 
 void S7API Cli_Destroy(S7Object* client) {
-  Fake().calls.push_back("Destroy");
+  Fake().Calls.push_back("Destroy");
   *client = 0;
 }
 
 int S7API Cli_SetConnectionType(S7Object, word type) {
-  Fake().calls.push_back("SetConnectionType " + std::to_string(type));
+  Fake().Calls.push_back("SetConnectionType " + std::to_string(type));
   return 0;
 }
 
 int S7API Cli_ConnectTo(S7Object, const char* address, int rack, int slot) {
-  Fake().calls.push_back(std::string("ConnectTo ") + address + " " + std::to_string(rack) + " " + std::to_string(slot));
+  Fake().Calls.push_back(std::string("ConnectTo ") + address + " " + std::to_string(rack) + " " + std::to_string(slot));
   return NextConnect();
 }
 
 int S7API Cli_SetConnectionParams(S7Object, const char* address, word local, word remote) {
-  Fake().calls.push_back(std::string("SetConnectionParams ") + address + " " + std::to_string(local) + " " +
+  Fake().Calls.push_back(std::string("SetConnectionParams ") + address + " " + std::to_string(local) + " " +
                          std::to_string(remote));
   return 0;
 }
 
 int S7API Cli_Connect(S7Object) {
-  Fake().calls.push_back("Connect");
+  Fake().Calls.push_back("Connect");
   return NextConnect();
 }
 
 int S7API Cli_GetConnected(S7Object, int* connected) {
   FakeSnap7& f = Fake();
-  f.calls.push_back("GetConnected");
-  if (!f.connectedFlags.empty()) {
-    *connected = f.connectedFlags.front();
-    f.connectedFlags.pop_front();
+  f.Calls.push_back("GetConnected");
+  if (!f.ConnectedFlags.empty()) {
+    *connected = f.ConnectedFlags.front();
+    f.ConnectedFlags.pop_front();
   } else {
-    *connected = f.connected;
+    *connected = f.Connected;
   }
   return 0;
 }
 
 int S7API Cli_GetPduLength(S7Object, int* requested, int* negotiated) {
-  Fake().calls.push_back("GetPduLength");
-  *requested = Fake().requestedPdu;
+  Fake().Calls.push_back("GetPduLength");
+  *requested = Fake().RequestedPdu;
   *negotiated = Fake().negotiatedPdu;
   return 0;
 }
 
 int S7API Cli_GetPlcDateTime(S7Object, tm* record) {
   FakeSnap7& f = Fake();
-  f.calls.push_back("GetPlcDateTime");
+  f.Calls.push_back("GetPlcDateTime");
   if (f.onClock) f.onClock();
-  if (f.clockThrows) throw std::runtime_error("fault inside the client library");
-  if (f.clockResult == 0) *record = f.clock;
-  return f.clockResult;
+  if (f.ClockThrows) throw std::runtime_error("fault inside the client library");
+  if (f.ClockResult == 0) *record = f.Clock;
+  return f.ClockResult;
 }
 
 int S7API Cli_Disconnect(S7Object) {
-  Fake().calls.push_back("Disconnect");
-  Fake().connected = false;
+  Fake().Calls.push_back("Disconnect");
+  Fake().Connected = false;
   return 0;
 }
 
 int S7API Cli_ErrorText(int code, char* text, int length) {
-  auto found = Fake().errorTexts.find(code);
-  if (found == Fake().errorTexts.end()) return 1;
+  auto found = Fake().ErrorTexts.find(code);
+  if (found == Fake().ErrorTexts.end()) return 1;
   std::strncpy(text, found->second.c_str(), static_cast<std::size_t>(length));
   return 0;
 }
@@ -157,21 +157,21 @@ int S7API Cli_MBRead(S7Object, int start, int size, void* data) {
 
 int S7API Cli_DBRead(S7Object, int db, int start, int size, void* data) {
   FakeSnap7& f = Fake();
-  f.calls.push_back("DBRead " + std::to_string(db) + " " + std::to_string(start) + " " + std::to_string(size));
-  return Answer('D', start, size, f.blocks[db], data);
+  f.Calls.push_back("DBRead " + std::to_string(db) + " " + std::to_string(start) + " " + std::to_string(size));
+  return Answer('D', start, size, f.Blocks[db], data);
 }
 
 int S7API Cli_ReadArea(S7Object, int s7Area, int db, int start, int amount, int, void* data) {
   const char area = AreaLetter(s7Area);
-  Fake().calls.push_back("ReadArea " + std::string(1, area) + " " + (area == 'D' ? std::to_string(db) + " " : "") +
+  Fake().Calls.push_back("ReadArea " + std::string(1, area) + " " + (area == 'D' ? std::to_string(db) + " " : "") +
                          std::to_string(start) + " " + std::to_string(amount));
   return Answered(Answer(area, start, amount, Memory(area, db), data));
 }
 
 int S7API Cli_ReadMultiVars(S7Object, PS7DataItem items, int count) {
   FakeSnap7& f = Fake();
-  f.calls.push_back("ReadMultiVars " + std::to_string(count));
-  if (f.multiVarsResult != 0) return f.multiVarsResult;
+  f.Calls.push_back("ReadMultiVars " + std::to_string(count));
+  if (f.MultiVarsResult != 0) return f.MultiVarsResult;
   for (int i = 0; i < count; ++i) {
     TS7DataItem& item = items[i];
     const char area = AreaLetter(item.Area);
@@ -183,7 +183,7 @@ int S7API Cli_ReadMultiVars(S7Object, PS7DataItem items, int count) {
 }
 
 int S7API Cli_SetParam(S7Object, int number, void* value) {
-  Fake().params[number] = *static_cast<int*>(value);
+  Fake().Params[number] = *static_cast<int*>(value);
   return 0;
 }
 

@@ -52,11 +52,11 @@ TEST_F(Sensor, ListenerThatNeverAnswers) {
   WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, kSymbols));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
   // Two attempts, each waiting out the library's 3 s receive timeout, and the 2 s pause.
-  EXPECT_GT(r.seconds, 7.0);
-  EXPECT_LT(r.seconds, 10.0);
-  EXPECT_EQ(r.exitStatus, 0);
-  const Lines lines = CrLfLines(r.out);
-  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_GT(r.Seconds, 7.0);
+  EXPECT_LT(r.Seconds, 10.0);
+  EXPECT_EQ(r.ExitStatus, 0);
+  const Lines lines = CrLfLines(r.Out);
+  ASSERT_EQ(lines.size(), 8u) << r.Out;
   EXPECT_EQ(lines[3].rfind("<Text>Unit Connection: SPS ", 0), 0u) << lines[3];
   EXPECT_EQ(lines[6], "</Prtg>");
 }
@@ -65,12 +65,12 @@ TEST_F(BrokenLink, PlcStopsAnsweringAfterTheFirstRead) {
   FaultyLink link(kFaultyAddress, kPlcAddress, kRequestsBeforeTheFault, FaultyLink::Fault::Silence);
   ASSERT_TRUE(link.listening()) << link.error();
   const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.ExitStatus, 0);
   // One receive timeout (3 s), not one per channel (150 s).
-  EXPECT_GT(r.seconds, 2.5);
-  EXPECT_LT(r.seconds, 5.0);
-  const Lines lines = CrLfLines(r.out);
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.out;
+  EXPECT_GT(r.Seconds, 2.5);
+  EXPECT_LT(r.Seconds, 5.0);
+  const Lines lines = CrLfLines(r.Out);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.Out;
   EXPECT_EQ(lines[0], "ConText.MB0__Flag 0, <MB0: Flag (/xDec)>");
   EXPECT_EQ(lines[1], "# Error: MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out");
   EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS "), kChannels - 1);
@@ -88,11 +88,11 @@ TEST_F(BrokenLink, PlcGoesAwayInTheMiddleOfTheWalk) {
   FaultyLink link(kFaultyAddress, kPlcAddress, kRequestsBeforeTheFault, FaultyLink::Fault::Close);
   ASSERT_TRUE(link.listening()) << link.error();
   const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.ExitStatus, 0);
   // The wait for an answer sees the peer close at once: no receive timeout.
-  EXPECT_LT(r.seconds, 1.5);
-  const Lines lines = CrLfLines(r.out);
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.out;
+  EXPECT_LT(r.Seconds, 1.5);
+  const Lines lines = CrLfLines(r.Out);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.Out;
   EXPECT_EQ(lines[0], "ConText.MB0__Flag 0, <MB0: Flag (/xDec)>");
   EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS "), kChannels - 1);
   EXPECT_EQ(Count(lines, "# Error: MB-Read: SPS CLI : not read, the link to the PLC was lost at an earlier request"),
@@ -114,16 +114,16 @@ TEST_F(SensorWithPlc, BudgetSpentDuringTheReadAhead) {
   FaultyLink link(kFaultyAddress, kPlcAddress, 1, FaultyLink::Fault::SlowAnswers);
   ASSERT_TRUE(link.listening()) << link.error();
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_LT(r.seconds, 20.0);
-  const Lines lines = CrLfLines(r.out);
-  EXPECT_EQ(Count(lines, "# Error: Time budget: PLC calls took more than 10 s"), 1) << r.out;
-  EXPECT_EQ(Count(lines, "ConText.") + Count(lines, "# Error: ") - 1, channels) << r.out;
-  EXPECT_GT(Count(lines, "ConText."), 0) << r.out;
+  EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+  EXPECT_LT(r.Seconds, 20.0);
+  const Lines lines = CrLfLines(r.Out);
+  EXPECT_EQ(Count(lines, "# Error: Time budget: PLC calls took more than 10 s"), 1) << r.Out;
+  EXPECT_EQ(Count(lines, "ConText.") + Count(lines, "# Error: ") - 1, channels) << r.Out;
+  EXPECT_GT(Count(lines, "ConText."), 0) << r.Out;
   EXPECT_GT(Count(lines, "# Error: AB-Read: SPS CLI : not read, the time for PLC calls was used up") +
                 Count(lines, "# Error: MB-Read: SPS CLI : not read, the time for PLC calls was used up"),
             0)
-      << r.out;
+      << r.Out;
 }
 
 // Batched, the 50 flags travel in one request: when it meets a broken link,
@@ -132,9 +132,9 @@ TEST_F(SensorWithPlc, BrokenLinkUnderABatch) {
   Install("ConText");
   WriteFile(home_ / "Profiler.Prf", Profile(kFaultyAddress, FlagSymbols(kChannels)));
   const struct {
-    FaultyLink::Fault fault;
-    double atLeast, atMost;
-    const char* error;
+    FaultyLink::Fault Injected;
+    double AtLeast, AtMost;
+    const char* Error;
   } cases[] = {
       {FaultyLink::Fault::Silence, 2.5, 5.0,
        "# Error: MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out"},
@@ -142,17 +142,17 @@ TEST_F(SensorWithPlc, BrokenLinkUnderABatch) {
        "# Error: MB-Read: SPS ISO : An error occurred during recv TCP : Connection reset by peer"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.error);
+    SCOPED_TRACE(c.Error);
     // Connection request, PDU negotiation and clock pass; the batch does not.
-    FaultyLink link(kFaultyAddress, kPlcAddress, 3, c.fault);
+    FaultyLink link(kFaultyAddress, kPlcAddress, 3, c.Injected);
     ASSERT_TRUE(link.listening()) << link.error();
     const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0);
-    EXPECT_GE(r.seconds, c.atLeast);
-    EXPECT_LT(r.seconds, c.atMost);
-    const Lines lines = CrLfLines(r.out);
-    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.out;
-    EXPECT_EQ(Count(lines, c.error), kChannels) << r.out;
+    EXPECT_EQ(r.ExitStatus, 0);
+    EXPECT_GE(r.Seconds, c.AtLeast);
+    EXPECT_LT(r.Seconds, c.AtMost);
+    const Lines lines = CrLfLines(r.Out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kChannels + 1)) << r.Out;
+    EXPECT_EQ(Count(lines, c.Error), kChannels) << r.Out;
     const Lines trace = TraceTexts(Trace());
     EXPECT_EQ(Count(trace, "Get MB: Start="), kChannels);
     EXPECT_EQ(trace.back(), "SPS Ending Connection...");
@@ -168,10 +168,10 @@ TEST_F(SensorWithPlc, HostileProfiles) {
   // The allowance is memory above a run on a tiny profile: at most 1001
   // characters of a line are held, and the 21 MB file is never held whole.
   struct Case {
-    const char* name;
-    std::string body;
-    std::size_t channels;
-    long allowanceKiB;
+    const char* Name;
+    std::string Body;
+    std::size_t Channels;
+    long AllowanceKiB;
   } cases[] = {
       {"ends inside a CR LF pair", "* EB0: last\r", 1, 0},
       {"a 6 MB line", "* EB0: " + std::string(6 << 20, 'x') + "\r\n* EB10: after\r\n", 2, 1024},
@@ -181,19 +181,19 @@ TEST_F(SensorWithPlc, HostileProfiles) {
   };
   long baselineKiB = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    WriteFile(home_ / "Plant.Prf", keys + c.body);
+    SCOPED_TRACE(c.Name);
+    WriteFile(home_ / "Plant.Prf", keys + c.Body);
     // The fixture server's flag area is 1024 bytes, so MB1024 is reported as an error.
     ProcessOptions measured;
-    measured.measurePeak = true;
+    measured.MeasurePeak = true;
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"}, measured);
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    ASSERT_GT(r.peakKiB, 0) << "no peak from /usr/bin/time";
-    const Lines lines = CrLfLines(r.out);
-    EXPECT_EQ(static_cast<std::size_t>(Count(lines, "ConText.") + Count(lines, "# Error: ")), c.channels);
-    if (baselineKiB == 0) baselineKiB = r.peakKiB;
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+    ASSERT_GT(r.PeakKiB, 0) << "no peak from /usr/bin/time";
+    const Lines lines = CrLfLines(r.Out);
+    EXPECT_EQ(static_cast<std::size_t>(Count(lines, "ConText.") + Count(lines, "# Error: ")), c.Channels);
+    if (baselineKiB == 0) baselineKiB = r.PeakKiB;
 #ifndef __SANITIZE_ADDRESS__  // ASan's quarantine keeps freed memory: the bound holds for the plain build
-    EXPECT_LT(r.peakKiB, baselineKiB + c.allowanceKiB + 2048) << "peak memory, baseline " << baselineKiB << " KiB";
+    EXPECT_LT(r.PeakKiB, baselineKiB + c.AllowanceKiB + 2048) << "peak memory, baseline " << baselineKiB << " KiB";
 #endif
   }
 }
@@ -202,26 +202,26 @@ TEST_F(SensorWithPlc, HostileProfiles) {
 // held whole.
 TEST_F(Sensor, HugeDialectAndPathLinesCostNoMemory) {
   ProcessOptions measured;
-  measured.measurePeak = true;
+  measured.MeasurePeak = true;
   Install("ConText");
   const ProcessResult baseline = RunSensor({"Missing.Prf"}, measured);
-  ASSERT_GT(baseline.peakKiB, 0) << "no peak from /usr/bin/time";
+  ASSERT_GT(baseline.PeakKiB, 0) << "no peak from /usr/bin/time";
   const std::string huge(20 << 20, 'x');
   WriteFile(home_ / "Tervalunx.Dialect", huge + "ConText\r\nPrtgXml\r\n");
   ProcessResult r = RunSensor({"Missing.Prf"}, measured);
-  EXPECT_EQ(r.out, PrtgErrorDocument("Error 1006: Profile " + home_.path() + "\\Missing.Prf missing..."));
+  EXPECT_EQ(r.Out, PrtgErrorDocument("Error 1006: Profile " + home_.path() + "\\Missing.Prf missing..."));
 #ifndef __SANITIZE_ADDRESS__
-  EXPECT_LT(r.peakKiB, baseline.peakKiB + 2048);
+  EXPECT_LT(r.PeakKiB, baseline.PeakKiB + 2048);
 #endif
   // Not an installation directory: the home is searched through C:\Prtg_Path.Txt.
   TempDir elsewhere;
   std::filesystem::create_directories(drives_.path() + "/c");
   WriteFile(drives_ / "c/Prtg_Path.Txt", huge + "\r\nC:\\" + huge + "\r\n");
-  measured.cwd = elsewhere.path();
+  measured.Cwd = elsewhere.path();
   r = RunSensor({"Missing.Prf"}, measured);
-  EXPECT_EQ(r.out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
+  EXPECT_EQ(r.Out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
 #ifndef __SANITIZE_ADDRESS__
-  EXPECT_LT(r.peakKiB, baseline.peakKiB + 2048);
+  EXPECT_LT(r.PeakKiB, baseline.PeakKiB + 2048);
 #endif
 }
 
@@ -232,12 +232,12 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
   Install("PrtgXml");
   using Fault = FaultyLink::Fault;
   const struct {
-    const char* name;
-    Fault fault;
-    int passed;  // answers passed unchanged (an untraced batched run reads no clock)
-    bool single;
-    double atMost;  // seconds
-    const char* says;
+    const char* Name;
+    Fault Injected;
+    int Passed;  // answers passed unchanged (an untraced batched run reads no clock)
+    bool Single;
+    double AtMost;  // seconds
+    const char* Says;
   } cases[] = {
       {"read item claims 65535 bytes", Fault::DataLengthOverflow, 2, false, 3.0,
        "MB-Read: SPS CLI : invalid CPU answer"},
@@ -260,19 +260,19 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
       {"worst case: silent first attempt, slow second, slow reads", Fault::WorstCase, 0, true, 20.0, "Time budget: "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     WriteFile(home_ / "Plant.Prf",
-              Profile(kFaultyAddress, std::string(c.single ? "SPS-Reads..: Single\r\n" : "") + FlagSymbols(20)));
-    FaultyLink link(kFaultyAddress, kPlcAddress, c.passed, c.fault);
+              Profile(kFaultyAddress, std::string(c.Single ? "SPS-Reads..: Single\r\n" : "") + FlagSymbols(20)));
+    FaultyLink link(kFaultyAddress, kPlcAddress, c.Passed, c.Injected);
     ASSERT_TRUE(link.listening()) << link.error();
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_LT(r.seconds, c.atMost);
-    std::printf("%s: %.1f s\n", c.name, r.seconds);  // the figures the README quotes
-    EXPECT_EQ(r.out.rfind("\r\n</Prtg>\r\n\r\n"), r.out.size() - 13) << r.out;
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_LT(r.Seconds, c.AtMost);
+    std::printf("%s: %.1f s\n", c.Name, r.Seconds);  // the figures the README quotes
+    EXPECT_EQ(r.Out.rfind("\r\n</Prtg>\r\n\r\n"), r.Out.size() - 13) << r.Out;
+    EXPECT_NE(r.Out.find(c.Says), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err, "");
   }
 }
 
@@ -283,7 +283,7 @@ TEST_F(SensorWithPlc, HostileOrSlowPlc) {
 TEST_F(SensorWithPlc, RepeatedAndFragmentedAnswersGiveTheDirectValues) {
   Install("ConText");
   for (int i = 0; i < kChannels; ++i)
-    memory_.flags[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 5 + 1);
+    memory_.Flags[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i * 5 + 1);
   const std::string symbols = FlagSymbols(kChannels) + "* DB99.DBB0: Missing block\r\n* MB2000: Past the end\r\n";
   using Fault = FaultyLink::Fault;
   for (const Fault fault : {Fault::TwiceEach, Fault::OneByteFragments}) {
@@ -293,14 +293,14 @@ TEST_F(SensorWithPlc, RepeatedAndFragmentedAnswersGiveTheDirectValues) {
       const std::string mode = single ? "SPS-Reads..: Single\r\n" : "";
       WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, mode + symbols));
       const ProcessResult direct = RunSensor({"Plant.Prf", "Slct=All"});
-      ASSERT_EQ(Count(CrLfLines(direct.out), "ConText.MB"), kChannels) << direct.out;
+      ASSERT_EQ(Count(CrLfLines(direct.Out), "ConText.MB"), kChannels) << direct.Out;
       FaultyLink link(kFaultyAddress, kPlcAddress, 0, fault);
       ASSERT_TRUE(link.listening()) << link.error();
       WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, mode + symbols));
       const ProcessResult relayed = RunSensor({"Plant.Prf", "Slct=All"});
-      EXPECT_EQ(relayed.exitStatus, 0) << relayed.err;
-      EXPECT_EQ(relayed.out, direct.out);
-      EXPECT_LT(relayed.seconds, 2.0);  // a stale answer costs no timeout
+      EXPECT_EQ(relayed.ExitStatus, 0) << relayed.Err;
+      EXPECT_EQ(relayed.Out, direct.Out);
+      EXPECT_LT(relayed.Seconds, 2.0);  // a stale answer costs no timeout
     }
   }
 }
@@ -333,7 +333,7 @@ TEST_F(SensorWithPlc, InconsistentAnswersGiveNoWrongValue) {
   std::string symbols;
   constexpr int kFlags = 12;
   for (int i = 0; i < kFlags; ++i) {
-    memory_.flags[static_cast<std::size_t>(i * 20)] = static_cast<unsigned char>(i * 7 + 3);
+    memory_.Flags[static_cast<std::size_t>(i * 20)] = static_cast<unsigned char>(i * 7 + 3);
     symbols += "* MB" + std::to_string(i * 20) + ": Flag\r\n";
   }
   symbols += "* DB99.DBB0: Missing block\r\n* DB5.DBB20: Level\r\n";
@@ -341,9 +341,9 @@ TEST_F(SensorWithPlc, InconsistentAnswersGiveNoWrongValue) {
   using Fault = FaultyLink::Fault;
   enum class Expect { Some, None, AllAsDirect };
   const struct {
-    const char* name;
-    Fault fault;
-    Expect values;
+    const char* Name;
+    Fault Injected;
+    Expect Values;
   } cases[] = {
       {"first item code 0x00", Fault::FirstItemCodeZero, Expect::Some},
       {"every item code 0x00", Fault::AllItemCodesZero, Expect::None},
@@ -355,38 +355,38 @@ TEST_F(SensorWithPlc, InconsistentAnswersGiveNoWrongValue) {
     WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, mode + symbols));
     int directErrors = 0;
     const std::map<std::string, std::string> direct =
-        ConTextValues(RunSensor({"Plant.Prf", "Slct=All"}).out, directErrors);
+        ConTextValues(RunSensor({"Plant.Prf", "Slct=All"}).Out, directErrors);
     ASSERT_EQ(direct.size(), static_cast<std::size_t>(kChannels - 1));
     ASSERT_EQ(directErrors, 1);
     WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, mode + symbols));
     for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (single ? ", single reads" : ", batched"));
-      FaultyLink link(kFaultyAddress, kPlcAddress, 0, c.fault);
+      SCOPED_TRACE(std::string(c.Name) + (single ? ", single reads" : ", batched"));
+      FaultyLink link(kFaultyAddress, kPlcAddress, 0, c.Injected);
       ASSERT_TRUE(link.listening()) << link.error();
       const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-      EXPECT_EQ(r.exitStatus, 0) << r.err;
-      EXPECT_EQ(r.err, "");
-      EXPECT_LT(r.seconds, 20.0);
+      EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+      EXPECT_EQ(r.Err, "");
+      EXPECT_LT(r.Seconds, 20.0);
       int errors = 0;
-      const std::map<std::string, std::string> relayed = ConTextValues(r.out, errors);
-      EXPECT_EQ(static_cast<int>(relayed.size()) + errors, kChannels) << r.out;
+      const std::map<std::string, std::string> relayed = ConTextValues(r.Out, errors);
+      EXPECT_EQ(static_cast<int>(relayed.size()) + errors, kChannels) << r.Out;
       for (const auto& [name, value] : relayed) {
         ASSERT_EQ(direct.count(name), 1u) << name;
         EXPECT_EQ(value, direct.at(name)) << name;
       }
       // Multi-item faults leave single reads untouched.
-      const bool multiOnly = c.fault == Fault::ErrorItemWithData || c.fault == Fault::OddItemsUnfilled;
-      if (c.values == Expect::None) {
-        EXPECT_TRUE(relayed.empty()) << r.out;
+      const bool multiOnly = c.Injected == Fault::ErrorItemWithData || c.Injected == Fault::OddItemsUnfilled;
+      if (c.Values == Expect::None) {
+        EXPECT_TRUE(relayed.empty()) << r.Out;
       }
-      if (c.values == Expect::Some) {
-        EXPECT_GT(errors, directErrors) << r.out;
+      if (c.Values == Expect::Some) {
+        EXPECT_GT(errors, directErrors) << r.Out;
       }
-      if (c.values == Expect::AllAsDirect || (single && multiOnly)) {
-        EXPECT_EQ(relayed, direct) << r.out;
+      if (c.Values == Expect::AllAsDirect || (single && multiOnly)) {
+        EXPECT_EQ(relayed, direct) << r.Out;
       }
-      if (c.values != Expect::AllAsDirect) {
-        EXPECT_NE(r.out.find("MB-Read: SPS CLI : invalid CPU answer"), std::string::npos) << r.out;
+      if (c.Values != Expect::AllAsDirect) {
+        EXPECT_NE(r.Out.find("MB-Read: SPS CLI : invalid CPU answer"), std::string::npos) << r.Out;
       }
     }
   }
@@ -399,7 +399,7 @@ TEST_F(SensorWithPlc, InconsistentAnswersGiveNoWrongValue) {
 // 1, STOP 0 and every other state 2.
 TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
   Install("ConText");
-  memory_.flags[0] = 0x2A;
+  memory_.Flags[0] = 0x2A;
   WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress,
                                          "SPS-Values.: Typed\r\n* CPU: PLC state;ok=1\r\n"
                                          "* CPU: Second look;ok=1\r\n* MB0: Flag\r\n"));
@@ -411,27 +411,27 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
   };
   const std::string invalid = "# Error: CPU-Read: SPS CLI : invalid CPU answer";
   const struct {
-    const char* name;
-    Play play;
+    const char* Name;
+    Play Answer;
     std::string first, second;  // the two CPU lines as the document shows them (one answer: the same)
   } cases[] = {
       {"RUN", play([](Play&) {}), "1", "1"},
-      {"STOP", play([](Play& p) { p.state = 0x04; }), "0", "0"},
-      {"state 0x03", play([](Play& p) { p.state = 0x03; }), "2", "2"},
-      {"startup 0x05", play([](Play& p) { p.state = 0x05; }), "2", "2"},
-      {"hold 0x0A", play([](Play& p) { p.state = 0x0A; }), "2", "2"},
-      {"state 0xFF", play([](Play& p) { p.state = 0xFF; }), "2", "2"},
-      {"state 0x00", play([](Play& p) { p.state = 0x00; }), "2", "2"},
-      {"more follows, every part empty", play([](Play& p) { p.records = -1, p.more = true; }), invalid, invalid},
-      {"more follows in parts of 400 bytes", play([](Play& p) { p.more = true, p.partBytes = 400; }), invalid, invalid},
-      {"data length 0", play([](Play& p) { p.dataLength = 0; }), invalid, invalid},
-      {"data length 2", play([](Play& p) { p.dataLength = 2; }), invalid, invalid},
-      {"data length 0xFFFF", play([](Play& p) { p.dataLength = 0xFFFF; }), invalid, invalid},
-      {"a list without a record", play([](Play& p) { p.records = 0; }), invalid, invalid},
-      {"two records", play([](Play& p) { p.records = 2; }), "1", "1"},
-      {"shorter than its lengths", play([](Play& p) { p.cut = 6; }), invalid, invalid},
-      {"another list", play([](Play& p) { p.id = 0x0011; }), invalid, invalid},
-      {"another index", play([](Play& p) { p.index = 1; }), invalid, invalid},
+      {"STOP", play([](Play& p) { p.State = 0x04; }), "0", "0"},
+      {"state 0x03", play([](Play& p) { p.State = 0x03; }), "2", "2"},
+      {"startup 0x05", play([](Play& p) { p.State = 0x05; }), "2", "2"},
+      {"hold 0x0A", play([](Play& p) { p.State = 0x0A; }), "2", "2"},
+      {"state 0xFF", play([](Play& p) { p.State = 0xFF; }), "2", "2"},
+      {"state 0x00", play([](Play& p) { p.State = 0x00; }), "2", "2"},
+      {"more follows, every part empty", play([](Play& p) { p.Records = -1, p.More = true; }), invalid, invalid},
+      {"more follows in parts of 400 bytes", play([](Play& p) { p.More = true, p.PartBytes = 400; }), invalid, invalid},
+      {"data length 0", play([](Play& p) { p.DataLength = 0; }), invalid, invalid},
+      {"data length 2", play([](Play& p) { p.DataLength = 2; }), invalid, invalid},
+      {"data length 0xFFFF", play([](Play& p) { p.DataLength = 0xFFFF; }), invalid, invalid},
+      {"a list without a record", play([](Play& p) { p.Records = 0; }), invalid, invalid},
+      {"two records", play([](Play& p) { p.Records = 2; }), "1", "1"},
+      {"shorter than its lengths", play([](Play& p) { p.Cut = 6; }), invalid, invalid},
+      {"another list", play([](Play& p) { p.Id = 0x0011; }), invalid, invalid},
+      {"another index", play([](Play& p) { p.Index = 1; }), invalid, invalid},
   };
   // A value is the channel's line, an error its line among the errors.
   const auto line = [&](const std::string& value, const std::string& name) {
@@ -440,44 +440,44 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
     return value == invalid ? invalid : "ConText.CPU__" + id + " " + value + ", <CPU: " + name + " (/xDec)>";
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FaultyLink link(kFaultyAddress, kPlcAddress, 0, FaultyLink::Fault::StatusList, c.play);
+    SCOPED_TRACE(c.Name);
+    FaultyLink link(kFaultyAddress, kPlcAddress, 0, FaultyLink::Fault::StatusList, c.Answer);
     ASSERT_TRUE(link.listening()) << link.error();
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_LT(r.seconds, 5.0);
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_LT(r.Seconds, 5.0);
     EXPECT_EQ(link.statusLists(), 1) << "two CPU lines, one request";
-    const Lines lines = CrLfLines(r.out);
+    const Lines lines = CrLfLines(r.Out);
     // The summary line closes a document without errors.
     Lines expected = {"ConText.MB0__Flag 42, <MB0: Flag (/xDec)>", line(c.first, "PLC state"),
                       line(c.second, "Second look"), "# (SPS) Boiler house: State-Values of Slct=All", ""};
     if (c.first == invalid || c.second == invalid) expected.erase(expected.end() - 2);
-    EXPECT_EQ(lines, expected) << r.out;
+    EXPECT_EQ(lines, expected) << r.Out;
   }
   // The check's CPU step reads the same lists: it ends, and says what it got.
   const struct {
-    const char* name;
-    Play play;
-    const char* says;
+    const char* Name;
+    Play Answer;
+    const char* Says;
   } checks[] = {
-      {"more follows, every part empty", play([](Play& p) { p.records = -1, p.more = true; }),
+      {"more follows, every part empty", play([](Play& p) { p.Records = -1, p.More = true; }),
        "CPU status not given (SPS CLI : invalid CPU answer)"},
-      {"more follows in parts of 400 bytes", play([](Play& p) { p.more = true, p.partBytes = 400; }),
+      {"more follows in parts of 400 bytes", play([](Play& p) { p.More = true, p.PartBytes = 400; }),
        "CPU status not given (SPS CLI : invalid CPU answer)"},
-      {"startup", play([](Play& p) { p.state = 0x05; }), "CPU status neither RUN nor STOP"},
+      {"startup", play([](Play& p) { p.State = 0x05; }), "CPU status neither RUN nor STOP"},
   };
   for (const auto& c : checks) {
-    SCOPED_TRACE(std::string("check: ") + c.name);
-    FaultyLink link(kFaultyAddress, kPlcAddress, 0, FaultyLink::Fault::StatusList, c.play);
+    SCOPED_TRACE(std::string("check: ") + c.Name);
+    FaultyLink link(kFaultyAddress, kPlcAddress, 0, FaultyLink::Fault::StatusList, c.Answer);
     ASSERT_TRUE(link.listening()) << link.error();
     ProcessOptions options;
-    options.cwd = home_.path();
-    options.env.push_back("TERVALUNX_DRIVES=" + drives_.path());
+    options.Cwd = home_.path();
+    options.Env.push_back("TERVALUNX_DRIVES=" + drives_.path());
     const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_LT(r.seconds, 10.0);
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_LT(r.Seconds, 10.0);
+    EXPECT_NE(r.Out.find(c.Says), std::string::npos) << r.Out;
   }
 }

@@ -29,8 +29,8 @@ sockaddr_in Address(const std::string& ip) {
 // item count 20, items from 21, each: return code, transport size, length
 // (2 bytes), data, a fill byte after odd data unless it is the last.
 struct ReadItem {
-  std::size_t at;
-  std::size_t size;
+  std::size_t At;
+  std::size_t Size;
 };
 std::vector<ReadItem> ReadItemsOf(const std::string& frame) {
   const auto at = [&](std::size_t i) { return i < frame.size() ? static_cast<unsigned char>(frame[i]) : 0; };
@@ -77,9 +77,9 @@ std::string FaultyLink::StatusAnswer(const std::string& request) {
     data += static_cast<char>(value & 0xFF);
   };
   if (first) {
-    word(play_.id);
-    word(play_.index);
-    const int records = play_.records;
+    word(play_.Id);
+    word(play_.Index);
+    const int records = play_.Records;
     if (records >= 0) {  // below 0: not even the list's header
       word(20);
       word(records);
@@ -87,13 +87,13 @@ std::string FaultyLink::StatusAnswer(const std::string& request) {
     for (int i = 0; i < records; ++i) {
       std::string record(20, '\x00');
       record[0] = 0x51, record[1] = 0x44, record[2] = '\xFF';
-      record[3] = static_cast<char>(play_.state);
+      record[3] = static_cast<char>(play_.State);
       data += record;
     }
   } else {
-    data.assign(static_cast<std::size_t>(play_.partBytes), '\x11');
+    data.assign(static_cast<std::size_t>(play_.PartBytes), '\x11');
   }
-  const int dataLength = first && play_.dataLength >= 0 ? play_.dataLength : static_cast<int>(data.size());
+  const int dataLength = first && play_.DataLength >= 0 ? play_.DataLength : static_cast<int>(data.size());
   std::string frame("\x03\x00\x00\x00\x02\xF0\x80", 7);
   std::string s7("\x32\x07\x00\x00", 4);
   s7 += request.substr(11, 2);  // the PDU reference
@@ -105,13 +105,13 @@ std::string FaultyLink::StatusAnswer(const std::string& request) {
   // subfunction, a sequence number, the data unit reference, "last unit"
   // (0x00) or "more follows" (0x01), no error.
   std::string parameters("\x00\x01\x12\x08\x12\x84\x01\x07\x00\x00\x00\x00", 12);
-  if (play_.more) parameters[9] = 0x01;
+  if (play_.More) parameters[9] = 0x01;
   std::string head("\xFF\x09", 2);
   head += static_cast<char>(dataLength >> 8 & 0xFF);
   head += static_cast<char>(dataLength & 0xFF);
   frame += s7 + parameters + head + data;
-  if (play_.cut > 0 && play_.cut < static_cast<int>(frame.size()) - 7)
-    frame.resize(frame.size() - static_cast<std::size_t>(play_.cut));
+  if (play_.Cut > 0 && play_.Cut < static_cast<int>(frame.size()) - 7)
+    frame.resize(frame.size() - static_cast<std::size_t>(play_.Cut));
   frame[2] = static_cast<char>(frame.size() >> 8 & 0xFF);
   frame[3] = static_cast<char>(frame.size() & 0xFF);
   return frame;
@@ -258,13 +258,13 @@ bool FaultyLink::Answer(int client, std::string frame, int index) {
     case Fault::FirstItemCodeZero:
     case Fault::AllItemCodesZero:
       for (const ReadItem& item : ReadItemsOf(frame)) {
-        if (static_cast<unsigned char>(frame[item.at]) == 0xFF) frame[item.at] = 0;
+        if (static_cast<unsigned char>(frame[item.At]) == 0xFF) frame[item.At] = 0;
         if (fault_ == Fault::FirstItemCodeZero) break;
       }
       return send(frame);
     case Fault::ErrorItemWithData: {
       const std::vector<ReadItem> items = ReadItemsOf(frame);
-      if (items.size() > 1) frame[items[0].at] = 0x0A;
+      if (items.size() > 1) frame[items[0].At] = 0x0A;
       return send(frame);
     }
     case Fault::OddItemsUnfilled: {
@@ -272,8 +272,8 @@ bool FaultyLink::Answer(int client, std::string frame, int index) {
       if (items.size() < 2) return send(frame);
       int removed = 0;
       for (std::size_t i = items.size() - 1; i-- > 0;) {  // from the back, so that earlier offsets hold
-        if (items[i].size % 2 == 0) continue;
-        frame.erase(items[i].at + 4 + items[i].size, 1);
+        if (items[i].Size % 2 == 0) continue;
+        frame.erase(items[i].At + 4 + items[i].Size, 1);
         ++removed;
       }
       FitLengths(frame, -removed);

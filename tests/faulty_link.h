@@ -15,14 +15,14 @@ namespace testing_support {
 // How the relay answers system-status reads for FaultyLink::Fault::StatusList
 // (-1: as a sound answer has it).
 struct StatusPlay {
-  int state = 0x08;     // the record's state byte (0x08 RUN, 0x04 STOP)
-  int records = 1;      // records in the list (20 bytes each); -1: no list header either
-  int dataLength = -1;  // the first part's data length field
-  bool more = false;    // every part says that more follows
-  int partBytes = 0;    // data bytes in each continued part
-  int id = 0x0424;      // the list echoed
-  int index = 0;        // and its index
-  int cut = 0;          // bytes missing at the end of the frame
+  int State = 0x08;     // the record's state byte (0x08 RUN, 0x04 STOP)
+  int Records = 1;      // records in the list (20 bytes each); -1: no list header either
+  int DataLength = -1;  // the first part's data length field
+  bool More = false;    // every part says that more follows
+  int PartBytes = 0;    // data bytes in each continued part
+  int Id = 0x0424;      // the list echoed
+  int Index = 0;        // and its index
+  int Cut = 0;          // bytes missing at the end of the frame
 };
 
 class FaultyLink {

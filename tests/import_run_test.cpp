@@ -40,9 +40,9 @@ std::string ValueOf(const std::string& document, const std::string& name) {
 
 TEST_F(ImportedProfileRun, TheSymbolsValuesAsTheTablesNameThem) {
   const struct {
-    const char* table;
-    bool typed;
-    std::vector<std::pair<std::string, std::string>> values;  // channel name, value
+    const char* Table;
+    bool Typed;
+    std::vector<std::pair<std::string, std::string>> Values;  // channel name, value
   } cases[] = {
       {"Anlage.sdf",
        true,
@@ -67,16 +67,16 @@ TEST_F(ImportedProfileRun, TheSymbolsValuesAsTheTablesNameThem) {
   };
   Install("PrtgXml");
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.table) + (c.typed ? " --typed" : ""));
+    SCOPED_TRACE(std::string(c.Table) + (c.Typed ? " --typed" : ""));
     std::vector<std::string> import = {TERVALUNX_CHECK_BINARY, "--import",
-                                       std::string(FIXTURES_DIR) + "/import/" + c.table, "--address", kPlcAddress};
-    if (c.typed) import.push_back("--typed");
+                                       std::string(FIXTURES_DIR) + "/import/" + c.Table, "--address", kPlcAddress};
+    if (c.Typed) import.push_back("--typed");
     const ProcessResult profile = RunProcess(import);
-    EXPECT_EQ(profile.exitStatus, 1) << profile.err;  // each table holds a symbol the sensor cannot read
-    WriteFile(home_ / "Imported.Prf", profile.out);
+    EXPECT_EQ(profile.ExitStatus, 1) << profile.Err;  // each table holds a symbol the sensor cannot read
+    WriteFile(home_ / "Imported.Prf", profile.Out);
     const ProcessResult r = RunSensor({"Imported.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_EQ(r.out.find("<Error>"), std::string::npos) << r.out;
-    for (const auto& [name, value] : c.values) EXPECT_EQ(ValueOf(r.out, name), value) << name << "\n" << r.out;
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+    EXPECT_EQ(r.Out.find("<Error>"), std::string::npos) << r.Out;
+    for (const auto& [name, value] : c.Values) EXPECT_EQ(ValueOf(r.Out, name), value) << name << "\n" << r.Out;
   }
 }

@@ -33,8 +33,8 @@ std::string Fixture(const std::string& name, const std::string& folder = "import
 
 ImportResult Import(const std::string& name, const std::string& content, bool typed, const std::string& address = "") {
   ImportOptions options;
-  options.typed = typed;
-  options.address = address;
+  options.Typed = typed;
+  options.Address = address;
   return ImportSymbolTable(name, content, options);
 }
 
@@ -83,8 +83,8 @@ class ImportedProfile : public ::testing::Test {
   ProfileCheck CheckOf(const std::string& profile, const std::string& word = "Slct=All") {
     WriteFile(start_ / "Imported.Prf", profile);
     CheckOptions options;
-    options.startDirectory = start_.path();
-    options.arguments = {"Imported.Prf", word};
+    options.StartDirectory = start_.path();
+    options.Arguments = {"Imported.Prf", word};
     return RunCheck(options);
   }
   ChannelList ChannelsOf(const std::string& profile, const std::string& word) {
@@ -101,11 +101,11 @@ class ImportedProfile : public ::testing::Test {
 
 TEST(Import, FixturesGiveTheirChannelLinesAndListWhatIsNotRead) {
   const struct {
-    const char* file;
-    bool typed;
-    std::vector<std::string> channels;  // every channel line, in order
-    std::vector<std::string> notRead;   // comment lines that list a symbol
-    std::vector<std::string> findings;
+    const char* File;
+    bool Typed;
+    std::vector<std::string> Channels;  // every channel line, in order
+    std::vector<std::string> NotRead;   // comment lines that list a symbol
+    std::vector<std::string> Findings;
   } cases[] = {
       {"Anlage.sdf",
        true,
@@ -180,28 +180,28 @@ TEST(Import, FixturesGiveTheirChannelLinesAndListWhatIsNotRead) {
        {"Windows-1252 text: 5 symbols, 4 channel lines"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + (c.typed ? " --typed" : ""));
-    const ImportResult r = Import(c.file, Fixture(c.file), c.typed);
-    EXPECT_EQ(r.status, 1) << r.findings;  // each fixture holds a symbol the sensor cannot read
-    EXPECT_EQ(ChannelLines(r.profile), c.channels);
-    EXPECT_TRUE(IsValidUtf8(r.profile));
-    const std::vector<std::string> lines = LinesOf(r.profile);
-    for (const std::string& listed : c.notRead) {
+    SCOPED_TRACE(std::string(c.File) + (c.Typed ? " --typed" : ""));
+    const ImportResult r = Import(c.File, Fixture(c.File), c.Typed);
+    EXPECT_EQ(r.Status, 1) << r.Findings;  // each fixture holds a symbol the sensor cannot read
+    EXPECT_EQ(ChannelLines(r.Profile), c.Channels);
+    EXPECT_TRUE(IsValidUtf8(r.Profile));
+    const std::vector<std::string> lines = LinesOf(r.Profile);
+    for (const std::string& listed : c.NotRead) {
       EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return StartsWith(l, listed); }))
           << listed << "\n"
-          << r.profile;
+          << r.Profile;
     }
-    for (const std::string& finding : c.findings) EXPECT_NE(r.findings.find(finding), std::string::npos) << r.findings;
-    EXPECT_EQ(c.typed, r.profile.find("\r\nSPS-Values.: Typed\r\n") != std::string::npos);
+    for (const std::string& finding : c.Findings) EXPECT_NE(r.Findings.find(finding), std::string::npos) << r.Findings;
+    EXPECT_EQ(c.Typed, r.Profile.find("\r\nSPS-Values.: Typed\r\n") != std::string::npos);
   }
 }
 
 TEST(Import, AddressesInBothLanguagesAndWhatCannotBeRead) {
   const struct {
-    const char* address;
-    const char* type;
-    const char* line;  // the channel line's start, or "" when not read
-    const char* why;   // the reason listed, when not read
+    const char* Address;
+    const char* Type;
+    const char* Line;  // the channel line's start, or "" when not read
+    const char* Why;   // the reason listed, when not read
   } cases[] = {
       {"E 0.3", "BOOL", "* E0.3: S", ""},
       {"I 0.3", "", "* E0.3: S", ""},
@@ -234,17 +234,17 @@ TEST(Import, AddressesInBothLanguagesAndWhatCannotBeRead) {
       {"", "Int", "", "no address"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.address) + " " + c.type);
-    const ImportResult r = Import("t.sdf", Sdf({{"S", c.address, c.type}}), true);
-    const std::vector<std::string> channels = ChannelLines(r.profile);
-    if (*c.line != '\0') {
-      EXPECT_EQ(r.status, 0) << r.findings;
-      ASSERT_EQ(channels.size(), 1u) << r.profile;
-      EXPECT_TRUE(StartsWith(channels[0], c.line)) << channels[0];
+    SCOPED_TRACE(std::string(c.Address) + " " + c.Type);
+    const ImportResult r = Import("t.sdf", Sdf({{"S", c.Address, c.Type}}), true);
+    const std::vector<std::string> channels = ChannelLines(r.Profile);
+    if (*c.Line != '\0') {
+      EXPECT_EQ(r.Status, 0) << r.Findings;
+      ASSERT_EQ(channels.size(), 1u) << r.Profile;
+      EXPECT_TRUE(StartsWith(channels[0], c.Line)) << channels[0];
     } else {
-      EXPECT_EQ(r.status, 2) << r.findings;  // nothing left to read: no profile
-      EXPECT_TRUE(r.profile.empty());
-      EXPECT_NE(r.findings.find("line 1 \"S\": " + std::string(c.why)), std::string::npos) << r.findings;
+      EXPECT_EQ(r.Status, 2) << r.Findings;  // nothing left to read: no profile
+      EXPECT_TRUE(r.Profile.empty());
+      EXPECT_NE(r.Findings.find("line 1 \"S\": " + std::string(c.Why)), std::string::npos) << r.Findings;
     }
   }
 }
@@ -256,23 +256,23 @@ TEST(Import, NamesAreCutBetweenCharactersAndKeptUnique) {
                                      {longName, "MD 40", "REAL"},
                                      {"A;B\tC", "MB 1", "BYTE", "INT first; a comment"}}),
                                 true);
-  EXPECT_EQ(r.status, 0) << r.findings;
-  const std::vector<std::string> channels = ChannelLines(r.profile);
-  ASSERT_EQ(channels.size(), 3u) << r.profile;
+  EXPECT_EQ(r.Status, 0) << r.Findings;
+  const std::vector<std::string> channels = ChannelLines(r.Profile);
+  ASSERT_EQ(channels.size(), 3u) << r.Profile;
   EXPECT_EQ(channels[0], "* MB1: A,B C;BYTE - INT first; a comment");
   for (const std::string& line : channels) EXPECT_LE(line.size() - 2, 99u) << line;
-  EXPECT_TRUE(IsValidUtf8(r.profile));
+  EXPECT_TRUE(IsValidUtf8(r.Profile));
   EXPECT_NE(channels[1], channels[2]);
   EXPECT_NE(channels[2].find("... (2);REAL"), std::string::npos) << channels[2];
-  EXPECT_NE(r.findings.find("name cut to fit a channel line"), std::string::npos);
-  EXPECT_NE(r.findings.find("name numbered to stay unique"), std::string::npos);
+  EXPECT_NE(r.Findings.find("name cut to fit a channel line"), std::string::npos);
+  EXPECT_NE(r.Findings.find("name numbered to stay unique"), std::string::npos);
 }
 
 TEST(Import, TablesThatCannotBeImported) {
   const struct {
-    const char* file;
-    std::string content;
-    const char* says;
+    const char* File;
+    std::string Content;
+    const char* Says;
   } cases[] = {
       {"Tags.xlsx", std::string("PK\x03\x04", 4) + "rest", "an Excel workbook (.xlsx): open it in Excel"},
       {"notes.txt", "just some text\r\n", "not a kind of symbol table this tool knows"},
@@ -280,11 +280,11 @@ TEST(Import, TablesThatCannotBeImported) {
       {"Empty.seq", "", "no symbol the sensor can read"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    const ImportResult r = Import(c.file, c.content, true);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_TRUE(r.profile.empty());
-    EXPECT_NE(r.findings.find(c.says), std::string::npos) << r.findings;
+    SCOPED_TRACE(c.File);
+    const ImportResult r = Import(c.File, c.Content, true);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_TRUE(r.Profile.empty());
+    EXPECT_NE(r.Findings.find(c.Says), std::string::npos) << r.Findings;
   }
 }
 
@@ -292,26 +292,26 @@ TEST_F(ImportedProfile, EachFixtureChecksCleanWithTheAddressAndNamesOnlyThePlace
   for (const char* file : {"Anlage.sdf", "Machine.seq", "Plant.asc", "PLCTags.csv", "PLC-Variablen.csv"}) {
     for (const bool typed : {true, false}) {
       SCOPED_TRACE(std::string(file) + (typed ? " --typed" : ""));
-      const ProfileCheck clean = CheckOf(Import(file, Fixture(file), typed, "10.0.0.1").profile);
-      EXPECT_EQ(clean.status, 0) << clean.report;
-      EXPECT_NE(clean.report.find("Result: clean"), std::string::npos);
-      const ProfileCheck placeholder = CheckOf(Import(file, Fixture(file), typed).profile);
-      EXPECT_EQ(placeholder.status, 2);
+      const ProfileCheck clean = CheckOf(Import(file, Fixture(file), typed, "10.0.0.1").Profile);
+      EXPECT_EQ(clean.Status, 0) << clean.Report;
+      EXPECT_NE(clean.Report.find("Result: clean"), std::string::npos);
+      const ProfileCheck placeholder = CheckOf(Import(file, Fixture(file), typed).Profile);
+      EXPECT_EQ(placeholder.Status, 2);
       std::size_t errors = 0;
-      for (std::size_t at = 0; (at = placeholder.report.find("  error: ", at)) != std::string::npos; ++at) ++errors;
-      EXPECT_EQ(errors, 1u) << placeholder.report;
-      EXPECT_NE(placeholder.report.find("IP-Addr 192.0.2.1 is the example's placeholder"), std::string::npos);
+      for (std::size_t at = 0; (at = placeholder.Report.find("  error: ", at)) != std::string::npos; ++at) ++errors;
+      EXPECT_EQ(errors, 1u) << placeholder.Report;
+      EXPECT_NE(placeholder.Report.find("IP-Addr 192.0.2.1 is the example's placeholder"), std::string::npos);
     }
   }
 }
 
 TEST_F(ImportedProfile, MoreThanFiftyChannelsAreSplitOneTagPerSensor) {
   const struct {
-    int symbols;
-    bool typed;
-    std::string comment;  // of every symbol
-    const char* stem;
-    std::vector<std::size_t> groups;
+    int Symbols;
+    bool Typed;
+    std::string Comment;  // of every symbol
+    const char* Stem;
+    std::vector<std::size_t> Groups;
   } cases[] = {
       {50, true, "", "", {50}},
       {120, true, "", "Sensor", {50, 50, 20}},
@@ -321,37 +321,37 @@ TEST_F(ImportedProfile, MoreThanFiftyChannelsAreSplitOneTagPerSensor) {
       {5001, true, "", "Sensor", std::vector<std::size_t>(100, 50)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.symbols) + (c.typed ? " typed" : " bytes") + " " + c.comment);
+    SCOPED_TRACE(std::to_string(c.Symbols) + (c.Typed ? " typed" : " bytes") + " " + c.Comment);
     std::vector<std::vector<std::string>> rows;
-    for (int i = 0; i < c.symbols; ++i) {
-      rows.push_back({"Value_" + std::to_string(i), "MW " + std::to_string(2 * i), "INT", c.comment});
+    for (int i = 0; i < c.Symbols; ++i) {
+      rows.push_back({"Value_" + std::to_string(i), "MW " + std::to_string(2 * i), "INT", c.Comment});
     }
-    const ImportResult r = Import("t.sdf", Sdf(rows), c.typed, "10.0.0.1");
-    EXPECT_EQ(r.status, 0) << r.findings;
-    const std::vector<std::string> channels = ChannelLines(r.profile);
-    if (c.groups.size() == 1) {
-      EXPECT_EQ(r.profile.find("Slct=Sensor"), std::string::npos);
-      EXPECT_EQ(ChannelsOf(r.profile, "All").Channels.size(), c.groups[0]);
+    const ImportResult r = Import("t.sdf", Sdf(rows), c.Typed, "10.0.0.1");
+    EXPECT_EQ(r.Status, 0) << r.Findings;
+    const std::vector<std::string> channels = ChannelLines(r.Profile);
+    if (c.Groups.size() == 1) {
+      EXPECT_EQ(r.Profile.find("Slct=Sensor"), std::string::npos);
+      EXPECT_EQ(ChannelsOf(r.Profile, "All").Channels.size(), c.Groups[0]);
       continue;
     }
-    std::vector<std::size_t> groups = c.groups;
-    if (c.symbols == 5001) groups.push_back(1);
+    std::vector<std::size_t> groups = c.Groups;
+    if (c.Symbols == 5001) groups.push_back(1);
     const std::size_t width = groups.size() > 99 ? 3 : 2;
     std::size_t first = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
       const std::string number = std::to_string(g + 1);
-      const std::string tag = c.stem + std::string(width - std::min(width, number.size()), '0') + number;
+      const std::string tag = c.Stem + std::string(width - std::min(width, number.size()), '0') + number;
       // Each sensor's word selects exactly its group: the first lines not taken by an earlier one.
-      const ChannelList selected = ChannelsOf(r.profile, tag);
+      const ChannelList selected = ChannelsOf(r.Profile, tag);
       EXPECT_EQ(selected.Channels.size(), groups[g]) << tag;
       for (std::size_t i = first; i < first + groups[g]; ++i) {
         EXPECT_NE(channels[i].find(tag), std::string::npos) << channels[i];
       }
       first += groups[g];
-      EXPECT_NE(r.findings.find("Slct=" + tag + ": " + std::to_string(groups[g]) + " channels"), std::string::npos)
-          << r.findings;
+      EXPECT_NE(r.Findings.find("Slct=" + tag + ": " + std::to_string(groups[g]) + " channels"), std::string::npos)
+          << r.Findings;
       if (groups.size() <= 3 || g == 9) {
-        EXPECT_EQ(CheckOf(r.profile, "Slct=" + tag).status, 0);
+        EXPECT_EQ(CheckOf(r.Profile, "Slct=" + tag).Status, 0);
       }
     }
     EXPECT_EQ(first, channels.size());
@@ -383,13 +383,13 @@ TEST_F(ImportedProfile, HostileTablesGiveASoundProfileOrARefusal) {
              std::to_string(i % 1000 * 4) + "\",\"DINT\",\"\"\r\n";
   }
   const struct {
-    const char* what;
-    const char* file;
-    std::string content;
-    bool typed;
-    std::string address;
-    int channels;      // the channel lines the sensor reads of the profile; -1: refused
-    const char* says;  // in the findings
+    const char* What;
+    const char* File;
+    std::string Content;
+    bool Typed;
+    std::string Address;
+    int Channels;      // the channel lines the sensor reads of the profile; -1: refused
+    const char* Says;  // in the findings
   } cases[] = {
       {"an SDF with CR-only line ends", "Old.sdf",
        "\"Start\",\"E 0.0\",\"BOOL\",\"\"\r\"Count\",\"MW 2\",\"INT\",\"\"\r\"Level\",\"MD 4\",\"REAL\",\"\"\r", true,
@@ -409,20 +409,20 @@ TEST_F(ImportedProfile, HostileTablesGiveASoundProfileOrARefusal) {
        "is not a PLC's IPv4 address"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const ImportResult r = Import(c.file, c.content, c.typed, c.address);
-    EXPECT_NE(r.findings.find(c.says), std::string::npos) << r.findings;
-    if (c.channels < 0) {
-      EXPECT_EQ(r.status, 2);
-      EXPECT_EQ(r.profile, "");
+    SCOPED_TRACE(c.What);
+    const ImportResult r = Import(c.File, c.Content, c.Typed, c.Address);
+    EXPECT_NE(r.Findings.find(c.Says), std::string::npos) << r.Findings;
+    if (c.Channels < 0) {
+      EXPECT_EQ(r.Status, 2);
+      EXPECT_EQ(r.Profile, "");
       continue;
     }
-    EXPECT_EQ(r.status, 0) << r.findings;
-    EXPECT_EQ(ChannelsOf(r.profile, "All").Channels.size(), static_cast<std::size_t>(c.channels)) << r.profile;
+    EXPECT_EQ(r.Status, 0) << r.Findings;
+    EXPECT_EQ(ChannelsOf(r.Profile, "All").Channels.size(), static_cast<std::size_t>(c.Channels)) << r.Profile;
   }
   // The letters of a UTF-16 table come through as they are.
   const ImportResult utf16 = Import("Machine.seq", Utf16(seq, false, true), true);
-  EXPECT_NE(utf16.profile.find("* E0.0: Start;Button\r\n"), std::string::npos) << utf16.profile;
+  EXPECT_NE(utf16.Profile.find("* E0.0: Start;Button\r\n"), std::string::npos) << utf16.Profile;
 }
 
 // Tables that people published as STEP 7 and TIA Portal wrote them
@@ -431,10 +431,10 @@ TEST_F(ImportedProfile, HostileTablesGiveASoundProfileOrARefusal) {
 // refused with what it is.
 TEST(Import, RealExportsAsTheirFormatAllows) {
   const struct {
-    const char* file;
-    std::string encoding;
-    int status;
-    std::vector<std::string> says;  // in the findings or the profile
+    const char* File;
+    std::string Encoding;
+    int Status;
+    std::vector<std::string> Says;  // in the findings or the profile
   } cases[] = {
       {"dkt64__PLCTags.sdf",
        "",
@@ -458,16 +458,16 @@ TEST(Import, RealExportsAsTheirFormatAllows) {
       {"lysog2000__PLCTags.csv", "utf-9", 2, {"--encoding \"utf-9\" is none of the code pages"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.file) + " " + c.encoding);
+    SCOPED_TRACE(std::string(c.File) + " " + c.Encoding);
     ImportOptions options;
-    options.typed = true;
-    options.encoding = c.encoding;
-    const ImportResult r = ImportSymbolTable(c.file, Fixture(c.file, "real-exports"), options);
-    EXPECT_EQ(r.status, c.status) << r.findings;
-    for (const std::string& text : c.says) {
-      EXPECT_TRUE(r.findings.find(text) != std::string::npos || r.profile.find(text) != std::string::npos)
+    options.Typed = true;
+    options.Encoding = c.Encoding;
+    const ImportResult r = ImportSymbolTable(c.File, Fixture(c.File, "real-exports"), options);
+    EXPECT_EQ(r.Status, c.Status) << r.Findings;
+    for (const std::string& text : c.Says) {
+      EXPECT_TRUE(r.Findings.find(text) != std::string::npos || r.Profile.find(text) != std::string::npos)
           << text << "\n"
-          << r.findings;
+          << r.Findings;
     }
   }
 }

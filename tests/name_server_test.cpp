@@ -121,13 +121,13 @@ TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
       " is neither an IPv4 address (four numbers from 0 to 255) nor a name that resolves to one within 2 s; check "
       "the device's address in the monitoring server";
   const struct {
-    const char* what;
-    TestNameServer::Plays plays;
-    std::string host;
+    const char* What;
+    TestNameServer::Plays Plays;
+    std::string Host;
     std::string first;       // the document's first line
-    double atMost;           // seconds
-    std::string hosts = "";  // /etc/hosts in the namespace: "" the machine's, "FIFO" a FIFO, else this text
-    bool asked = true;       // the name server is asked
+    double AtMost;           // seconds
+    std::string Hosts = "";  // /etc/hosts in the namespace: "" the machine's, "FIFO" a FIFO, else this text
+    bool Asked = true;       // the name server is asked
   } cases[] = {
       {"a full name", TestNameServer::Plays::Answers, "plc7.plant.test", value, 1.5},
       {"a short name through the search domain", TestNameServer::Plays::Answers, "plc7", value, 1.5},
@@ -158,28 +158,28 @@ TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
        1.5, "", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.What);
     TestNameServer server;
-    if (!server.Start(c.plays)) GTEST_SKIP() << "SKIPPED: UDP port 53 on " << kNameServerAddress << " is not free";
+    if (!server.Start(c.Plays)) GTEST_SKIP() << "SKIPPED: UDP port 53 on " << kNameServerAddress << " is not free";
     ProcessOptions options;
-    options.cwd = home_.path();
-    options.env.push_back("TERVALUNX_DRIVES=" + drives_.path());
+    options.Cwd = home_.path();
+    options.Env.push_back("TERVALUNX_DRIVES=" + drives_.path());
     const std::filesystem::path hosts = home_ / "hosts";
     std::filesystem::remove(hosts);
-    if (c.hosts == "FIFO") {
+    if (c.Hosts == "FIFO") {
       ASSERT_EQ(mkfifo(hosts.c_str(), 0644), 0);
-    } else if (!c.hosts.empty()) {
-      WriteFile(hosts, c.hosts);
+    } else if (!c.Hosts.empty()) {
+      WriteFile(hosts, c.Hosts);
     }
-    const std::string mountHosts = c.hosts.empty() ? "" : " && mount --bind \"$1\" /etc/hosts";
+    const std::string mountHosts = c.Hosts.empty() ? "" : " && mount --bind \"$1\" /etc/hosts";
     const ProcessResult r =
         RunProcess({"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
                     "mount --bind \"$0\" /etc/resolv.conf" + mountHosts + " && shift && exec \"$@\"",
-                    home_ / "resolv.conf", hosts, TERVALUNX_BINARY, "Plant.Prf", "Slct=All", "Host=" + c.host},
+                    home_ / "resolv.conf", hosts, TERVALUNX_BINARY, "Plant.Prf", "Slct=All", "Host=" + c.Host},
                    options);
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
-    EXPECT_LT(r.seconds, c.atMost);
-    EXPECT_EQ(r.out.substr(0, r.out.find("\r\n")), c.first) << r.out;
-    EXPECT_EQ(server.queries() >= 1, c.asked);
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+    EXPECT_LT(r.Seconds, c.AtMost);
+    EXPECT_EQ(r.Out.substr(0, r.Out.find("\r\n")), c.first) << r.Out;
+    EXPECT_EQ(server.queries() >= 1, c.Asked);
   }
 }

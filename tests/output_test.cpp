@@ -204,9 +204,9 @@ TEST_F(Output, TraceFileHeldByAnotherRunIsNotTaken) {
 
 TEST_F(Output, PrtgTextIsWellFormedUtf8ForEveryByte) {
   const struct {
-    const char* name;
-    std::string text;
-    std::string shown;  // in the <Channel> element
+    const char* Name;
+    std::string Text;
+    std::string Shown;  // in the <Channel> element
   } cases[] = {
       {"ASCII", "EB0: Level", "EB0: Level"},
       {"UTF-8 unchanged", "EB0: F\xC3\xBCllstand \xE2\x82\xAC", "EB0: F\xC3\xBCllstand \xE2\x82\xAC"},
@@ -223,23 +223,23 @@ TEST_F(Output, PrtgTextIsWellFormedUtf8ForEveryByte) {
       {"cut UTF-8 sequence", "EB0: \xE2\x82", "EB0: \xC3\xA2\xE2\x80\x9A"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     doc_ = Document(OutputDialect::PrtgXml);
     out.clear();
     doc_ = Document(OutputDialect::PrtgXml);
     doc_.Header();
-    doc_.Channel(c.text, "3", "/xDec");
-    doc_.Error("EB-Read: " + c.text);
-    doc_.Summary("(SPS) " + c.text + ": State-Values of Slct=All");
+    doc_.Channel(c.Text, "3", "/xDec");
+    doc_.Error("EB-Read: " + c.Text);
+    doc_.Summary("(SPS) " + c.Text + ": State-Values of Slct=All");
     doc_.Footer();
-    EXPECT_NE(out.find("<Channel>" + c.shown + "</Channel>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<Channel>" + c.Shown + "</Channel>"), std::string::npos) << out;
     TempDir dir;
     testing_support::WriteFile(dir / "out.xml", out);
     EXPECT_EQ(std::system(("xmllint --noout " + (dir / "out.xml") + " 2>&1").c_str()), 0);
     // The line dialects keep the bytes as they are.
     out.clear();
     doc_ = Document(OutputDialect::ConText);
-    doc_.Channel(c.text, "3", "/xDec");
-    EXPECT_NE(out.find("<" + c.text + " (/xDec)>"), std::string::npos);
+    doc_.Channel(c.Text, "3", "/xDec");
+    EXPECT_NE(out.find("<" + c.Text + " (/xDec)>"), std::string::npos);
   }
 }

@@ -23,15 +23,15 @@ class PlcFake : public testing_support::SensorTest {
   void SetUp() override {
     SensorTest::SetUp();
     Fake().Reset();
-    Fake().errorTexts[0x00010000] = " ISO : Connection error  ";
-    Fake().errorTexts[0x00A00000] = "CPU : Item not available";
-    Fake().errorTexts[0x000A0000 | 110] = "ISO : An error occurred during recv TCP : Connection timed out";
+    Fake().ErrorTexts[0x00010000] = " ISO : Connection error  ";
+    Fake().ErrorTexts[0x00A00000] = "CPU : Item not available";
+    Fake().ErrorTexts[0x000A0000 | 110] = "ISO : An error occurred during recv TCP : Connection timed out";
     ASSERT_TRUE(OpenTraceLog(true, home_.path()));
     ProfileSettings settings;
     settings.IpAddress = "10.0.0.1";
     session_ = std::make_unique<PlcSession>(settings, 0, 2);
     CreateClient(*session_);
-    Fake().calls.clear();
+    Fake().Calls.clear();
   }
   void TearDown() override {
     session_.reset();
@@ -68,9 +68,9 @@ Channel ChannelOf(const std::string& areaName, std::int32_t offset, std::int32_t
 
 TEST_F(PlcFake, PlcFailureTexts) {
   struct Case {
-    int code;
-    const char* operation;
-    const char* report;
+    int Code;
+    const char* Operation;
+    const char* Report;
   } cases[] = {
       {-1, "Unit Connection", "Unit Connection: SPS Library Error (-1)"},
       {-12345, "EB-Read", "EB-Read: SPS Library Error (-1)"},
@@ -79,15 +79,15 @@ TEST_F(PlcFake, PlcFailureTexts) {
   };
   Lines trace;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(c.Code);
     Document document(OutputDialect::PrtgXml);
     out.clear();
-    const std::string failure = PlcFailure(c.code, c.operation);
+    const std::string failure = PlcFailure(c.Code, c.Operation);
     EXPECT_FALSE(failure.empty());
     document.Error(failure);
     EXPECT_TRUE(document.ErrorSeen());
-    EXPECT_EQ(OutLines(), (Lines{"<Error>1</Error>", std::string("<Text>") + c.report + "</Text>", ""}));
-    std::string traced = c.report;
+    EXPECT_EQ(OutLines(), (Lines{"<Error>1</Error>", std::string("<Text>") + c.Report + "</Text>", ""}));
+    std::string traced = c.Report;
     trace.push_back("SPS " + traced.replace(traced.find(": "), 2, " --> "));
   }
   out.clear();
@@ -98,13 +98,13 @@ TEST_F(PlcFake, PlcFailureTexts) {
 
 TEST_F(PlcFake, RackAndSlotConnectionWithOneRetry) {
   struct Case {
-    const char* name;
-    std::deque<int> results;
-    std::deque<int> connectedFlags;
-    bool connected;
-    int attempts;
-    Lines trace;
-    const char* error;
+    const char* Name;
+    std::deque<int> Results;
+    std::deque<int> ConnectedFlags;
+    bool Connected;
+    int Attempts;
+    Lines Trace;
+    const char* Error;
   } cases[] = {
       {"first attempt",
        {0},
@@ -146,19 +146,19 @@ TEST_F(PlcFake, RackAndSlotConnectionWithOneRetry) {
        "Unit Connection: SPS Library Error (-1)"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     TearDown();
     SetUp();
-    Fake().connectResults = c.results;
-    Fake().connectedFlags = c.connectedFlags;
-    EXPECT_EQ(Connect(), c.connected);
-    EXPECT_EQ(Fake().Count("ConnectTo 10.0.0.1 0 2"), c.attempts);
+    Fake().ConnectResults = c.Results;
+    Fake().ConnectedFlags = c.ConnectedFlags;
+    EXPECT_EQ(Connect(), c.Connected);
+    EXPECT_EQ(Fake().Count("ConnectTo 10.0.0.1 0 2"), c.Attempts);
     EXPECT_EQ(Fake().Count("SetConnectionType 1"), 1);
-    EXPECT_EQ(sleeps, c.attempts == 2 ? std::vector<int>{2000} : std::vector<int>{});
-    EXPECT_EQ(Trace(), c.trace);
-    EXPECT_EQ(out.empty(), c.error == nullptr);
-    if (c.error != nullptr) {
-      EXPECT_NE(out.find(c.error), std::string::npos) << out;
+    EXPECT_EQ(sleeps, c.Attempts == 2 ? std::vector<int>{2000} : std::vector<int>{});
+    EXPECT_EQ(Trace(), c.Trace);
+    EXPECT_EQ(out.empty(), c.Error == nullptr);
+    if (c.Error != nullptr) {
+      EXPECT_NE(out.find(c.Error), std::string::npos) << out;
     }
   }
 }
@@ -175,7 +175,7 @@ TEST_F(PlcFake, LogoModeUsesTsapsAndNeverRetries) {
   session_->Settings.LocalTsap = "4d.57";
   session_->Settings.RemoteTsap = "4D.57";
   EXPECT_TRUE(Connect());
-  EXPECT_EQ(Fake().calls,
+  EXPECT_EQ(Fake().Calls,
             (Lines{"SetConnectionParams 10.0.0.1 19799 19799", "Connect", "GetPduLength", "GetPduLength"}));
   EXPECT_EQ(Trace(), (Lines{"SPS Connected: 10.0.0.1, LTsap=4d.57, RTsap=4D.57", "PDU Requested = 480",
                             "PDU Negotiated = 240"}));
@@ -183,24 +183,24 @@ TEST_F(PlcFake, LogoModeUsesTsapsAndNeverRetries) {
   SetUp();
   session_->Settings.PlcType = "LOGO!";
   session_->Settings.LocalTsap = "01.0";
-  Fake().connectResults = {-1};
+  Fake().ConnectResults = {-1};
   EXPECT_FALSE(Connect());
-  EXPECT_EQ(Fake().calls, (Lines{"SetConnectionParams 10.0.0.1 0 0", "Connect"}));
+  EXPECT_EQ(Fake().Calls, (Lines{"SetConnectionParams 10.0.0.1 0 0", "Connect"}));
   EXPECT_TRUE(sleeps.empty());
   EXPECT_EQ(Trace(), (Lines{"SPS Unit Connection --> SPS Library Error (-1)"}));
 }
 
 TEST(HexWord, Values) {
   struct Case {
-    const char* text;
-    int value;
+    const char* Text;
+    int Value;
   } cases[] = {
       {"002A", 42}, {"FFFF", 65535}, {"ffff", 65535}, {"$12345", 0x1234}, {"$1", 0}, {"123", 0}, {"12345", 0},
       {"00G1", 1},  {"0 1F", 31},    {"", 0},         {"$00ff", 255},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(HexWordValue(c.text), c.value);
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(HexWordValue(c.Text), c.Value);
   }
   EXPECT_EQ(TsapNumber("01.02"), 0x0102);
   EXPECT_EQ(TsapNumber("10x20"), 0x1020);
@@ -209,38 +209,38 @@ TEST(HexWord, Values) {
 
 TEST_F(PlcFake, ClockRecordValidation) {
   struct Case {
-    int year, mon, day, hour, min, sec;
-    bool valid;
+    int Year, Mon, Day, Hour, Min, Sec;
+    bool Valid;
   } cases[] = {
       {126, 11, 17, 14, 3, 27, true}, {124, 1, 29, 0, 0, 0, true}, {126, 1, 30, 0, 0, 0, false},
       {126, 0, 1, 0, 0, 60, false},   {100, 1, 29, 0, 0, 0, true}, {0, 1, 29, 0, 0, 0, false},
       {126, 12, 1, 0, 0, 0, false},   {126, 0, 0, 0, 0, 0, false}, {126, 0, 1, 24, 0, 0, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.year) + "/" + std::to_string(c.mon) + "/" + std::to_string(c.day));
+    SCOPED_TRACE(std::to_string(c.Year) + "/" + std::to_string(c.Mon) + "/" + std::to_string(c.Day));
     session_->PlcDateTime = 1234;
-    Fake().clock = std::tm{};
-    Fake().clock.tm_year = c.year, Fake().clock.tm_mon = c.mon, Fake().clock.tm_mday = c.day;
-    Fake().clock.tm_hour = c.hour, Fake().clock.tm_min = c.min, Fake().clock.tm_sec = c.sec;
+    Fake().Clock = std::tm{};
+    Fake().Clock.tm_year = c.Year, Fake().Clock.tm_mon = c.Mon, Fake().Clock.tm_mday = c.Day;
+    Fake().Clock.tm_hour = c.Hour, Fake().Clock.tm_min = c.Min, Fake().Clock.tm_sec = c.Sec;
     EXPECT_EQ(ReadPlcClock(*session_), 0);
-    EXPECT_EQ(session_->PlcDateTime != 0, c.valid);
+    EXPECT_EQ(session_->PlcDateTime != 0, c.Valid);
   }
   session_->PlcDateTime = 0;
-  Fake().clockResult = 0x00A00000;
+  Fake().ClockResult = 0x00A00000;
   EXPECT_EQ(ReadPlcClock(*session_), 0x00A00000);
   EXPECT_EQ(session_->PlcDateTime, 0);
   EXPECT_TRUE(out.empty());  // a failed clock read is not reported
 }
 
 TEST_F(PlcFake, ReadChannelTracesDumpsAndEmits) {
-  Fake().memory['E'] = std::vector<unsigned char>(11);
-  Fake().memory['E'][10] = 0x2A;
-  Fake().blocks[5] = std::vector<unsigned char>(13);
-  Fake().blocks[5][12] = 0xFF;
+  Fake().Memory['E'] = std::vector<unsigned char>(11);
+  Fake().Memory['E'][10] = 0x2A;
+  Fake().Blocks[5] = std::vector<unsigned char>(13);
+  Fake().Blocks[5][12] = 0xFF;
   Read(ChannelOf("EB", 10, 7, "EB10:Door open;spare"));
   Read(ChannelOf("DB", 12, 5, "DB12:Level;a;b"));
   Read(ChannelOf("MB", 0, 0, "MB0:zero"));
-  EXPECT_EQ(Fake().calls, (Lines{"EBRead 10 1", "DBRead 5 12 1", "MBRead 0 1"}));
+  EXPECT_EQ(Fake().Calls, (Lines{"EBRead 10 1", "DBRead 5 12 1", "MBRead 0 1"}));
   EXPECT_EQ(Trace(),
             (Lines{"Get EB: Start=10, Items=1, Size=1", "DMP 2A  .. .. .. .. .. .. .. .. .. .. .. .. ..",
                    "Get DBase=5,DB: Start=12, Items=1, Size=1", "DMP FF  .. .. .. .. .. .. .. .. .. .. .. .. ..",
@@ -258,10 +258,10 @@ TEST_F(PlcFake, ReadChannelTracesDumpsAndEmits) {
 }
 
 TEST_F(PlcFake, FailedReadsAndTheTransportRule) {
-  Fake().readResults['M'][1] = 0x00A00000;  // the CPU answers: the link stays
+  Fake().ReadResults['M'][1] = 0x00A00000;  // the CPU answers: the link stays
   Read(ChannelOf("MB", 1, 0, "MB1: x"));
   EXPECT_EQ(Fake().Count("Disconnect"), 0);
-  Fake().readResults['M'][2] = 0x000A0000 | 110;  // receive timed out: drop the link
+  Fake().ReadResults['M'][2] = 0x000A0000 | 110;  // receive timed out: drop the link
   Read(ChannelOf("MB", 2, 0, "MB1: x"));
   Read(ChannelOf("MB", 2, 0, "MB1: x"));
   EXPECT_EQ(Fake().Count("Disconnect"), 1);

@@ -11,11 +11,11 @@ namespace fixture {
 constexpr const char* kServerTestAddress = "127.0.0.2";
 
 struct Byte {
-  const char* line;
-  const char* area;
-  int db;
-  int offset;
-  int value;
+  const char* Line;
+  const char* Area;
+  int Db;
+  int Offset;
+  int Value;
 };
 
 constexpr Byte kBytes[] = {
@@ -31,14 +31,14 @@ inline plcsim::PlcMemory Memory() {
   plcsim::PlcMemory memory;
   std::string error;
   plcsim::ApplyMemoryLine(kDb5Size, memory, error);
-  for (const Byte& b : kBytes) plcsim::ApplyMemoryLine(b.line, memory, error);
+  for (const Byte& b : kBytes) plcsim::ApplyMemoryLine(b.Line, memory, error);
   return memory;
 }
 
 // The same memory as plc-sim memory-file text.
 inline std::string MemoryFileText() {
   std::string text = std::string(kDb5Size) + "\n";
-  for (const Byte& b : kBytes) text += std::string(b.line) + "\n";
+  for (const Byte& b : kBytes) text += std::string(b.Line) + "\n";
   return text;
 }
 

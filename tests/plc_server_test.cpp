@@ -66,10 +66,10 @@ TEST_F(RealServer, ConnectsByRackAndSlotAndReadsEveryArea) {
   ASSERT_TRUE(Connect());
   EXPECT_TRUE(out.empty());
   for (const fixture::Byte& b : fixture::kBytes) {
-    SCOPED_TRACE(b.line);
+    SCOPED_TRACE(b.Line);
     out.clear();
-    Read(b.area, b.offset, b.db);
-    EXPECT_NE(out.find("<Value>" + std::to_string(b.value) + "</Value>"), std::string::npos) << out;
+    Read(b.Area, b.Offset, b.Db);
+    EXPECT_NE(out.find("<Value>" + std::to_string(b.Value) + "</Value>"), std::string::npos) << out;
   }
   EXPECT_FALSE(document_.ErrorSeen());
 }

@@ -43,13 +43,13 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
   Install("PrtgXml");
   const std::string symbols = "* EB0: Limit switches\r\n* MB12: Pump state\r\n";
   const struct {
-    const char* name;
-    std::vector<std::string> sim;  // plc-sim switches; empty: no plc-sim at all
-    std::string profile;
-    bool holdOne;  // another client holds a connection
-    int status;
-    std::vector<std::string> says;
-    std::vector<std::string> never = {};  // texts the report must not hold
+    const char* Name;
+    std::vector<std::string> Sim;  // plc-sim switches; empty: no plc-sim at all
+    std::string Profile;
+    bool HoldOne;  // another client holds a connection
+    int Status;
+    std::vector<std::string> Says;
+    std::vector<std::string> Never = {};  // texts the report must not hold
   } cases[] = {
       {"a healthy PLC",
        {"--set", "DB5 size 64"},
@@ -150,28 +150,28 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
         "each of the 56 alternatives listed above"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::vector<std::string> argv = {PLC_SIM_BINARY, "--address", kSimAddress};
-    argv.insert(argv.end(), c.sim.begin(), c.sim.end());
+    argv.insert(argv.end(), c.Sim.begin(), c.Sim.end());
     std::unique_ptr<BackgroundProcess> sim;
-    if (!c.sim.empty()) {
+    if (!c.Sim.empty()) {
       sim = std::make_unique<BackgroundProcess>(argv, "ready");
       if (!sim->ready()) GTEST_SKIP() << "plc-sim: " << sim->output();
     }
     std::unique_ptr<HeldConnection> other;
-    if (c.holdOne) {
+    if (c.HoldOne) {
       other = std::make_unique<HeldConnection>(kSimAddress);
       ASSERT_TRUE(other->connected());
     }
-    WriteFile(home_ / "Plant.Prf", c.profile);
+    WriteFile(home_ / "Plant.Prf", c.Profile);
     ProcessOptions options;
-    options.cwd = home_.path();
-    options.timeoutSeconds = 40;
+    options.Cwd = home_.path();
+    options.TimeoutSeconds = 40;
     const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
-    EXPECT_EQ(r.exitStatus, c.status) << r.out;
-    EXPECT_LT(r.seconds, 30.0);
-    for (const std::string& text : c.says) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
-    for (const std::string& text : c.never) EXPECT_EQ(r.out.find(text), std::string::npos) << text << "\n" << r.out;
+    EXPECT_EQ(r.ExitStatus, c.Status) << r.Out;
+    EXPECT_LT(r.Seconds, 30.0);
+    for (const std::string& text : c.Says) EXPECT_NE(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
+    for (const std::string& text : c.Never) EXPECT_EQ(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
     other.reset();
     if (sim) sim->Stop(SIGTERM);
   }
@@ -186,15 +186,15 @@ TEST_F(Sensor, PlcProbeWithAgainstProbesTheNewProfile) {
   WriteFile(home_ / "Old.Prf", Profile(kSilentAddress, "* MB12: Pump state\r\n"));
   WriteFile(home_ / "New.Prf", Profile(kSimAddress, "* MB12: Pump state\r\n* EB0: Limit switches\r\n"));
   ProcessOptions options;
-  options.cwd = home_.path();
-  options.timeoutSeconds = 40;
+  options.Cwd = home_.path();
+  options.TimeoutSeconds = 40;
   const ProcessResult r =
       RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "--against", "Old.Prf", "New.Prf", "Slct=All"}, options);
-  EXPECT_EQ(r.exitStatus, 0) << r.out;
-  EXPECT_NE(r.out.find("Compared with Old.Prf"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("PLC " + std::string(kSimAddress) + " "), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("PLC " + std::string(kSilentAddress)), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("CPU status RUN"), std::string::npos) << r.out;
+  EXPECT_EQ(r.ExitStatus, 0) << r.Out;
+  EXPECT_NE(r.Out.find("Compared with Old.Prf"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("PLC " + std::string(kSimAddress) + " "), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("PLC " + std::string(kSilentAddress)), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("CPU status RUN"), std::string::npos) << r.Out;
   sim.Stop(SIGTERM);
 }
 
@@ -221,12 +221,12 @@ TEST_F(Sensor, PlcProbeSeesThePortClose) {
   });
   WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, "* MB12: Pump state\r\n"));
   ProcessOptions options;
-  options.cwd = home_.path();
-  options.timeoutSeconds = 40;
+  options.Cwd = home_.path();
+  options.TimeoutSeconds = 40;
   const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
   once.join();
-  EXPECT_EQ(r.exitStatus, 2) << r.out;
-  EXPECT_LT(r.seconds, 10.0);
-  EXPECT_NE(r.out.find("the PLC stopped listening: TCP port 102 was reachable"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("alternatives"), std::string::npos) << r.out;
+  EXPECT_EQ(r.ExitStatus, 2) << r.Out;
+  EXPECT_LT(r.Seconds, 10.0);
+  EXPECT_NE(r.Out.find("the PLC stopped listening: TCP port 102 was reachable"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("alternatives"), std::string::npos) << r.Out;
 }

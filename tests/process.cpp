@@ -25,12 +25,12 @@ double Since(std::chrono::steady_clock::time_point start) {
 pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options, int outFd, int errFd) {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e != nullptr; ++e) envStrings.push_back(*e);
-  for (const std::string& extra : options.env) envStrings.push_back(extra);
+  for (const std::string& extra : options.Env) envStrings.push_back(extra);
   const pid_t pid = fork();
   if (pid != 0) return pid;
   // Child: only async-signal-safe work from here.
-  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-  if (options.closeStdout) {
+  if (!options.Cwd.empty() && chdir(options.Cwd.c_str()) != 0) _exit(126);
+  if (options.CloseStdout) {
     close(1);
   } else if (outFd >= 0) {
     dup2(outFd, 1);
@@ -40,9 +40,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
   // outlive it) must not keep a test server's listening socket.
   close_range(3, ~0U, 0);
   signal(SIGPIPE, SIG_DFL);
-  if (options.fileSizeLimit >= 0) {
+  if (options.FileSizeLimit >= 0) {
     // A write past the limit then fails with EFBIG instead of killing.
-    const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    const rlimit limit{static_cast<rlim_t>(options.FileSizeLimit), static_cast<rlim_t>(options.FileSizeLimit)};
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);
   }
@@ -58,7 +58,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const ProcessOptions& options,
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  if (options.measurePeak) {
+  if (options.MeasurePeak) {
     // The peak of a child forked from this (large) test process would include
     // this process's memory; /usr/bin/time forks the program from a small one.
     char path[] = "/tmp/tervalunx-peak-XXXXXX";
@@ -68,11 +68,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", path};
     timed.insert(timed.end(), argv.begin(), argv.end());
     ProcessOptions plain = options;
-    plain.measurePeak = false;
+    plain.MeasurePeak = false;
     ProcessResult result = RunProcess(timed, plain);
     std::FILE* file = std::fopen(path, "r");
     if (file != nullptr) {
-      if (std::fscanf(file, "%ld", &result.peakKiB) != 1) result.peakKiB = 0;
+      if (std::fscanf(file, "%ld", &result.PeakKiB) != 1) result.PeakKiB = 0;
       std::fclose(file);
     }
     unlink(path);
@@ -84,10 +84,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   const pid_t pid = Spawn(argv, options, out[1], err[1]);
   close(out[1]);
   close(err[1]);
-  if (options.stdoutToClosedPipe) close(out[0]), out[0] = -1;
+  if (options.StdoutToClosedPipe) close(out[0]), out[0] = -1;
   ProcessResult result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
+  std::string* sinks[2] = {&result.Out, &result.Err};
   int status = 0;
   bool exited = false;
   bool killed = false;
@@ -95,7 +95,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
   // grandchild (Wine's services, for one) may hold the pipes open for long.
   while (true) {
     if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
-    if (!exited && !killed && Since(start) > options.timeoutSeconds) kill(pid, SIGKILL), killed = true;
+    if (!exited && !killed && Since(start) > options.TimeoutSeconds) kill(pid, SIGKILL), killed = true;
     const int ready = poll(fds, 2, exited ? 0 : 20);
     if (ready < 0) break;
     if (ready == 0) {
@@ -119,9 +119,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     if (fd.fd >= 0) close(fd.fd);
   }
   if (!exited) waitpid(pid, &status, 0);
-  result.seconds = Since(start);
-  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.Seconds = Since(start);
+  if (WIFEXITED(status)) result.ExitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
   return result;
 }
 

@@ -9,21 +9,21 @@
 namespace testing_support {
 
 struct ProcessOptions {
-  std::string cwd;                  // "" keeps the test's folder
-  std::vector<std::string> env;     // "NAME=value" added to the test's environment
-  bool closeStdout = false;         // start with standard output closed
-  bool stdoutToClosedPipe = false;  // standard output is a pipe nobody reads
-  double timeoutSeconds = 60;       // killed after this
-  bool measurePeak = false;         // fill ProcessResult::peakKiB (through /usr/bin/time)
-  long fileSizeLimit = -1;          // bytes a file may grow to (RLIMIT_FSIZE), SIGXFSZ ignored; -1 none
+  std::string Cwd;                  // "" keeps the test's folder
+  std::vector<std::string> Env;     // "NAME=value" added to the test's environment
+  bool CloseStdout = false;         // start with standard output closed
+  bool StdoutToClosedPipe = false;  // standard output is a pipe nobody reads
+  double TimeoutSeconds = 60;       // killed after this
+  bool MeasurePeak = false;         // fill ProcessResult::peakKiB (through /usr/bin/time)
+  long FileSizeLimit = -1;          // bytes a file may grow to (RLIMIT_FSIZE), SIGXFSZ ignored; -1 none
 };
 
 struct ProcessResult {
-  int exitStatus = -1;  // -1 when ended by a signal
-  int signal = 0;
-  std::string out, err;
-  double seconds = 0;
-  long peakKiB = 0;  // maximum resident set, with measurePeak
+  int ExitStatus = -1;  // -1 when ended by a signal
+  int Signal = 0;
+  std::string Out, Err;
+  double Seconds = 0;
+  long PeakKiB = 0;  // maximum resident set, with measurePeak
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options = {});

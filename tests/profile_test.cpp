@@ -35,8 +35,8 @@ class ProfileReader : public testing_support::SensorTest {
 
 TEST(SymbolLine, WorkedExamples) {
   struct Case {
-    const char* line;
-    const char* entry;
+    const char* Line;
+    const char* Entry;
   } cases[] = {
       {"* EB0: Start buttons", "1000000000EB0: Start buttons"},
       {"* AB3: Lamps", "2000000003AB3: Lamps"},
@@ -56,25 +56,25 @@ TEST(SymbolLine, WorkedExamples) {
       {"* DB5.DBW4: DBB word", "40005.DBW4DB5.DBW4: DBB word"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(SymbolEntry(c.line, "All", ""), c.entry);
+    SCOPED_TRACE(c.Line);
+    EXPECT_EQ(SymbolEntry(c.Line, "All", ""), c.Entry);
   }
 }
 
 TEST(SymbolLine, SelectionAndAreaFilter) {
   struct Case {
-    const char* line;
-    const char* selection;
-    const char* filter;
-    bool accepted;
+    const char* Line;
+    const char* Selection;
+    const char* Filter;
+    bool Accepted;
   } cases[] = {
       {"* EB1: Pump", "Pump", "", true}, {"* EB1: Valve", "Pump", "", false}, {"* EB1: Pump", "", "", false},
       {"* EB1: all", "all", "", true},   {"* EB1: x", "all", "", false},      {"* EB1: x", "EB1", "", true},
       {"* MB1: x", "All", "M", true},    {"* EB1: x", "All", "M", false},     {"* DB1.DBB2: x", "All", "D", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.line) + " / " + c.selection + " / " + c.filter);
-    EXPECT_EQ(!SymbolEntry(c.line, c.selection, c.filter).empty(), c.accepted);
+    SCOPED_TRACE(std::string(c.Line) + " / " + c.Selection + " / " + c.Filter);
+    EXPECT_EQ(!SymbolEntry(c.Line, c.Selection, c.Filter).empty(), c.Accepted);
   }
   // The colon is looked for in characters 5 to 103 only.
   const std::string far = "* EB" + std::string(99, '1') + ":x";
@@ -113,8 +113,8 @@ TEST_F(ProfileReader, KeyLines) {
 
 TEST_F(ProfileReader, ConnectionTypeAndPlcTypeForms) {
   struct Case {
-    const char* line;
-    int type;
+    const char* Line;
+    int Type;
   } types[] = {
       {"SPS-ConTyp.: P", 1},
       {"SPS-ConTyp.: S7", 3},
@@ -124,20 +124,20 @@ TEST_F(ProfileReader, ConnectionTypeAndPlcTypeForms) {
       {"", 1},
   };
   for (const auto& c : types) {
-    SCOPED_TRACE(c.line);
-    Read(c.line);
-    EXPECT_EQ(profile_.Settings.ConnectionType, c.type);
+    SCOPED_TRACE(c.Line);
+    Read(c.Line);
+    EXPECT_EQ(profile_.Settings.ConnectionType, c.Type);
   }
   struct TypeCase {
-    const char* written;
-    const char* normalised;
+    const char* Written;
+    const char* Normalised;
   } plcTypes[] = {
       {"S7 - 300", "S7-300"}, {"S7-300", "S7-300"}, {"LOGO!", "LOGO!"}, {" S7 - 300", " S7 - 300"}, {"S7 - ", "S7-"},
   };
   for (const auto& c : plcTypes) {
-    SCOPED_TRACE(c.written);
-    Read(std::string("SPS-Type...: ") + c.written);
-    EXPECT_EQ(profile_.Settings.PlcType, c.normalised);
+    SCOPED_TRACE(c.Written);
+    Read(std::string("SPS-Type...: ") + c.Written);
+    EXPECT_EQ(profile_.Settings.PlcType, c.Normalised);
   }
 }
 
@@ -160,10 +160,10 @@ TEST_F(ProfileReader, WordsPastTheKeptCharacters) {
     return text;
   };
   const struct {
-    const char* name;
-    std::string line;
-    const char* selection;
-    std::size_t entries;
+    const char* Name;
+    std::string Line;
+    const char* Selection;
+    std::size_t Entries;
   } cases[] = {
       {"word just past the cut", line("* EB1: a ", 1010, "Pump"), "Pump", 1},
       {"word far past the cut", line("* EB1: a ", 5000, "DBB"), "DBB", 1},
@@ -174,10 +174,10 @@ TEST_F(ProfileReader, WordsPastTheKeptCharacters) {
       {"no DBB at all", line("* DB5.x: a ", 3000, "DB"), "All", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Lines entries = Read(c.line + "\r\np\r\n", c.selection);
-    ASSERT_EQ(entries.size(), c.entries);
-    if (c.entries == 1) {
+    SCOPED_TRACE(c.Name);
+    const Lines entries = Read(c.Line + "\r\np\r\n", c.Selection);
+    ASSERT_EQ(entries.size(), c.Entries);
+    if (c.Entries == 1) {
       EXPECT_EQ(entries[0].size(), 10u + 999u);  // the entry keeps characters 3 to 1001
     }
   }
@@ -218,9 +218,9 @@ TEST_F(ProfileReader, TenLineExampleThroughSortStripAndDecoding) {
   EXPECT_EQ(profile_.Table[10], kEmptySlot);
 
   struct Walked {
-    const char* entry;
-    const char* area;
-    int db, offset;
+    const char* Entry;
+    const char* Area;
+    int Db, Offset;
   };
   const Walked expected[] = {
       {"EB0: Start buttons", "EB", 0, 0},
@@ -238,11 +238,11 @@ TEST_F(ProfileReader, TenLineExampleThroughSortStripAndDecoding) {
   std::size_t i = 0;
   WalkChannels(list, [&](const Channel& channel) {
     ASSERT_LT(i, std::size(expected));
-    SCOPED_TRACE(expected[i].entry);
-    EXPECT_EQ(channel.Entry, expected[i].entry);
-    EXPECT_EQ(channel.AreaName, expected[i].area);
-    EXPECT_EQ(channel.Address.Db, expected[i].db);
-    EXPECT_EQ(channel.Address.Offset, expected[i].offset);
+    SCOPED_TRACE(expected[i].Entry);
+    EXPECT_EQ(channel.Entry, expected[i].Entry);
+    EXPECT_EQ(channel.AreaName, expected[i].Area);
+    EXPECT_EQ(channel.Address.Db, expected[i].Db);
+    EXPECT_EQ(channel.Address.Offset, expected[i].Offset);
     ++i;
   });
   EXPECT_EQ(i, std::size(expected));
@@ -251,11 +251,11 @@ TEST_F(ProfileReader, TenLineExampleThroughSortStripAndDecoding) {
 
 TEST_F(ProfileReader, DecodingOfSingleEntries) {
   struct Case {
-    const char* entry;
-    bool read;
-    const char* area;
-    int db, offset;
-    const char* rewritten;
+    const char* Entry;
+    bool Read;
+    const char* Area;
+    int Db, Offset;
+    const char* Rewritten;
   } cases[] = {
       {"EB10.5: x", true, "EB", 0, 10, "EB10.5: x"},
       {"DB5.DBW4: DBB word", false, "DW", 5, 4, "DW4: DBB word"},
@@ -265,21 +265,21 @@ TEST_F(ProfileReader, DecodingOfSingleEntries) {
   // the entries after it.
   ChannelSlots table;
   table.fill(kEmptySlot);
-  for (std::size_t i = 0; i < std::size(cases); ++i) table[i] = cases[i].entry;
+  for (std::size_t i = 0; i < std::size(cases); ++i) table[i] = cases[i].Entry;
   const ChannelList list = DecodeChannels(table);
   std::size_t read = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.entry);
-    if (!c.read) {
-      EXPECT_EQ(list.PassedOver, Lines{c.rewritten});
+    SCOPED_TRACE(c.Entry);
+    if (!c.Read) {
+      EXPECT_EQ(list.PassedOver, Lines{c.Rewritten});
       continue;
     }
     ASSERT_LT(read, list.Channels.size());
     const Channel& channel = list.Channels[read++];
-    EXPECT_EQ(channel.Entry, c.rewritten);
-    EXPECT_EQ(channel.AreaName, c.area);
-    EXPECT_EQ(channel.Address.Db, channel.AreaName == "DB" ? c.db : 0);
-    EXPECT_EQ(channel.Address.Offset, c.offset);
+    EXPECT_EQ(channel.Entry, c.Rewritten);
+    EXPECT_EQ(channel.AreaName, c.Area);
+    EXPECT_EQ(channel.Address.Db, channel.AreaName == "DB" ? c.Db : 0);
+    EXPECT_EQ(channel.Address.Offset, c.Offset);
   }
   EXPECT_EQ(read, list.Channels.size());
   // An entry that does not decode: the channels before it are read, then the
@@ -312,13 +312,13 @@ TEST_F(ProfileReader, WalkReads1025EntriesAtMost) {
 // Typed lines: the address forms, the meaning words and what each gives.
 TEST(TypedLine, AddressesAndMeaningWords) {
   const struct {
-    const char* entry;
-    char area;
-    int db, offset;
-    ValueKind kind;
-    int size, bit;
-    const char* type;
-    const char* problem;  // part of the problem text; "" none
+    const char* Entry;
+    char Area;
+    int Db, Offset;
+    ValueKind Kind;
+    int Size, Bit;
+    const char* Type;
+    const char* Problem;  // part of the problem text; "" none
   } cases[] = {
       {"M10.1: Pump;ok=1", 'M', 0, 10, ValueKind::Bit, 1, 1, "BOOL", ""},
       {"E0.7: Switch", 'E', 0, 0, ValueKind::Bit, 1, 7, "BOOL", ""},
@@ -336,24 +336,24 @@ TEST(TypedLine, AddressesAndMeaningWords) {
       {"MW2: x;ok=1", 'M', 0, 2, ValueKind::Signed, 2, 0, "INT", "ok= is for a bit"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.entry);
-    const std::string entry = c.entry;
+    SCOPED_TRACE(c.Entry);
+    const std::string entry = c.Entry;
     const std::optional<TypedAddress> typed = ParseTypedAddress(entry.substr(0, entry.find(':')));
     ASSERT_TRUE(typed.has_value());
     ValueMeaning meaning = typed->Meaning;
     ApplyMeaningWords(entry, meaning);
-    EXPECT_EQ(typed->Address.Area, c.area);
-    EXPECT_EQ(typed->Address.Db, c.db);
-    EXPECT_EQ(typed->Address.Offset, c.offset);
-    EXPECT_EQ(meaning.Kind, c.kind);
-    EXPECT_EQ(meaning.Size, c.size);
-    EXPECT_EQ(meaning.Bit, c.bit);
-    EXPECT_EQ(meaning.TypeName, c.type);
+    EXPECT_EQ(typed->Address.Area, c.Area);
+    EXPECT_EQ(typed->Address.Db, c.Db);
+    EXPECT_EQ(typed->Address.Offset, c.Offset);
+    EXPECT_EQ(meaning.Kind, c.Kind);
+    EXPECT_EQ(meaning.Size, c.Size);
+    EXPECT_EQ(meaning.Bit, c.Bit);
+    EXPECT_EQ(meaning.TypeName, c.Type);
     EXPECT_TRUE(HasMeaning(meaning));
-    if (*c.problem == '\0') {
+    if (*c.Problem == '\0') {
       EXPECT_EQ(meaning.Problem, "");
     } else {
-      EXPECT_NE(meaning.Problem.find(c.problem), std::string::npos) << meaning.Problem;
+      EXPECT_NE(meaning.Problem.find(c.Problem), std::string::npos) << meaning.Problem;
     }
   }
   for (const char* none : {"MB", "MX1", "Q0.1", "IW2", "DB5.DBB", "DB.DBW2", "CPUx", "MW20x", "%MW20"}) {
@@ -375,9 +375,9 @@ TEST(TypedLine, ValuesAtTheirExtremes) {
     return s;
   };
   const struct {
-    ValueMeaning meaning;
-    std::vector<unsigned char> bytes;
-    const char* text;
+    ValueMeaning Meaning;
+    std::vector<unsigned char> Bytes;
+    const char* Text;
   } cases[] = {
       {meaning(ValueKind::Signed, 2), {0x80, 0x00}, "-32768"},
       {meaning(ValueKind::Unsigned, 2), {0xFF, 0xFF}, "65535"},
@@ -400,8 +400,8 @@ TEST(TypedLine, ValuesAtTheirExtremes) {
       {meaning(ValueKind::Signed, 2, "scale=0..27648:0..10"), {0x1B, 0x00}, "2.5"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(ValueText(c.meaning, DecodedValue(c.meaning, c.bytes.data())), c.text);
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(ValueText(c.Meaning, DecodedValue(c.Meaning, c.Bytes.data())), c.Text);
   }
   ValueMeaning bit;
   bit.Kind = ValueKind::Bit;

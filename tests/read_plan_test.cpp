@@ -54,11 +54,11 @@ TEST(ReadPlan, RangesFollowTheGapRuleAndNeverMixAreas) {
 
 TEST(ReadPlan, CallsFitThePduAndTheItemLimit) {
   const struct {
-    const char* name;
-    int pdu;
-    int stride;  // bytes between targets
-    int count;
-    bool merge;
+    const char* Name;
+    int Pdu;
+    int Stride;  // bytes between targets
+    int Count;
+    bool Merge;
   } cases[] = {
       {"scattered, PDU 240", 240, 20, 1025, true}, {"scattered, PDU 480", 480, 20, 1025, true},
       {"contiguous, PDU 240", 240, 1, 1025, true}, {"contiguous, PDU 960", 960, 1, 1025, true},
@@ -66,20 +66,20 @@ TEST(ReadPlan, CallsFitThePduAndTheItemLimit) {
       {"smallest PDU", 24, 1, 30, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     std::vector<ByteAddress> targets;
-    for (int i = 0; i < c.count; ++i) targets.push_back(M(i * c.stride));
-    const std::vector<ReadCall> calls = PlanReads(targets, c.pdu, c.merge);
+    for (int i = 0; i < c.Count; ++i) targets.push_back(M(i * c.Stride));
+    const std::vector<ReadCall> calls = PlanReads(targets, c.Pdu, c.Merge);
     int covered = 0;
     for (const ReadCall& call : calls) {
       EXPECT_LE(static_cast<int>(call.Ranges.size()), kMaxItemsPerCall);
-      EXPECT_LE(RequestBytes(call), c.pdu);
-      EXPECT_LE(AnswerBytes(call), c.pdu);
+      EXPECT_LE(RequestBytes(call), c.Pdu);
+      EXPECT_LE(AnswerBytes(call), c.Pdu);
       for (const ReadRange& r : call.Ranges) {
         for (const ByteAddress& t : targets) covered += r.Holds(t);
       }
     }
-    EXPECT_EQ(covered, c.count);  // every target exactly once
+    EXPECT_EQ(covered, c.Count);  // every target exactly once
   }
   // The figures the benchmark relies on: 1025 scattered bytes in at most 55
   // requests, 1025 contiguous in at most 5.

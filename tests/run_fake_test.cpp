@@ -19,9 +19,9 @@ using Lines = std::vector<std::string>;
 
 TEST(RunWords, ParamsTextAndSummaryWord) {
   struct Case {
-    const char* line;
-    const char* params;
-    const char* summary;
+    const char* Line;
+    const char* Params;
+    const char* Summary;
   } cases[] = {
       {"Line3.Prf Input, Slct=All", "Line3.Prf Input, Slct=All", "Input,"},
       {"Line3.Prf Input, # polled by server 2", "Line3.Prf Input,", "Input,"},
@@ -33,9 +33,9 @@ TEST(RunWords, ParamsTextAndSummaryWord) {
       {"a  b", "a  b", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    EXPECT_EQ(ParamsTextOf(c.line, "Plant"), c.params);
-    EXPECT_EQ(SummaryWordOf(c.line), c.summary);
+    SCOPED_TRACE(c.Line);
+    EXPECT_EQ(ParamsTextOf(c.Line, "Plant"), c.Params);
+    EXPECT_EQ(SummaryWordOf(c.Line), c.Summary);
   }
 }
 
@@ -53,11 +53,11 @@ class RunFake : public testing_support::SensorTest {
   void SetUp() override {
     SensorTest::SetUp();
     Fake().Reset();
-    Fake().memory['E'] = {5};
-    Fake().memory['M'] = std::vector<unsigned char>(11);
-    Fake().memory['M'][10] = 129;
-    Fake().clock.tm_year = 126, Fake().clock.tm_mon = 11, Fake().clock.tm_mday = 17;
-    Fake().clock.tm_hour = 14, Fake().clock.tm_min = 3;
+    Fake().Memory['E'] = {5};
+    Fake().Memory['M'] = std::vector<unsigned char>(11);
+    Fake().Memory['M'][10] = 129;
+    Fake().Clock.tm_year = 126, Fake().Clock.tm_mon = 11, Fake().Clock.tm_mday = 17;
+    Fake().Clock.tm_hour = 14, Fake().Clock.tm_min = 3;
   }
   // Runs the sequence on `profile` with tracing on.
   void RunWith(const std::string& profile, OutputDialect dialect = OutputDialect::PrtgXml) {
@@ -92,14 +92,14 @@ TEST_F(RunFake, CompleteTracedRun) {
                            "PDU Negotiated = 240", "PDU Date/Time: 17.12.26 14:03", "Get EB: Start=0, Items=1, Size=1",
                            "DMP 05  .. .. .. .. .. .. .. .. .. .. .. .. ..", "Get MB: Start=10, Items=1, Size=1",
                            "DMP 81  .. .. .. .. .. .. .. .. .. .. .. .. ..", "SPS Ending Connection..."}));
-  EXPECT_EQ(Fake().calls.front(), "Create");
-  EXPECT_EQ(Fake().calls.back(), "Destroy");
+  EXPECT_EQ(Fake().Calls.front(), "Create");
+  EXPECT_EQ(Fake().Calls.back(), "Destroy");
   EXPECT_EQ(Fake().Count("Disconnect"), 1);
   EXPECT_FALSE(TraceIsOpen());
 }
 
 TEST_F(RunFake, ClockFailureInsideTheLibraryIsError1008) {
-  Fake().clockThrows = true;
+  Fake().ClockThrows = true;
   RunWith(kProfile);
   EXPECT_EQ(OutLines(), (Lines{"", "<Prtg>", "<Error>1</Error>", "<Text>Error 1008: SPS Date/Time failed...</Text>", "",
                                "</Prtg>"}));
@@ -108,11 +108,11 @@ TEST_F(RunFake, ClockFailureInsideTheLibraryIsError1008) {
                                     "SPS Error 1008: SPS Date/Time failed...", "SPS Ending Connection..."}));
   EXPECT_EQ(Fake().Count("EBRead"), 0);
   EXPECT_EQ(Fake().Count("Disconnect"), 1);
-  EXPECT_EQ(Fake().calls.back(), "Destroy");
+  EXPECT_EQ(Fake().Calls.back(), "Destroy");
 }
 
 TEST_F(RunFake, ClockCodeIsNotAnErrorAndLeavesTheZeroDate) {
-  Fake().clockResult = 0x00A00000;
+  Fake().ClockResult = 0x00A00000;
   RunWith(kProfile, OutputDialect::ConText);
   EXPECT_EQ(Trace()[8], "PDU Date/Time: 30.12.99 00:00");
   EXPECT_EQ(OutLines().size(), 4u);
@@ -120,14 +120,14 @@ TEST_F(RunFake, ClockCodeIsNotAnErrorAndLeavesTheZeroDate) {
 }
 
 TEST_F(RunFake, ConnectionFailureGoesStraightToTheEnd) {
-  Fake().connectResults = {-1, -1};
+  Fake().ConnectResults = {-1, -1};
   RunWith(kProfile, OutputDialect::MessageStatistic);
   EXPECT_EQ(OutLines(), (Lines{"# Error: Unit Connection: SPS Library Error (-1)", ""}));
   EXPECT_EQ(Trace(), Join(kBanner, {"SPS Connection-Type: PG", "SPS Connection failed - Retry",
                                     "SPS Unit Connection --> SPS Library Error (-1)", "SPS Ending Connection..."}));
   EXPECT_EQ(Fake().Count("Disconnect"), 0);
   EXPECT_EQ(Fake().Count("GetPlcDateTime"), 0);
-  EXPECT_EQ(Fake().calls.back(), "Destroy");
+  EXPECT_EQ(Fake().Calls.back(), "Destroy");
 }
 
 TEST_F(RunFake, LogoRunReadsNoClock) {
@@ -158,7 +158,7 @@ TEST_F(RunFake, MissingSettingIsError1007WithAnEmptyTrace) {
   RunWith("SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n* EB0: x\r\n", OutputDialect::ConText);
   EXPECT_EQ(out, "Error 1007: Profile Parameters invalid...\r\n");
   EXPECT_EQ(testing_support::ReadFile(home_ / "Profiler.Trc"), "");
-  EXPECT_TRUE(Fake().calls.empty());
+  EXPECT_TRUE(Fake().Calls.empty());
 }
 
 TEST_F(RunFake, RackThatIsNoNumberEndsTheRunBeforeAnyOutput) {
@@ -170,14 +170,14 @@ TEST_F(RunFake, RackThatIsNoNumberEndsTheRunBeforeAnyOutput) {
                  UnhandledFailure);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(testing_support::ReadFile(home_ / "Profiler.Trc"), "");
-    EXPECT_TRUE(Fake().calls.empty());
+    EXPECT_TRUE(Fake().Calls.empty());
   }
 }
 
 TEST_F(RunFake, FailedReadBetweenTwoGoodOnesSuppressesTheSummary) {
-  Fake().readResults['E'][1] = 0x00A00000;
-  Fake().errorTexts[0x00A00000] = "CPU : Item not available";
-  Fake().memory['E'] = {5, 0, 7};
+  Fake().ReadResults['E'][1] = 0x00A00000;
+  Fake().ErrorTexts[0x00A00000] = "CPU : Item not available";
+  Fake().Memory['E'] = {5, 0, 7};
   RunWith(std::string(kProfile) + "* EB1: bad\r\n* EB2: good\r\n");
   const Lines lines = OutLines();
   const Lines expectedMiddle = {"<Value>5</Value></Result>",
@@ -200,9 +200,9 @@ TEST_F(RunFake, UnreadableEntryEndsTheRunWithTheOutputSoFar) {
 namespace {
 
 struct FakeRun {
-  std::string out;
-  Lines trace;
-  std::vector<std::string> calls;
+  std::string Out;
+  Lines Trace;
+  std::vector<std::string> Calls;
 };
 
 // Batched reads against the fake: each case runs batched and with single
@@ -214,7 +214,7 @@ class BatchFake : public RunFake {
     SetUp();
     script();
     RunWith(profile);
-    return FakeRun{out, Trace(), Fake().calls};
+    return FakeRun{out, Trace(), Fake().Calls};
   }
   static int Count(const std::vector<std::string>& calls, const std::string& prefix) {
     return static_cast<int>(
@@ -228,20 +228,20 @@ const char* const kBatchProfile =
     "* EB0: a\r\n* EB1: b\r\n* EB2: c\r\n* MB10: d\r\n* DB3.DBB4: e\r\n";
 
 void ScriptMemory() {
-  Fake().errorTexts[0x00A00000] = "CPU : Item not available";
-  Fake().errorTexts[0x00500000] = "CPU : Function not available";
-  Fake().memory['E'] = {5, 6, 7};
-  Fake().memory['M'] = std::vector<unsigned char>(11, 9);
-  Fake().blocks[3] = {0, 0, 0, 0, 44};
+  Fake().ErrorTexts[0x00A00000] = "CPU : Item not available";
+  Fake().ErrorTexts[0x00500000] = "CPU : Function not available";
+  Fake().Memory['E'] = {5, 6, 7};
+  Fake().Memory['M'] = std::vector<unsigned char>(11, 9);
+  Fake().Blocks[3] = {0, 0, 0, 0, 44};
 }
 
 }  // namespace
 
 TEST_F(BatchFake, EachChannelGetsWhatItWouldGetAlone) {
   const struct {
-    const char* name;
+    const char* Name;
     void (*script)();
-    std::vector<std::string> batchedCalls;  // the read calls of the batched run, in order
+    std::vector<std::string> BatchedCalls;  // the read calls of the batched run, in order
   } cases[] = {
       {"all good", ScriptMemory, {"ReadMultiVars 3"}},
       // The E range fails as a whole; its bytes are asked again one by one,
@@ -249,33 +249,33 @@ TEST_F(BatchFake, EachChannelGetsWhatItWouldGetAlone) {
       {"item error inside a batch",
        [] {
          ScriptMemory();
-         Fake().readResults['E'][1] = 0x00A00000;
+         Fake().ReadResults['E'][1] = 0x00A00000;
        },
        {"ReadMultiVars 3", "ReadMultiVars 3", "EBRead 1 1"}},
       // A PLC without multi-item reads: one request per range, then per byte.
       {"whole request rejected",
        [] {
          ScriptMemory();
-         Fake().multiVarsResult = 0x00500000;
-         Fake().readResults['E'][1] = 0x00A00000;
+         Fake().MultiVarsResult = 0x00500000;
+         Fake().ReadResults['E'][1] = 0x00A00000;
        },
        {"ReadMultiVars 3", "ReadArea E 0 3", "ReadArea M 10 1", "ReadArea D 3 4 1", "ReadArea E 0 1", "ReadArea E 1 1",
         "ReadArea E 2 1", "EBRead 1 1"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     const FakeRun batched = RunOnce(kBatchProfile, c.script);
     const FakeRun single = RunOnce(std::string("SPS-Reads..: Single\r\n") + kBatchProfile, c.script);
-    EXPECT_EQ(batched.out, single.out);
-    EXPECT_EQ(batched.trace, single.trace);
-    EXPECT_NE(batched.out.find("<Value>44</Value>"), std::string::npos) << batched.out;
+    EXPECT_EQ(batched.Out, single.Out);
+    EXPECT_EQ(batched.Trace, single.Trace);
+    EXPECT_NE(batched.Out.find("<Value>44</Value>"), std::string::npos) << batched.Out;
     std::vector<std::string> reads;
-    for (const std::string& call : batched.calls) {
+    for (const std::string& call : batched.Calls) {
       if (call.find("Read") != std::string::npos) reads.push_back(call);
     }
-    EXPECT_EQ(reads, c.batchedCalls);
-    EXPECT_EQ(Count(single.calls, "ReadMultiVars") + Count(single.calls, "ReadArea"), 0);
-    EXPECT_EQ(Count(single.calls, "EBRead") + Count(single.calls, "MBRead") + Count(single.calls, "DBRead"), 5);
+    EXPECT_EQ(reads, c.BatchedCalls);
+    EXPECT_EQ(Count(single.Calls, "ReadMultiVars") + Count(single.Calls, "ReadArea"), 0);
+    EXPECT_EQ(Count(single.Calls, "EBRead") + Count(single.Calls, "MBRead") + Count(single.Calls, "DBRead"), 5);
   }
 }
 
@@ -285,19 +285,19 @@ TEST_F(BatchFake, TransportFailureInTheMiddleOfABatch) {
   std::string profile = std::string(kProfile).substr(0, std::string(kProfile).find("* MB10"));
   for (int i = 0; i < 25; ++i) profile += "* MB" + std::to_string(i * 20) + ": f\r\n";
   const FakeRun run = RunOnce(profile, [] {
-    Fake().errorTexts[0x000A0000 | 110] = "ISO : An error occurred during recv TCP : Connection timed out";
-    Fake().memory['M'] = std::vector<unsigned char>(500, 3);
-    Fake().readResults['M'][400] = 0x000A0000 | 110;
+    Fake().ErrorTexts[0x000A0000 | 110] = "ISO : An error occurred during recv TCP : Connection timed out";
+    Fake().Memory['M'] = std::vector<unsigned char>(500, 3);
+    Fake().ReadResults['M'][400] = 0x000A0000 | 110;
   });
-  EXPECT_EQ(Count(run.calls, "ReadMultiVars"), 2);
-  EXPECT_EQ(Count(run.calls, "MBRead"), 0);      // nothing more is asked of the broken link
-  EXPECT_EQ(Count(run.calls, "Disconnect"), 2);  // once at the failure, once at the run end
+  EXPECT_EQ(Count(run.Calls, "ReadMultiVars"), 2);
+  EXPECT_EQ(Count(run.Calls, "MBRead"), 0);      // nothing more is asked of the broken link
+  EXPECT_EQ(Count(run.Calls, "Disconnect"), 2);  // once at the failure, once at the run end
   const Lines lines = OutLines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "<Value>3</Value></Result>"), 19);
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
                        "<Text>MB-Read: SPS ISO : An error occurred during recv TCP : Connection timed out</Text>"),
             6);
-  const Lines trace = run.trace;
+  const Lines trace = run.Trace;
   EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("Get MB", 0) == 0; }),
             25);
 }
@@ -305,12 +305,12 @@ TEST_F(BatchFake, TransportFailureInTheMiddleOfABatch) {
 TEST_F(BatchFake, OffsetPastTheAddressFieldIsAnErrorWithoutARequest) {
   // 2097164 = 2^21 + 12: sent, it would read MB12.
   const FakeRun run = RunOnce(std::string(kProfile) + "* MB2097164: wraps\r\n* MB12: Pump state\r\n", [] {
-    Fake().errorTexts[0x00200000] = "CLI : invalid param(s) supplied";
-    Fake().memory['M'] = std::vector<unsigned char>(20, 1);
+    Fake().ErrorTexts[0x00200000] = "CLI : invalid param(s) supplied";
+    Fake().Memory['M'] = std::vector<unsigned char>(20, 1);
   });
-  EXPECT_NE(run.out.find("<Text>MB-Read: SPS CLI : invalid param(s) supplied</Text>"), std::string::npos) << run.out;
-  for (const std::string& call : run.calls) EXPECT_EQ(call.find("2097"), std::string::npos) << call;
-  EXPECT_EQ(std::count(run.trace.begin(), run.trace.end(), "Get MB: Start=2097164, Items=1, Size=1"), 1);
+  EXPECT_NE(run.Out.find("<Text>MB-Read: SPS CLI : invalid param(s) supplied</Text>"), std::string::npos) << run.Out;
+  for (const std::string& call : run.Calls) EXPECT_EQ(call.find("2097"), std::string::npos) << call;
+  EXPECT_EQ(std::count(run.Trace.begin(), run.Trace.end(), "Get MB: Start=2097164, Items=1, Size=1"), 1);
 }
 
 TEST_F(BatchFake, SpentTimeBudgetIsReportedOnceAndDropsTheLink) {
@@ -318,17 +318,17 @@ TEST_F(BatchFake, SpentTimeBudgetIsReportedOnceAndDropsTheLink) {
     SCOPED_TRACE(reads);
     // The budget runs out while the PLC answers the clock.
     const FakeRun run = RunOnce(reads + std::string(kProfile) + "* MB12: x\r\n", [] {
-      Fake().memory['M'] = std::vector<unsigned char>(20, 1);
+      Fake().Memory['M'] = std::vector<unsigned char>(20, 1);
       Fake().onClock = [] { platform::SetSteadyClockOffset(kPlcCallBudgetMs + 1000); };
     });
-    EXPECT_EQ(Count(run.calls, "ReadMultiVars") + Count(run.calls, "ReadArea"), 0);
-    EXPECT_EQ(Count(run.calls, "Disconnect"), 2);  // the budget's, then the run end's
+    EXPECT_EQ(Count(run.Calls, "ReadMultiVars") + Count(run.Calls, "ReadArea"), 0);
+    EXPECT_EQ(Count(run.Calls, "Disconnect"), 2);  // the budget's, then the run end's
     const std::string error =
         "<Text>Time budget: PLC calls took more than 10 s, the remaining channels are not read</Text>";
-    EXPECT_NE(run.out.find(error), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find(error), run.out.rfind(error));
-    EXPECT_EQ(std::count(run.trace.begin(), run.trace.end(), "SPS Time budget --> PLC calls took more than 10 s"), 1);
-    EXPECT_EQ(run.out.find("State-Values"), std::string::npos);
+    EXPECT_NE(run.Out.find(error), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find(error), run.Out.rfind(error));
+    EXPECT_EQ(std::count(run.Trace.begin(), run.Trace.end(), "SPS Time budget --> PLC calls took more than 10 s"), 1);
+    EXPECT_EQ(run.Out.find("State-Values"), std::string::npos);
   }
 }
 
@@ -342,25 +342,25 @@ TEST_F(BatchFake, OverlappingValuesTakeTheirBytesFromOneAnswer) {
   static const auto showMoment = [] {
     ++moment;
     for (int i = 200; i < 240; ++i)
-      Fake().memory['M'][static_cast<std::size_t>(i)] = static_cast<unsigned char>(moment << 4 | (i & 0x0F));
+      Fake().Memory['M'][static_cast<std::size_t>(i)] = static_cast<unsigned char>(moment << 4 | (i & 0x0F));
   };
   const struct {
-    const char* name;
+    const char* Name;
     void (*script)();
   } cases[] = {
       {"two answers",
        [] {
          moment = 0;
-         Fake().memory['M'] = std::vector<unsigned char>(300, 0);
+         Fake().Memory['M'] = std::vector<unsigned char>(300, 0);
          showMoment();
          Fake().afterRead = showMoment;
        }},
       {"the first range refused, then read value by value",
        [] {
          moment = 0;
-         Fake().errorTexts[0x00A00000] = "CPU : Item not available";
-         Fake().memory['M'] = std::vector<unsigned char>(300, 0);
-         Fake().readResults['M'][100] = 0x00A00000;
+         Fake().ErrorTexts[0x00A00000] = "CPU : Item not available";
+         Fake().Memory['M'] = std::vector<unsigned char>(300, 0);
+         Fake().ReadResults['M'][100] = 0x00A00000;
          showMoment();
          Fake().afterRead = showMoment;
        }},
@@ -372,11 +372,11 @@ TEST_F(BatchFake, OverlappingValuesTakeTheirBytesFromOneAnswer) {
   for (int i = 0; i <= 210; i += 10) profile += "* MB" + std::to_string(i) + ": b;BYTE\r\n";
   profile += "* MD218: first;DWORD\r\n* MD220: second;DWORD\r\n";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.Name);
     const FakeRun run = RunOnce(profile, c.script);
     EXPECT_GE(moment, 3) << "the memory moved on between the answers";
     int values = 0;
-    for (const std::string& line : testing_support::CrLfLines(run.out)) {
+    for (const std::string& line : testing_support::CrLfLines(run.Out)) {
       if (line.rfind("<Value>", 0) != 0) continue;
       const unsigned long value = std::stoul(line.substr(7));
       if (value < 0x01000000) continue;  // MB0, and MB100 alone
@@ -385,6 +385,6 @@ TEST_F(BatchFake, OverlappingValuesTakeTheirBytesFromOneAnswer) {
       EXPECT_EQ(value >> 28, value >> 4 & 0x0F) << std::hex << value;
       EXPECT_EQ(value >> 28, value >> 12 & 0x0F) << std::hex << value;
     }
-    EXPECT_EQ(values, 2) << run.out;
+    EXPECT_EQ(values, 2) << run.Out;
   }
 }

@@ -42,8 +42,8 @@ class Sensor : public ::testing::Test {
   ProcessResult RunSensor(const std::vector<std::string>& args, ProcessOptions options = {}) {
     std::vector<std::string> argv = {TERVALUNX_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    if (options.cwd.empty()) options.cwd = home_.path();
-    options.env.push_back("TERVALUNX_DRIVES=" + drives_.path());
+    if (options.Cwd.empty()) options.Cwd = home_.path();
+    options.Env.push_back("TERVALUNX_DRIVES=" + drives_.path());
     return RunProcess(argv, options);
   }
   std::string Trace() { return ReadFile(home_ / "Profiler.Trc"); }

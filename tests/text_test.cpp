@@ -14,9 +14,9 @@ using namespace tervalunx;
 
 TEST(Text, PosFindsFirstOccurrenceFromOneAndNeverTheEmptyWord) {
   struct Case {
-    const char* word;
-    const char* text;
-    std::size_t pos;
+    const char* Word;
+    const char* Text;
+    std::size_t Pos;
   } cases[] = {
       {"Slct=", "A Slct=B Slct=C", 3},
       {"x", "abc", 0},
@@ -27,21 +27,21 @@ TEST(Text, PosFindsFirstOccurrenceFromOneAndNeverTheEmptyWord) {
       {" Input,", "Input, x", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.word) + " in " + c.text);
-    EXPECT_EQ(Pos(c.word, c.text), c.pos);
+    SCOPED_TRACE(std::string(c.Word) + " in " + c.Text);
+    EXPECT_EQ(Pos(c.Word, c.Text), c.Pos);
   }
 }
 
 TEST(Text, CopyClampsStartAndCount) {
   struct Case {
-    long long start, count;
-    const char* part;
+    long long Start, Count;
+    const char* Part;
   } cases[] = {
       {1, 3, "abc"}, {0, 2, "ab"}, {-5, 1, "a"}, {5, 1, "e"}, {6, 1, ""}, {2, -1, ""}, {4, 100, "de"}, {3, 0, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.start) + "," + std::to_string(c.count));
-    EXPECT_EQ(Copy("abcde", c.start, c.count), c.part);
+    SCOPED_TRACE(std::to_string(c.Start) + "," + std::to_string(c.Count));
+    EXPECT_EQ(Copy("abcde", c.Start, c.Count), c.Part);
   }
 }
 
@@ -62,9 +62,9 @@ TEST(Text, TrimDropsControlCharactersAndBlanksAtBothEnds) {
 
 TEST(Text, WholeNumberConversion) {
   struct Case {
-    const char* text;
-    bool ok;
-    std::int32_t value;
+    const char* Text;
+    bool Ok;
+    std::int32_t Value;
   } cases[] = {
       {"0", true, 0},
       {" 0", true, 0},
@@ -90,10 +90,10 @@ TEST(Text, WholeNumberConversion) {
       {"007", true, 7},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("'") + c.text + "'");
+    SCOPED_TRACE(std::string("'") + c.Text + "'");
     std::int32_t value = 99;
-    EXPECT_EQ(ToWholeNumber(c.text, value), c.ok);
-    EXPECT_EQ(value, c.ok ? c.value : 99);
+    EXPECT_EQ(ToWholeNumber(c.Text, value), c.Ok);
+    EXPECT_EQ(value, c.Ok ? c.Value : 99);
   }
   EXPECT_THROW(WholeNumberOrFail("1 ", "Rack"), UnhandledFailure);
 }
@@ -122,8 +122,8 @@ std::vector<std::string> SplitLines(const std::string& bytes, std::size_t chunk,
 TEST(TextLines, LineEndsCrAndCtrlZ) {
   using Lines = std::vector<std::string>;
   struct Case {
-    std::string bytes;
-    Lines lines;
+    std::string Bytes;
+    Lines Expected;
   } cases[] = {
       {"", {}},
       {"a\nb\r\nc", {"a", "b", "c"}},
@@ -154,8 +154,8 @@ TEST(TextLines, LineEndsCrAndCtrlZ) {
   };
   for (const auto& c : cases) {
     for (std::size_t chunk : {std::size_t(1), std::size_t(4096)}) {
-      SCOPED_TRACE(testing::PrintToString(c.bytes) + " chunk " + std::to_string(chunk));
-      EXPECT_EQ(SplitLines(c.bytes, chunk), c.lines);
+      SCOPED_TRACE(testing::PrintToString(c.Bytes) + " chunk " + std::to_string(chunk));
+      EXPECT_EQ(SplitLines(c.Bytes, chunk), c.Expected);
     }
   }
 }
@@ -172,10 +172,10 @@ TEST(TextLines, LongLineIsReadWholeOrCutToWhatIsKept) {
 
 TEST(DateTime, ValidationAndTexts) {
   struct Case {
-    int y, mo, d, h, mi, s;
-    bool ok;
-    const char* date;
-    const char* time;
+    int Y, Mo, D, H, Mi, S;
+    bool Ok;
+    const char* Date;
+    const char* Time;
   } cases[] = {
       {2026, 12, 17, 14, 3, 27, true, "17.12.26", "14:03:27"},
       {1899, 12, 30, 0, 0, 0, true, "30.12.99", "00:00:00"},
@@ -192,15 +192,15 @@ TEST(DateTime, ValidationAndTexts) {
       {9999, 12, 31, 23, 59, 59, true, "31.12.99", "23:59:59"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.y) + "-" + std::to_string(c.mo) + "-" + std::to_string(c.d));
+    SCOPED_TRACE(std::to_string(c.Y) + "-" + std::to_string(c.Mo) + "-" + std::to_string(c.D));
     double value = -1;
-    ASSERT_EQ(EncodeDateTime(c.y, c.mo, c.d, c.h, c.mi, c.s, value), c.ok);
-    if (!c.ok) {
+    ASSERT_EQ(EncodeDateTime(c.Y, c.Mo, c.D, c.H, c.Mi, c.S, value), c.Ok);
+    if (!c.Ok) {
       EXPECT_EQ(value, -1);
       continue;
     }
-    EXPECT_EQ(DateText(value), c.date);
-    EXPECT_EQ(TimeText(value), c.time);
+    EXPECT_EQ(DateText(value), c.Date);
+    EXPECT_EQ(TimeText(value), c.Time);
   }
   double value = 0;
   ASSERT_TRUE(EncodeDateTime(1900, 1, 1, 12, 0, 0, value));

@@ -36,7 +36,7 @@ class TypedValues : public SensorWithPlc {
       ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
     }
     const unsigned char nan[4] = {0x7F, 0xC0, 0, 0};  // a REAL that is no number
-    std::copy(nan, nan + 4, memory_.flags.begin() + 124);
+    std::copy(nan, nan + 4, memory_.Flags.begin() + 124);
     // The server registers its data blocks when it starts: again, with DB7.
     plc_.Stop();
     ASSERT_EQ(plc_.Start(kPlcAddress), 0);
@@ -47,8 +47,8 @@ class TypedValues : public SensorWithPlc {
 
 TEST_F(TypedValues, ExampleProfileInEachDialectBatchedAndSingle) {
   const struct {
-    const char* dialect;
-    std::vector<std::string> says;
+    const char* Dialect;
+    std::vector<std::string> Says;
   } dialects[] = {
       {"PrtgXml",
        {"<Result><Channel>M10.1: Pump 1 running</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>/xDec</CustomUnit>\r\n"
@@ -71,23 +71,23 @@ TEST_F(TypedValues, ExampleProfileInEachDialectBatchedAndSingle) {
   };
   for (const auto& d : dialects) {
     for (const bool single : {false, true}) {
-      SCOPED_TRACE(std::string(d.dialect) + (single ? ", single reads" : ", batched"));
-      Install(d.dialect);
+      SCOPED_TRACE(std::string(d.Dialect) + (single ? ", single reads" : ", batched"));
+      Install(d.Dialect);
       WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, (single ? "SPS-Reads..: Single\r\n" : "") + kTypedLines));
       const plcsim::SimulatedPlc::Served before = plc_.served();
       const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
       const plcsim::SimulatedPlc::Served after = plc_.served();
-      EXPECT_EQ(r.exitStatus, 0) << r.err;
-      for (const std::string& text : d.says) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
-      EXPECT_EQ(r.out.find("<Error>"), std::string::npos) << r.out;
-      EXPECT_EQ(r.out.find("# Error"), std::string::npos) << r.out;
+      EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+      for (const std::string& text : d.Says) EXPECT_NE(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
+      EXPECT_EQ(r.Out.find("<Error>"), std::string::npos) << r.Out;
+      EXPECT_EQ(r.Out.find("# Error"), std::string::npos) << r.Out;
       // Batched: one read request for every value, and the CPU's state.
       if (!single) {
-        EXPECT_EQ(after.read - before.read, 1);
+        EXPECT_EQ(after.Read - before.Read, 1);
       }
-      EXPECT_EQ(after.other - before.other, 1);  // the system-status read
-      if (std::string(d.dialect) == "PrtgXml") {
-        WriteFile(home_ / "out.xml", r.out);
+      EXPECT_EQ(after.Other - before.Other, 1);  // the system-status read
+      if (std::string(d.Dialect) == "PrtgXml") {
+        WriteFile(home_ / "out.xml", r.Out);
         EXPECT_EQ(std::system(("xmllint --noout " + (home_ / "out.xml") + " 2>&1").c_str()), 0);
       }
     }
@@ -108,7 +108,7 @@ TEST_F(TypedValues, ExtremesFailuresAndTheOrder) {
     SCOPED_TRACE(single ? "single reads" : "batched");
     WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, (single ? "SPS-Reads..: Single\r\n" : "") + lines));
     const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err;
     // By area, then byte offset, a byte's bits after it.
     const std::vector<std::string> expected = {
         "# Error: MW20: wrong type: REAL needs a double word (4 bytes), the address is a word (2 bytes)",
@@ -127,7 +127,7 @@ TEST_F(TypedValues, ExtremesFailuresAndTheOrder) {
         "# Error: DB99.DBX0.1: SPS CPU : Item not available",
         "",
     };
-    EXPECT_EQ(CrLfLines(r.out), expected) << r.out;
+    EXPECT_EQ(CrLfLines(r.Out), expected) << r.Out;
   }
 }
 
@@ -138,8 +138,8 @@ TEST_F(Sensor, CpuChannelShowsStop) {
   Install("ConText");
   WriteFile(home_ / "Plant.Prf", Profile(kSimAddress, "SPS-Values.: Typed\r\n* CPU: PLC state;ok=1\r\n"));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(CrLfLines(r.out).front(), "ConText.CPU__PLC_state 0, <CPU: PLC state (/xDec)>") << r.out;
+  EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+  EXPECT_EQ(CrLfLines(r.Out).front(), "ConText.CPU__PLC_state 0, <CPU: PLC state (/xDec)>") << r.Out;
   sim.Stop(SIGTERM);
 }
 
@@ -157,15 +157,15 @@ TEST_F(SensorWithPlc, TypedLooksLinesWithoutTheKeyChangeNothing) {
     const plcsim::SimulatedPlc::Served before = plc_.served();
     const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
     const plcsim::SimulatedPlc::Served after = plc_.served();
-    ASSERT_EQ(r.exitStatus, 0) << r.err;
-    outs.push_back(r.out);
+    ASSERT_EQ(r.ExitStatus, 0) << r.Err;
+    outs.push_back(r.Out);
     std::string trace;
     for (const std::string& line : TraceTexts(Trace())) {
       if (line.rfind("PDU Date/Time: ", 0) != 0) trace += line + "\n";  // the minute may tick between the runs
     }
     traces.push_back(trace);
-    reads.push_back(after.read - before.read);
-    others.push_back(after.other - before.other);
+    reads.push_back(after.Read - before.Read);
+    others.push_back(after.Other - before.Other);
   }
   EXPECT_EQ(outs[0], outs[1]);
   EXPECT_EQ(traces[0], traces[1]);
@@ -200,7 +200,7 @@ TEST_F(TypedValues, SlipsAndMarkersAreErrorsNeverPlausibleNumbers) {
       "* M216.1: bit\r\n* MW216: word\r\n* MB216: byte\r\n";
   WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, lines));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.ExitStatus, 0) << r.Err;
   // In walk order: by byte offset, the byte and words at one offset in file
   // order, then its bits.
   const std::vector<std::string> expected = {
@@ -216,7 +216,7 @@ TEST_F(TypedValues, SlipsAndMarkersAreErrorsNeverPlausibleNumbers) {
       "ConText.M216.1__bit 0, <M216.1: bit (/xDec)>",
       "",
   };
-  EXPECT_EQ(CrLfLines(r.out), expected) << r.out;
+  EXPECT_EQ(CrLfLines(r.Out), expected) << r.Out;
   // No request for a line that says its slip.
   WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, "SPS-Values.: Typed\r\n* MD200: Oven REAL unit=C\r\n"));
   RunSensor({"Profiler.Prf", "Slct=All"});
@@ -231,9 +231,9 @@ TEST_F(TypedValues, LimitsWithoutAnExponent) {
                     "SPS-Values.: Typed\r\n* MD40: Hours;DINT error>1000000000000000 warning<0.00001 "
                     "warning>123456789012345678\r\n"));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
-  EXPECT_NE(r.out.find("<LimitMaxError>1000000000000000</LimitMaxError>\r\n"
+  EXPECT_NE(r.Out.find("<LimitMaxError>1000000000000000</LimitMaxError>\r\n"
                        "<LimitMaxWarning>123456789012346000</LimitMaxWarning>\r\n"
                        "<LimitMinWarning>0.00001</LimitMinWarning>"),
             std::string::npos)
-      << r.out;
+      << r.Out;
 }

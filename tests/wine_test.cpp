@@ -44,15 +44,15 @@ class WineSensor : public ::testing::Test {
     std::vector<std::string> argv = {"/usr/bin/wine", exe_};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessOptions options;
-    options.cwd = cwd;
-    options.env = {"WINEDEBUG=-all"};
+    options.Cwd = cwd;
+    options.Env = {"WINEDEBUG=-all"};
     return RunProcess(argv, options);
   }
   ProcessResult RunLinux(const std::vector<std::string>& args, const std::string& cwd) {
     std::vector<std::string> argv = {TERVALUNX_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     ProcessOptions options;
-    options.cwd = cwd;
+    options.Cwd = cwd;
     return RunProcess(argv, options);
   }
   // Windows shows the folder Linux calls /tmp/x as Z:\tmp\x.
@@ -76,10 +76,10 @@ TEST_F(WineSensor, CompleteRunsMatchTheLinuxBuildByteForByte) {
     WriteFile(home_ / "Tervalunx.Dialect", std::string(dialect) + "\r\n");
     const ProcessResult windows = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
     const ProcessResult linux = RunLinux({"Plant.Prf", "Slct=All"}, home_.path());
-    EXPECT_EQ(windows.exitStatus, 0) << windows.err;
-    EXPECT_NE(windows.out.find("Item not available"), std::string::npos) << windows.out;
-    EXPECT_EQ(windows.out, linux.out);
-    CrLfLines(windows.out);  // CR LF exactly once per line
+    EXPECT_EQ(windows.ExitStatus, 0) << windows.Err;
+    EXPECT_NE(windows.Out.find("Item not available"), std::string::npos) << windows.Out;
+    EXPECT_EQ(windows.Out, linux.Out);
+    CrLfLines(windows.Out);  // CR LF exactly once per line
   }
 }
 
@@ -97,21 +97,21 @@ TEST_F(WineSensor, TypedProfileMatchesTheLinuxBuild) {
                                          "* MD40: Operating hours;DINT unit=h\r\n* CPU: PLC state;ok=1\r\n"));
   const ProcessResult windows = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
   const ProcessResult linux = RunLinux({"Plant.Prf", "Slct=All"}, home_.path());
-  EXPECT_EQ(windows.exitStatus, 0) << windows.err;
-  EXPECT_NE(windows.out.find("<Value>71.5</Value>"), std::string::npos) << windows.out;
-  EXPECT_NE(windows.out.find("<Value>5</Value>"), std::string::npos) << windows.out;
-  EXPECT_EQ(windows.out, linux.out);
+  EXPECT_EQ(windows.ExitStatus, 0) << windows.Err;
+  EXPECT_NE(windows.Out.find("<Value>71.5</Value>"), std::string::npos) << windows.Out;
+  EXPECT_NE(windows.Out.find("<Value>5</Value>"), std::string::npos) << windows.Out;
+  EXPECT_EQ(windows.Out, linux.Out);
 }
 
 TEST_F(WineSensor, TracedRunIsReadBack) {
   WriteFile(home_ / "Tervalunx.Dialect", "ConText\r\n");
   WriteFile(home_ / "Profiler.Prf", Profile(kWinePlcAddress, kSymbols));
   const ProcessResult windows = RunWindows({"Profiler.Prf", "Slct=All"}, home_.path());
-  ASSERT_EQ(windows.exitStatus, 0) << windows.err;
+  ASSERT_EQ(windows.ExitStatus, 0) << windows.Err;
   const Lines windowsTrace = TraceTexts(ReadFile(home_ / "Profiler.Trc"));
   const ProcessResult linux = RunLinux({"Profiler.Prf", "Slct=All"}, home_.path());
   const Lines linuxTrace = TraceTexts(ReadFile(home_ / "Profiler.Trc"));
-  EXPECT_EQ(windows.out, linux.out);
+  EXPECT_EQ(windows.Out, linux.Out);
   ASSERT_EQ(windowsTrace.size(), 16u);
   ASSERT_EQ(linuxTrace.size(), windowsTrace.size());
   // Equal apart from the minute of the PLC clock line, which may tick between the runs.
@@ -134,18 +134,18 @@ TEST_F(WineSensor, HostileAnswersGiveNoValueAndEndInTime) {
     ASSERT_TRUE(link.listening()) << link.error();
     const ProcessResult windows = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
     const ProcessResult linux = RunLinux({"Plant.Prf", "Slct=All"}, home_.path());
-    EXPECT_EQ(windows.exitStatus, 0) << windows.err;
-    EXPECT_EQ(windows.out.find("<Value>"), std::string::npos) << windows.out;
-    EXPECT_NE(windows.out.find("SPS CLI : invalid CPU answer"), std::string::npos) << windows.out;
-    EXPECT_EQ(windows.out, linux.out);
+    EXPECT_EQ(windows.ExitStatus, 0) << windows.Err;
+    EXPECT_EQ(windows.Out.find("<Value>"), std::string::npos) << windows.Out;
+    EXPECT_NE(windows.Out.find("SPS CLI : invalid CPU answer"), std::string::npos) << windows.Out;
+    EXPECT_EQ(windows.Out, linux.Out);
   }
   FaultyLink link(kFaultyAddress, kWinePlcAddress, 0, Fault::SlowConfirmRefusedNegotiation);
   ASSERT_TRUE(link.listening()) << link.error();
   const ProcessResult r = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
-  std::printf("connect confirm in two late parts under Wine: %.1f s\n", r.seconds);
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_LT(r.seconds, 20.0);
-  EXPECT_NE(r.out.find("<Text>Unit Connection: SPS "), std::string::npos) << r.out;
+  std::printf("connect confirm in two late parts under Wine: %.1f s\n", r.Seconds);
+  EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+  EXPECT_LT(r.Seconds, 20.0);
+  EXPECT_NE(r.Out.find("<Text>Unit Connection: SPS "), std::string::npos) << r.Out;
 }
 
 TEST_F(WineSensor, FailedConnection) {
@@ -153,38 +153,38 @@ TEST_F(WineSensor, FailedConnection) {
   WriteFile(home_ / "Tervalunx.Dialect", "PrtgXml\r\n");
   WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress, kSymbols));
   const ProcessResult r = RunWindows({"Plant.Prf", "Slct=All"}, home_.path());
-  EXPECT_EQ(r.exitStatus, 0);
-  EXPECT_GE(r.seconds, 1.9);
-  const Lines lines = CrLfLines(r.out);
-  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_EQ(r.ExitStatus, 0);
+  EXPECT_GE(r.Seconds, 1.9);
+  const Lines lines = CrLfLines(r.Out);
+  ASSERT_EQ(lines.size(), 8u) << r.Out;
   EXPECT_EQ(lines[3].rfind("<Text>Unit Connection: SPS ", 0), 0u) << lines[3];
 }
 
 TEST_F(WineSensor, PrtgSearchOnRealDrivePaths) {
   TempDir start;  // not an installation directory
-  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).Out,
             PrtgErrorDocument("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
   WriteFile(driveC_ + "/Prtg_Path.Txt", "Program Files\r\n");
-  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).Out,
             PrtgErrorDocument("Error 1003: Invalid Path within Prtg_Path.Txt found"));
   WriteFile(driveC_ + "/Prtg_Path.Txt", "D:\\Old\r\nC:\r\n");
   const std::string folder = "Program Files (x86)/PRTG Network Monitor/Custom Sensors/ExeXml";
   std::system(("rm -rf '" + driveC_ + "/Program Files (x86)/PRTG Network Monitor'").c_str());
-  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).Out, PrtgErrorDocument("Error 1004: Invalid Starting-Path -"));
   ASSERT_EQ(std::system(("mkdir -p '" + driveC_ + "/" + folder + "'").c_str()), 0);
   WriteFile(driveC_ + "/" + folder + "/Tervalunx.Dialect", "ConText\r\n");  // the search always writes PrtgXml
-  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).out,
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, start.path()).Out,
             PrtgErrorDocument("Error 1006: Profile C:\\Program Files (x86)\\PRTG Network Monitor\\Custom "
                               "Sensors\\ExeXml\\Plant.Prf missing..."));
   WriteFile(driveC_ + "/" + folder + "/Profiler.Prf", Profile(kWinePlcAddress, "* EB0: Limit switches\r\n"));
   const ProcessResult r = RunWindows({"Profiler.Prf", "Slct=All"}, start.path());
-  EXPECT_NE(r.out.find("<Value>5</Value>"), std::string::npos) << r.out;
+  EXPECT_NE(r.Out.find("<Value>5</Value>"), std::string::npos) << r.Out;
   EXPECT_EQ(TraceTexts(ReadFile(driveC_ + "/" + folder + "/Profiler.Trc")).back(), "SPS Ending Connection...");
   std::system(("rm -rf '" + driveC_ + "/Program Files (x86)/PRTG Network Monitor'").c_str());
   // An installation directory as the current folder needs no Prtg_Path.Txt.
   std::remove((driveC_ + "/Prtg_Path.Txt").c_str());
   WriteFile(home_ / "Tervalunx.Dialect", "MessageStatistic\r\n");
-  EXPECT_EQ(RunWindows({"Plant.Prf"}, home_.path()).out,
+  EXPECT_EQ(RunWindows({"Plant.Prf"}, home_.path()).Out,
             "Error 1006: Profile " + WindowsPath(home_.path()) + "\\Plant.Prf missing...\r\n");
 }
 
@@ -213,17 +213,17 @@ TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
       "' Plant.Prf Slct=All\n"
       "status=$?; wineserver -k 2>/dev/null; kill $! 2>/dev/null; wait; cat sim.out >&2; exit $status\n";
   ProcessOptions options;
-  options.cwd = home_.path();
-  options.env = {"WINEDEBUG=-all"};
+  options.Cwd = home_.path();
+  options.Env = {"WINEDEBUG=-all"};
   const ProcessResult r = RunProcess({"/usr/bin/unshare", "-n", "/bin/sh", "-c", script}, options);
-  ASSERT_NE(r.exitStatus, 97) << "could not prepare the namespace: " << r.err;
-  EXPECT_EQ(r.exitStatus, 0) << r.err;
-  EXPECT_EQ(CrLfLines(r.out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
+  ASSERT_NE(r.ExitStatus, 97) << "could not prepare the namespace: " << r.Err;
+  EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+  EXPECT_EQ(CrLfLines(r.Out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
                                      "ConText.AB3__Lamps 129, <AB3: Lamps (/xDec)>",
                                      "ConText.MB12__Pump_state 255, <MB12: Pump state (/xDec)>",
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}))
-      << r.err;
-  EXPECT_LT(r.seconds, 10.0);
+      << r.Err;
+  EXPECT_LT(r.Seconds, 10.0);
 }
 
 // tervalunx-check.exe from the zip says what the Linux build says.
@@ -233,26 +233,26 @@ TEST_F(WineSensor, ProfileCheckMatchesTheLinuxBuild) {
   WriteFile(home_ / "Tervalunx.Dialect", "PrtgXml\r\n");
   WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress, kSymbols + "* mb4: lower\r\n* DB5.DBX1: bit\r\n"));
   ProcessOptions options;
-  options.cwd = home_.path();
-  options.env = {"WINEDEBUG=-all"};
+  options.Cwd = home_.path();
+  options.Env = {"WINEDEBUG=-all"};
   const ProcessResult windows = RunProcess({"/usr/bin/wine", checkExe, "Plant.Prf", "Slct=All"}, options);
   const ProcessResult linux = RunProcess({TERVALUNX_CHECK_BINARY, "Plant.Prf", "Slct=All"}, options);
-  EXPECT_EQ(windows.exitStatus, 1);
-  EXPECT_EQ(linux.exitStatus, 1);
+  EXPECT_EQ(windows.ExitStatus, 1);
+  EXPECT_EQ(linux.ExitStatus, 1);
   // The same report from the command line on (the folders are named as each
   // system names them), line ends aside.
-  std::string text = windows.out;
+  std::string text = windows.Out;
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   const auto fromCommandLine = [](const std::string& report) { return report.substr(report.find("\nCommand line")); };
   ASSERT_NE(text.find("\nCommand line"), std::string::npos) << text;
-  EXPECT_EQ(fromCommandLine(text), fromCommandLine(linux.out));
+  EXPECT_EQ(fromCommandLine(text), fromCommandLine(linux.Out));
 
   // The probe of the PLC, through Winsock and the Windows Snap7 build.
   WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress, kSymbols));
   const ProcessResult probe = RunProcess({"/usr/bin/wine", checkExe, "--plc", "Plant.Prf", "Slct=All"}, options);
-  EXPECT_EQ(probe.exitStatus, 0) << probe.out;
+  EXPECT_EQ(probe.ExitStatus, 0) << probe.Out;
   for (const char* says : {"TCP port 102: reachable", "rack 0, slot 2: accepted", "CPU status RUN", "one poll: "})
-    EXPECT_NE(probe.out.find(says), std::string::npos) << says << "\n" << probe.out;
+    EXPECT_NE(probe.Out.find(says), std::string::npos) << says << "\n" << probe.Out;
 }
 
 // The import from the zip's tervalunx-check.exe writes the Linux build's
@@ -261,17 +261,17 @@ TEST_F(WineSensor, ImportMatchesTheLinuxBuild) {
   const std::string checkExe = Env("TERVALUNX_CHECK_EXE");
   if (checkExe.empty()) GTEST_SKIP() << "TERVALUNX_CHECK_EXE is not set";
   ProcessOptions options;
-  options.cwd = std::string(FIXTURES_DIR) + "/import";
-  options.env = {"WINEDEBUG=-all"};
+  options.Cwd = std::string(FIXTURES_DIR) + "/import";
+  options.Env = {"WINEDEBUG=-all"};
   for (const char* table : {"Anlage.sdf", "Machine.seq", "Plant.asc", "PLCTags.csv", "PLC-Variablen.csv"}) {
     SCOPED_TRACE(table);
     const ProcessResult windows = RunProcess({"/usr/bin/wine", checkExe, "--import", table, "--typed"}, options);
     const ProcessResult linux = RunProcess({TERVALUNX_CHECK_BINARY, "--import", table, "--typed"}, options);
-    EXPECT_EQ(windows.exitStatus, linux.exitStatus);
-    EXPECT_FALSE(linux.out.empty());
-    EXPECT_EQ(windows.out, linux.out);
-    std::string findings = windows.err;
+    EXPECT_EQ(windows.ExitStatus, linux.ExitStatus);
+    EXPECT_FALSE(linux.Out.empty());
+    EXPECT_EQ(windows.Out, linux.Out);
+    std::string findings = windows.Err;
     findings.erase(std::remove(findings.begin(), findings.end(), '\r'), findings.end());
-    EXPECT_EQ(findings, linux.err);
+    EXPECT_EQ(findings, linux.Err);
   }
 }

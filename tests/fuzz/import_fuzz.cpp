@@ -18,20 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static const char* const kNames[] = {"t.sdf", "t.seq", "t.asc", "t.csv", "t"};
   ImportOptions options;
-  options.typed = (data[0] & 8) != 0;
+  options.Typed = (data[0] & 8) != 0;
   static const char* const kEncodings[] = {"", "1250", "1251", "1253", "utf-8", "1252", "", ""};
-  options.encoding = kEncodings[data[0] >> 5];
+  options.Encoding = kEncodings[data[0] >> 5];
   const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
   const ImportResult r = ImportSymbolTable(kNames[data[0] % 5], content, options);
-  if (r.status < 0 || r.status > 2 || (r.status == 2) != r.profile.empty()) __builtin_trap();
-  if (!IsValidUtf8(r.profile)) __builtin_trap();
+  if (r.Status < 0 || r.Status > 2 || (r.Status == 2) != r.Profile.empty()) __builtin_trap();
+  if (!IsValidUtf8(r.Profile)) __builtin_trap();
   static const char* const kKeys[] = {
       "IP-Addr....: ", "SPS-Rack...: ", "SPS-Slot...: ", "SPS-Type...: ", "Description: ", "SPS-Values.: "};
   std::size_t at = 0, keys = 0;
-  while (at < r.profile.size()) {
-    const std::size_t end = r.profile.find("\r\n", at);
+  while (at < r.Profile.size()) {
+    const std::size_t end = r.Profile.find("\r\n", at);
     if (end == std::string::npos) __builtin_trap();  // every line ends with CR LF
-    const std::string line = r.profile.substr(at, end - at);
+    const std::string line = r.Profile.substr(at, end - at);
     for (const char c : line) {
       if (static_cast<unsigned char>(c) < 32) __builtin_trap();
     }
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ValueMeaning kept, whole;
       ApplyMeaningWords(line.substr(2, 99), kept);
       ApplyMeaningWords(line.substr(2), whole);
-      if (options.typed &&
+      if (options.Typed &&
           (kept.TypeName != whole.TypeName || kept.Unit != whole.Unit || kept.Problem != whole.Problem))
         __builtin_trap();
       if (line.find(';') != std::string::npos && line.find(';') > 2 + 99) __builtin_trap();
@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     at = end + 2;
   }
-  if (!r.profile.empty() && keys != (options.typed ? 6u : 5u)) __builtin_trap();
+  if (!r.Profile.empty() && keys != (options.Typed ? 6u : 5u)) __builtin_trap();
   return 0;
 }

@@ -1,0 +1,32 @@
+#pragma once
+// The sheets of an Excel workbook (.xlsx: Office Open XML, a zip container of
+// XML parts) as texts, for the import of TIA Portal's tag tables. The
+// container is read with minizip (zlib), the parts with the platform's XML
+// reader; nothing of either format is parsed here by hand.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tervalunx {
+
+struct SheetRow {
+  int Number = 0;                                  // as Excel shows it, from 1
+  std::vector<std::pair<int, std::string>> Cells;  // column (A = 0) and text, in column order, empty cells left out
+};
+
+struct WorkbookSheet {
+  std::string Name;
+  std::vector<SheetRow> Rows;  // in row order, empty rows left out
+};
+
+// Every worksheet in the workbook's order. Shared and inline strings give
+// their text, numbers and the other cell kinds the text the file holds (what
+// a formula last gave, a number as written). Nothing, with `problem` set,
+// when the file is no workbook this reads: a damaged or encrypted container,
+// a part over 32 MiB, XML that is not well-formed, a cell outside its row or
+// a shared string the workbook does not hold.
+std::optional<std::vector<WorkbookSheet>> ReadWorkbook(const std::string& bytes, std::string& problem);
+
+}  // namespace tervalunx
