@@ -526,7 +526,8 @@ std::vector<Symbol> TagSymbolsOf(const std::vector<Record>& records, const char*
   if (c.Name < 0 || c.Address < 0) {
     fault = std::string("the first ") + place +
             " names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): export the tag "
-            "table from TIA Portal as the README describes, with its header " + place;
+            "table from TIA Portal as the README describes, with its header " +
+            place;
     return symbols;
   }
   for (std::size_t i = 1; i < records.size(); ++i) {
@@ -582,7 +583,9 @@ std::vector<Symbol> WorkbookSymbols(const std::string& content, std::vector<std:
   std::string problem;
   const std::optional<std::vector<WorkbookSheet>> sheets = ReadWorkbook(content, problem);
   if (!sheets) {
-    fault = "an Excel workbook that cannot be read: " + problem;
+    fault = problem +
+            ": export the tag table again from TIA Portal (Export, .xlsx), or save its sheet as CSV and "
+            "import that";
     return {};
   }
   const WorkbookSheet* chosen = nullptr;
@@ -984,7 +987,8 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   if (!notRead.empty()) {
     f += "  not read, listed as comment lines at the end of the profile:\n";
     for (const NotRead& n : notRead) {
-      f += std::string("    ") + table.Place + " " + std::to_string(n.Row->Line) + " " + Quoted(n.Row->Name) + ": " + n.Why + "\n";
+      f += std::string("    ") + table.Place + " " + std::to_string(n.Row->Line) + " " + Quoted(n.Row->Name) + ": " +
+           n.Why + "\n";
     }
   }
   for (const std::string& line : table.NotUnderstood) f += "  not understood, passed over: " + line + "\n";

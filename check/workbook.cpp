@@ -28,7 +28,9 @@ struct MemoryFile {
   ZPOS64_T At = 0;
 };
 
-voidpf ZCALLBACK OpenMemory(voidpf opaque, const void*, int) { return opaque; }
+voidpf ZCALLBACK OpenMemory(voidpf opaque, const void*, int) {
+  return opaque;
+}
 
 uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size) {
   auto* file = static_cast<MemoryFile*>(stream);
@@ -39,9 +41,13 @@ uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size) {
   return n;
 }
 
-uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong ZCALLBACK WriteMemory(voidpf, voidpf, const void*, uLong) {
+  return 0;
+}
 
-ZPOS64_T ZCALLBACK TellMemory(voidpf, voidpf stream) { return static_cast<MemoryFile*>(stream)->At; }
+ZPOS64_T ZCALLBACK TellMemory(voidpf, voidpf stream) {
+  return static_cast<MemoryFile*>(stream)->At;
+}
 
 long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   auto* file = static_cast<MemoryFile*>(stream);
@@ -56,8 +62,12 @@ long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
   return 0;
 }
 
-int ZCALLBACK CloseMemory(voidpf, voidpf) { return 0; }
-int ZCALLBACK ErrorMemory(voidpf, voidpf) { return 0; }
+int ZCALLBACK CloseMemory(voidpf, voidpf) {
+  return 0;
+}
+int ZCALLBACK ErrorMemory(voidpf, voidpf) {
+  return 0;
+}
 
 class Container {
  public:
@@ -74,29 +84,36 @@ class Container {
   Container& operator=(const Container&) = delete;
 
   bool IsOpen() const { return zip_ != nullptr; }
-  bool Has(const std::string& name) { return unzLocateFile(zip_, name.c_str(), 2) == UNZ_OK; }
 
-  // The part's bytes; false with `problem` set when it is missing, too
-  // large, encrypted or damaged (the CRC is checked at its end).
-  bool Read(const std::string& name, std::string& out, std::string& problem) {
-    out.clear();
+  // The part's bytes; nothing when there is no such part, or with `problem`
+  // set when it is too large, encrypted or damaged (the CRC is checked at
+  // its end).
+  std::optional<std::string> Read(const std::string& name, std::string& problem) {
+    std::optional<std::string> part = ReadPart(name, problem);
+    if (!problem.empty()) part.reset();
+    return part;
+  }
+
+ private:
+  std::optional<std::string> ReadPart(const std::string& name, std::string& problem) {
+    std::string out;
     unz_file_info64 info{};
-    if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK ||
-        unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      problem = "the workbook lacks its part " + name;
-      return false;
+    if (unzLocateFile(zip_, name.c_str(), 2) != UNZ_OK) return std::nullopt;
+    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+      problem = "the workbook's part " + name + " cannot be opened: the file is damaged";
+      return std::nullopt;
     }
     if (info.flag & 1) {
       problem = "the workbook's parts are encrypted: save it again without a password";
-      return false;
+      return std::nullopt;
     }
     if (info.uncompressed_size > kMaxPartBytes || read_ + info.uncompressed_size > kMaxWorkbookBytes) {
       problem = "the workbook's part " + name + " is larger than a tag table's (over 32 MiB)";
-      return false;
+      return std::nullopt;
     }
     if (unzOpenCurrentFile(zip_) != UNZ_OK) {
       problem = "the workbook's part " + name + " cannot be opened: the file is damaged";
-      return false;
+      return std::nullopt;
     }
     // At most the size the directory states: a part that inflates to more
     // is damaged (or a bomb), and its CRC fails below.
@@ -104,8 +121,8 @@ class Container {
     std::size_t got = 0;
     int n = 0;
     while (got < out.size() &&
-           (n = unzReadCurrentFile(zip_, &out[got], static_cast<unsigned>(std::min<std::size_t>(
-                                                           out.size() - got, 1u << 20)))) > 0) {
+           (n = unzReadCurrentFile(zip_, &out[got],
+                                   static_cast<unsigned>(std::min<std::size_t>(out.size() - got, 1u << 20)))) > 0) {
       got += static_cast<std::size_t>(n);
     }
     char extra = 0;
@@ -113,13 +130,12 @@ class Container {
     const int closed = unzCloseCurrentFile(zip_);
     if (n < 0 || got != out.size() || more || closed != UNZ_OK) {
       problem = "the workbook's part " + name + " is damaged (its size or checksum does not match)";
-      return false;
+      return std::nullopt;
     }
     read_ += got;
-    return true;
+    return out;
   }
 
- private:
   MemoryFile file_;
   unzFile zip_ = nullptr;
   std::size_t read_ = 0;
@@ -147,11 +163,17 @@ std::string AttributeOf(const platform::XmlAttributes& attributes, const char* n
   return std::string();
 }
 
-bool ParsePart(Container& zip, const std::string& name, platform::XmlHandler& handler, std::string& problem) {
-  std::string xml;
-  if (!zip.Read(name, xml, problem)) return false;
+// False with `problem` set when the part cannot be read; a missing part is
+// a problem unless it is `optional`.
+bool ParsePart(const WorkbookPart& part, const std::string& name, platform::XmlHandler& handler, std::string& problem,
+               bool optional = false) {
+  const std::optional<std::string> xml = part(name, problem);
+  if (!xml) {
+    if (problem.empty() && !optional) problem = "the workbook lacks its part " + name;
+    return problem.empty();
+  }
   std::string why;
-  if (!platform::ReadXml(xml, handler, why)) {
+  if (!platform::ReadXml(*xml, handler, why)) {
     problem = "the workbook's part " + name + ": " + why;
     return false;
   }
@@ -163,7 +185,7 @@ struct SheetEntry {
 };
 
 // xl/workbook.xml: the sheets in order, each with its relationship.
-struct WorkbookPart : platform::XmlHandler {
+struct WorkbookSheets : platform::XmlHandler {
   std::vector<SheetEntry> Sheets;
   void Start(const std::string& name, const platform::XmlAttributes& attributes) override {
     if (name == "sheet") Sheets.push_back({AttributeOf(attributes, "name"), AttributeOf(attributes, "id")});
@@ -241,6 +263,14 @@ bool ParseCellReference(const std::string& ref, int& column, int& row) {
   return true;
 }
 
+// Column 0, row 1 -> "A1".
+std::string CellName(int column, int row) {
+  std::string letters;
+  for (int c = column + 1; c > 0; c = (c - 1) / 26)
+    letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters + std::to_string(row);
+}
+
 struct SheetPart : platform::XmlHandler {
   const std::vector<std::string>* Shared = nullptr;
   std::vector<SheetRow> Rows;
@@ -277,9 +307,11 @@ struct SheetPart : platform::XmlHandler {
       int column = Column + 1, row = Row.Number;
       if (!Ref.empty() && !ParseCellReference(Ref, column, row)) return Fail("\"" + Ref + "\" is no cell reference");
       if (row != Row.Number || column <= Column || column >= kMaxColumns) {
-        return Fail("cell " + Ref + " lies outside its place in row " + std::to_string(Row.Number));
+        return Fail("cell " + (Ref.empty() ? CellName(column, row) : Ref) + " lies outside its place in row " +
+                    std::to_string(Row.Number));
       }
       Column = column;
+      Ref = CellName(Column, Row.Number);
     } else if (InCell && name == "v") {
       InValue = true;
     } else if (InCell && name == "is") {
@@ -334,17 +366,20 @@ std::optional<std::vector<WorkbookSheet>> ReadWorkbook(const std::string& bytes,
     problem = "the workbook's zip container cannot be read: the file is damaged or no .xlsx workbook";
     return std::nullopt;
   }
-  WorkbookPart workbook;
+  return ReadWorkbookParts([&zip](const std::string& name, std::string& why) { return zip.Read(name, why); }, problem);
+}
+
+std::optional<std::vector<WorkbookSheet>> ReadWorkbookParts(const WorkbookPart& part, std::string& problem) {
+  WorkbookSheets workbook;
   RelationsPart relations;
-  if (!ParsePart(zip, "xl/workbook.xml", workbook, problem) ||
-      !ParsePart(zip, "xl/_rels/workbook.xml.rels", relations, problem)) {
+  if (!ParsePart(part, "xl/workbook.xml", workbook, problem) ||
+      !ParsePart(part, "xl/_rels/workbook.xml.rels", relations, problem)) {
     return std::nullopt;
   }
   SharedStringsPart shared;
-  const std::string sharedName = PartName(relations.SharedStrings.empty() ? "sharedStrings.xml" : relations.SharedStrings);
-  if ((!relations.SharedStrings.empty() || zip.Has(sharedName)) && !ParsePart(zip, sharedName, shared, problem)) {
-    return std::nullopt;
-  }
+  const std::string sharedName =
+      PartName(relations.SharedStrings.empty() ? "sharedStrings.xml" : relations.SharedStrings);
+  if (!ParsePart(part, sharedName, shared, problem, relations.SharedStrings.empty())) return std::nullopt;
   std::vector<WorkbookSheet> sheets;
   for (const SheetEntry& entry : workbook.Sheets) {
     const auto target = relations.Targets.find(entry.Relation);
@@ -352,7 +387,7 @@ std::optional<std::vector<WorkbookSheet>> ReadWorkbook(const std::string& bytes,
     if (target == relations.Targets.end() || target->second.find("worksheets/") == std::string::npos) continue;
     SheetPart sheet;
     sheet.Shared = &shared.Strings;
-    if (!ParsePart(zip, PartName(target->second), sheet, problem)) return std::nullopt;
+    if (!ParsePart(part, PartName(target->second), sheet, problem)) return std::nullopt;
     if (!sheet.Problem.empty()) {
       problem = "sheet \"" + entry.Name + "\": " + sheet.Problem;
       return std::nullopt;

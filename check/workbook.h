@@ -4,6 +4,7 @@
 // container is read with minizip (zlib), the parts with the platform's XML
 // reader; nothing of either format is parsed here by hand.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,5 +29,11 @@ struct WorkbookSheet {
 // a part over 32 MiB, XML that is not well-formed, a cell outside its row or
 // a shared string the workbook does not hold.
 std::optional<std::vector<WorkbookSheet>> ReadWorkbook(const std::string& bytes, std::string& problem);
+
+// The same from parts out of their container, for tests and fuzzing: `part`
+// gives a part's bytes by name ("xl/workbook.xml"), or nothing, with
+// `problem` set when it cannot be read and left "" when there is none.
+using WorkbookPart = std::function<std::optional<std::string>(const std::string& name, std::string& problem)>;
+std::optional<std::vector<WorkbookSheet>> ReadWorkbookParts(const WorkbookPart& part, std::string& problem);
 
 }  // namespace tervalunx

@@ -19,15 +19,6 @@
 
 namespace tervalunx::platform {
 
-namespace {
-
-std::string LocalName(const std::string& name) {
-  const std::size_t colon = name.rfind(':');
-  return colon == std::string::npos ? name : name.substr(colon + 1);
-}
-
-}  // namespace
-
 #ifdef _WIN32
 
 namespace {
@@ -76,8 +67,7 @@ bool ReadXml(const std::string& document, XmlHandler& handler, std::string& prob
   stream.Pointer =
       SHCreateMemStream(reinterpret_cast<const BYTE*>(document.data()), static_cast<UINT>(document.size()));
   Released<IXmlReader> reader;
-  if (!stream.Pointer ||
-      FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader.Pointer), nullptr)) ||
+  if (!stream.Pointer || FAILED(create(__uuidof(IXmlReader), reinterpret_cast<void**>(&reader.Pointer), nullptr)) ||
       FAILED(reader.Pointer->SetProperty(XmlReaderProperty_DtdProcessing, DtdProcessing_Prohibit)) ||
       FAILED(reader.Pointer->SetInput(stream.Pointer))) {
     problem = "Windows' XML reader could not be started";
@@ -124,6 +114,12 @@ bool ReadXml(const std::string& document, XmlHandler& handler, std::string& prob
 #else
 
 namespace {
+
+// expat hands over qualified names ("x:c"); XmlLite gives the local name.
+std::string LocalName(const std::string& name) {
+  const std::size_t colon = name.rfind(':');
+  return colon == std::string::npos ? name : name.substr(colon + 1);
+}
 
 struct ExpatRun {
   XmlHandler* Handler = nullptr;
@@ -178,8 +174,8 @@ bool ReadXml(const std::string& document, XmlHandler& handler, std::string& prob
   if (run.DocumentType) {
     problem = "declares a document type, which no workbook part does";
   } else if (!whole) {
-    problem = "no well-formed XML (line " + std::to_string(XML_GetCurrentLineNumber(run.Parser)) +
-              ": " + XML_ErrorString(XML_GetErrorCode(run.Parser)) + ")";
+    problem = "no well-formed XML (line " + std::to_string(XML_GetCurrentLineNumber(run.Parser)) + ": " +
+              XML_ErrorString(XML_GetErrorCode(run.Parser)) + ")";
   }
   XML_ParserFree(run.Parser);
   return whole && !run.DocumentType;

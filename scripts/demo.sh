@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Only what the demo needs: no test packages.
-scripts/install-missing.sh cmake g++ make npm patch
+scripts/install-missing.sh cmake g++ make npm patch \
+  /usr/include/minizip/unzip.h=libminizip-dev /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev
 
 build=$(pwd)/${BUILD_DIR:-build-demo}
 echo "== configuring ${BUILD_DIR:-build-demo} (the first time this fetches and checks Snap7 with npm)"

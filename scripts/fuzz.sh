@@ -15,7 +15,7 @@ scripts/install-missing.sh "${need[@]}"
 
 build=build-fuzz
 CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz plc_answer_fuzz import_fuzz dns_fuzz
+cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz plc_answer_fuzz import_fuzz dns_fuzz workbook_fuzz
 mkdir -p "$build/crashes"
 
 run() {
@@ -32,9 +32,13 @@ run() {
       { printf "\\$(printf %03o $((10 + kind)))"; cat "$table"; } >"$corpus/$(basename "$table")"
     done
   fi
+  # Whole workbooks, beside the seeds of their parts.
+  [ "$target" = workbook_fuzz ] && cp tests/fixtures/real-exports/*.xlsx "$corpus"/
+  local max_len=8192
+  [ "$target" = workbook_fuzz ] && max_len=32768
   echo "fuzzing $target for $seconds s"
   local status=0
-  "$build/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
+  "$build/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$target-" "$corpus" >"$build/$target.log" 2>&1 || status=$?
   rm -rf "$corpus"
   grep -E '^(stat::number_of_executed_units|Done)' "$build/$target.log" || true
@@ -49,3 +53,4 @@ run params_fuzz
 run plc_answer_fuzz
 run import_fuzz
 run dns_fuzz
+run workbook_fuzz

@@ -274,7 +274,7 @@ TEST(Import, TablesThatCannotBeImported) {
     std::string Content;
     const char* Says;
   } cases[] = {
-      {"Tags.xlsx", std::string("PK\x03\x04", 4) + "rest", "an Excel workbook (.xlsx): open it in Excel"},
+      {"Tags.xlsx", std::string("PK\x03\x04", 4) + "rest", "the workbook's zip container cannot be read"},
       {"notes.txt", "just some text\r\n", "not a kind of symbol table this tool knows"},
       {"Tags.csv", "Symbol;Where\r\nA;%M0.0\r\n", "names no columns \"Name\" and \"Logical Address\""},
       {"Empty.seq", "", "no symbol the sensor can read"},

@@ -256,14 +256,17 @@ TEST_F(WineSensor, ProfileCheckMatchesTheLinuxBuild) {
 }
 
 // The import from the zip's tervalunx-check.exe writes the Linux build's
-// profile, byte for byte, and the same findings (line ends aside).
+// profile, byte for byte, and the same findings (line ends aside): text
+// tables, and workbooks read through Windows' own XML reader.
 TEST_F(WineSensor, ImportMatchesTheLinuxBuild) {
   const std::string checkExe = Env("TERVALUNX_CHECK_EXE");
   if (checkExe.empty()) GTEST_SKIP() << "TERVALUNX_CHECK_EXE is not set";
   ProcessOptions options;
   options.Cwd = std::string(FIXTURES_DIR) + "/import";
   options.Env = {"WINEDEBUG=-all"};
-  for (const char* table : {"Anlage.sdf", "Machine.seq", "Plant.asc", "PLCTags.csv", "PLC-Variablen.csv"}) {
+  for (const char* table : {"Anlage.sdf", "Machine.seq", "Plant.asc", "PLCTags.csv", "PLC-Variablen.csv",
+                            "../real-exports/RoanBrand-SL2018__PLCTags.xlsx", "../real-exports/AoufNihed__PLCTags.xlsx",
+                            "../real-exports/MikeInProgress__PLCTags.xlsx"}) {
     SCOPED_TRACE(table);
     const ProcessResult windows = RunProcess({"/usr/bin/wine", checkExe, "--import", table, "--typed"}, options);
     const ProcessResult linux = RunProcess({TERVALUNX_CHECK_BINARY, "--import", table, "--typed"}, options);
