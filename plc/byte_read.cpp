@@ -79,6 +79,7 @@ void Add(Reading& reading, const std::string& error) {
 // is asked once per run: further CPU lines show the same answer.
 Reading ReadCpuState(PlcSession& session, const Channel& channel) {
   Reading reading;
+  reading.Name = channel.Name;
   if (!session.CpuStatus) {
     TraceLine("Get CPU status");
     Add(reading, CheckPlcBudget(session));
@@ -104,11 +105,13 @@ Reading ReadChannel(PlcSession& session, const Channel& channel) {
     // As written, the line cannot be read: it says why, without a request.
     TraceLine("SPS " + channel.Name + " --> " + meaning.Problem);
     Reading reading;
+    reading.Name = channel.Name;
     reading.Errors.push_back(channel.Name + ": " + meaning.Problem);
     return reading;
   }
   if (meaning.Kind == ValueKind::CpuState) return ReadCpuState(session, channel);
   Reading reading;
+  reading.Name = channel.Name;  // the document names a failed channel too
   const std::int32_t size = meaning.Size;
   const ByteAddress& target = channel.Address;
   const std::string prefix = target.Area == 'D' ? "DBase=" + std::to_string(target.Db) + "," : "";

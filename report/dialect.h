@@ -1,16 +1,17 @@
 #pragma once
-// The three forms of standard output, fixed per installation by the first
-// line of its dialect file.
+// The forms of standard output, fixed per installation by the first line of
+// its dialect file: the monitoring server's three, and the status line of a
+// monitoring plugin (Nagios, opt-in).
 
 #include <string>
 
 namespace tervalunx {
 
-enum class OutputDialect { PrtgXml, MessageStatistic, ConText };
+enum class OutputDialect { PrtgXml, MessageStatistic, ConText, Nagios };
 
 // The words a dialect file may declare, as the sensor reads them (the case
 // counts); any other word, and an empty file, give PrtgXml.
-constexpr const char* kDialectWords[] = {"PrtgXml", "MessageStatistic", "ConText"};
+constexpr const char* kDialectWords[] = {"PrtgXml", "MessageStatistic", "ConText", "Nagios"};
 
 // The dialect a dialect file's first line declares, trimmed.
 OutputDialect DialectOfWord(const std::string& word);

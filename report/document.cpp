@@ -12,6 +12,7 @@ namespace tervalunx {
 OutputDialect DialectOfWord(const std::string& word) {
   if (word == kDialectWords[1]) return OutputDialect::MessageStatistic;
   if (word == kDialectWords[2]) return OutputDialect::ConText;
+  if (word == kDialectWords[3]) return OutputDialect::Nagios;
   return OutputDialect::PrtgXml;
 }
 
@@ -85,8 +86,17 @@ std::string SanitisedName(const std::string& name) {
   return out;
 }
 
+void Document::WritePluginOutput() {
+  const PluginOutput output = PluginOutputOf(plugin_);
+  exitStatus_ = static_cast<int>(output.State);
+  platform::ConsoleWrite(output.Text);
+}
+
 void Document::StartupError(const std::string& message) {
-  if (Xml()) {
+  if (Plugin()) {
+    plugin_.Unknown.push_back(message);
+    WritePluginOutput();
+  } else if (Xml()) {
     std::vector<std::string> lines = {"<Prtg>", ""};
     for (const std::string& line : XmlErrorLines(message)) lines.push_back(line);
     lines.push_back("</Prtg>");
@@ -96,19 +106,37 @@ void Document::StartupError(const std::string& message) {
   }
 }
 
-void Document::Header() {
+void Document::TraceFileFailed() {
+  if (Plugin()) {
+    plugin_.Unknown.push_back(
+        "Trace-File failed: the trace file Profiler.Trc cannot be created in the sensor's folder");
+    WritePluginOutput();
+  } else {
+    platform::ConsoleWrite("* Trace-File failed...\r\n");
+  }
+}
+
+void Document::UnhandledFailure(const std::string& message) {
+  if (Plugin()) {
+    plugin_.Unknown.push_back(message);
+    WritePluginOutput();
+  } else {
+    exitStatus_ = 1;
+  }
+}
+
+void Document::Header(const std::string& description) {
+  plugin_.Description = description;
   if (Xml()) WriteLines({"", "<Prtg>"});
 }
 
-namespace {
-
-// A limit as PRTG reads it and as values are written: a point for
-// decimals, never an exponent.
 std::string LimitText(double limit) {
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", limit);
   return PositionalNumber(text);
 }
+
+namespace {
 
 // The PrtgXml lines of a channel's extras, before its value.
 void AddExtraLines(const ChannelExtras& extras, std::vector<std::string>& lines) {
@@ -133,6 +161,15 @@ void Document::Channel(const std::string& name, const std::string& value, const 
   ++channelCount_;
   const std::string shownUnit = unit.empty() ? "#" : unit;
   switch (dialect_) {
+    case OutputDialect::Nagios: {
+      Reading reading;
+      reading.HasValue = true;
+      reading.Name = name;
+      reading.Value = value;
+      reading.Unit = unit;
+      plugin_.Readings.push_back(reading);
+      break;
+    }
     case OutputDialect::PrtgXml: {
       std::vector<std::string> lines = {"", "<Result><Channel>" + EscapeMarkup(name) + "</Channel>"};
       if (!unit.empty()) {
@@ -157,7 +194,9 @@ void Document::Channel(const std::string& name, const std::string& value, const 
 
 void Document::Error(const std::string& message) {
   errorSeen_ = true;
-  if (Xml()) {
+  if (Plugin()) {
+    plugin_.Errors.push_back(message);
+  } else if (Xml()) {
     WriteLines(XmlErrorLines(message));
   } else {
     WriteLines({"# Error: " + Trim(message)});
@@ -167,7 +206,10 @@ void Document::Error(const std::string& message) {
 void Document::FatalPlcError(const std::string& message) {
   errorSeen_ = true;
   TraceLine("SPS " + message);
-  if (Xml()) {
+  if (Plugin()) {
+    plugin_.Errors.push_back(message);
+    WritePluginOutput();  // the run ends here, without a footer
+  } else if (Xml()) {
     std::vector<std::string> lines = XmlErrorLines(message);
     lines.push_back("</Prtg>");  // the run ends here: the document is closed with the error
     WriteLines(lines);
@@ -177,6 +219,7 @@ void Document::FatalPlcError(const std::string& message) {
 }
 
 void Document::Summary(const std::string& text) {
+  if (Plugin()) return;  // the status line says it
   if (Xml()) {
     WriteLines({"", "<Text>" + EscapeMarkup(Trim(text)) + "</Text>"});
   } else {
@@ -185,7 +228,9 @@ void Document::Summary(const std::string& text) {
 }
 
 void Document::Footer() {
-  if (Xml()) {
+  if (Plugin()) {
+    WritePluginOutput();
+  } else if (Xml()) {
     WriteLines({"", "</Prtg>", ""});
   } else {
     WriteLines({""});
@@ -218,6 +263,13 @@ ChannelExtras ExtrasOf(const Reading& reading) {
 }  // namespace
 
 void Document::Write(const Reading& reading) {
+  if (Plugin()) {
+    // Its errors make the channel's state, beside its value.
+    errorSeen_ = errorSeen_ || !reading.Errors.empty();
+    if (reading.HasValue) ++channelCount_;
+    plugin_.Readings.push_back(reading);
+    return;
+  }
   for (const std::string& error : reading.Errors) Error(error);
   if (reading.HasValue)
     Channel(reading.Name, reading.Value, reading.Unit.empty() ? "/xDec" : reading.Unit, ExtrasOf(reading));

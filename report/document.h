@@ -1,12 +1,13 @@
 #pragma once
-// Standard output in the run's OutputDialect: the run's Document (and the
-// one trace-failure line) is the only writer of standard output; every line
-// ends in CR LF. Readers hand it readings; it decides how each dialect
-// writes them.
+// Standard output in the run's OutputDialect: the run's Document is the only
+// writer of standard output; every line ends in CR LF, but for the Nagios
+// dialect's (LF, as plugins write). Readers hand it readings; it decides how
+// each dialect writes them.
 
 #include <string>
 
 #include "report/dialect.h"
+#include "report/plugin_output.h"
 #include "report/reading.h"
 
 namespace tervalunx {
@@ -23,7 +24,9 @@ struct ChannelExtras {
 
 // The one document a run writes to standard output, in its dialect. It keeps
 // what the output needs across the run: whether an error was written (no
-// summary then) and how many channels were (MessageStatistic takes ten).
+// summary then), how many channels were (MessageStatistic takes ten), and
+// for the Nagios dialect the readings, written as one plugin output when the
+// document ends (at its footer, a fatal error or a start-up error).
 class Document {
  public:
   explicit Document(OutputDialect dialect) : dialect_(dialect) {}
@@ -31,9 +34,18 @@ class Document {
   OutputDialect Dialect() const { return dialect_; }
   bool ErrorSeen() const { return errorSeen_; }
   long long ChannelCount() const { return channelCount_; }
+  // The process's exit status for what was written: 0, but for the Nagios
+  // dialect the plugin state (0 OK to 3 UNKNOWN).
+  int ExitStatus() const { return exitStatus_; }
 
   void StartupError(const std::string& message);
-  void Header();
+  // The trace file wanted could not be created: the run stops.
+  void TraceFileFailed();
+  // A failure that ends the process (the reason also goes to standard
+  // error): the Nagios dialect says UNKNOWN; the exit status is 1 otherwise.
+  void UnhandledFailure(const std::string& message);
+  // `description`: the profile's Description, which the Nagios status line names.
+  void Header(const std::string& description = "");
   void Channel(const std::string& name, const std::string& value, const std::string& unit,
                const ChannelExtras& extras = {});
   void Error(const std::string& message);
@@ -46,10 +58,18 @@ class Document {
 
  private:
   bool Xml() const { return dialect_ == OutputDialect::PrtgXml; }
+  bool Plugin() const { return dialect_ == OutputDialect::Nagios; }
+  void WritePluginOutput();
   OutputDialect dialect_;
   bool errorSeen_ = false;
   long long channelCount_ = 0;  // channels so far, written or not
+  int exitStatus_ = 0;
+  PluginReport plugin_;  // the Nagios dialect's readings until the end
 };
+
+// A limit or a number as the monitoring server reads it and as values are
+// written: a point for decimals, never an exponent.
+std::string LimitText(double limit);
 
 // Text placed inside a PRTG XML element, so that the document is well-formed
 // UTF-8 XML for every byte: "&", "<" and ">" as entities (one raw "&" makes

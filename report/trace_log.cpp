@@ -10,7 +10,6 @@ bool OpenTraceLog(bool wanted, const std::string& homeDirectory) {
   RunState& run = CurrentRun();
   run.TraceFile = platform::CreateSharedReadFile(homeDirectory + "\\Profiler" + ".Trc");
   if (run.TraceFile.IsOpen()) return true;
-  platform::ConsoleWrite("* Trace-File failed...\r\n");
   platform::SleepMilliseconds(1000);
   return false;
 }

@@ -11,8 +11,9 @@ namespace tervalunx {
 constexpr const char* kTraceWord = "Profiler.Prf";
 
 // Opens (creates or truncates) HomeDirectory + "\Profiler.Trc" when `wanted`.
-// False when the file could not be created: "* Trace-File failed..." has then
-// been written and the run must end (exit status 0) without reading anything.
+// False when the file could not be created (after a second's wait): the
+// document then says so (Document::TraceFileFailed) and the run ends
+// without reading anything.
 bool OpenTraceLog(bool wanted, const std::string& homeDirectory);
 
 // True while the trace file is open.

@@ -69,7 +69,7 @@ std::string SummaryWordOf(const std::string& parameterLine) {
   return Copy(rest, 1, static_cast<long long>(Pos(" ", rest)) - 1);
 }
 
-void RunSequence(const Invocation& invocation) {
+int RunSequence(const Invocation& invocation) {
   Profile profile = ReadProfile(invocation.ProfilePath, invocation.SelectionWord, invocation.AreaFilter);
   SortChannelTable(profile.Table, kChannelSlots - 1);
   StripSortKeys(profile.Table);
@@ -83,7 +83,7 @@ void RunSequence(const Invocation& invocation) {
   Document document(invocation.Dialect);
   if (!MissingSettings(settings, hostGiven).empty()) {
     document.StartupError("Error 1007: Profile Parameters invalid...");
-    return;  // an opened trace file stays empty
+    return document.ExitStatus();  // an opened trace file stays empty
   }
   const std::int32_t rack = WholeNumberOrFail(settings.Rack, "Rack");
   const std::int32_t slot = WholeNumberOrFail(settings.Slot, "Slot");
@@ -97,21 +97,21 @@ void RunSequence(const Invocation& invocation) {
   if (hostGiven) TraceLine("SNS Address from the parameters: Host=" + invocation.Host);
   TraceLine("SPS Starting Connection...");
   CreateClient(session);
-  document.Header();
+  document.Header(settings.Description);
   if (!hostProblem.empty()) {
     // Reported as a failed connection, which it is.
     TraceLine("SPS Unit Connection --> " + hostProblem);
     document.Error("Unit Connection: " + hostProblem);
     EndRun(session, document);
-    return;
+    return document.ExitStatus();
   }
   std::string failure;
   if (!ConnectPlc(session, failure)) {
     document.Error(failure);
     EndRun(session, document);
-    return;
+    return document.ExitStatus();
   }
-  if (ClockIsRead(settings, TraceIsOpen()) && !ReadClockGuarded(session, document)) return;
+  if (ClockIsRead(settings, TraceIsOpen()) && !ReadClockGuarded(session, document)) return document.ExitStatus();
   PrefetchValues(session, ValuesToReadAhead(channels));
   // Each channel is written as soon as it is read: a failure later in the
   // walk keeps the lines before it.
@@ -120,6 +120,7 @@ void RunSequence(const Invocation& invocation) {
     document.Summary("(SPS) " + settings.Description + ": State-Values of " + SummaryWordOf(invocation.ParameterLine));
   DisconnectPlc(session);
   EndRun(session, document);
+  return document.ExitStatus();
 }
 
 namespace {
@@ -138,25 +139,37 @@ void AbandonRun() {
 }  // namespace
 
 int RunSensor(int argc, const char* const* argv) {
+  // Known once start-up has settled it: a failure after that is reported in
+  // it too (the Nagios dialect says UNKNOWN on standard output).
+  OutputDialect dialect = OutputDialect::PrtgXml;
+  std::string reason;
   try {
     platform::InitProcess();
     const std::string first = argc > 1 && argv[1] != nullptr ? argv[1] : "";
+    int exitStatus = 0;
     if (IsHelpWord(first)) {
       EmitHelp();
     } else if (first == "--version") {
       EmitVersion();
-    } else if (const std::optional<Invocation> invocation = RunStartup(argc, argv)) {
-      RunSequence(*invocation);
+    } else if (const std::optional<Invocation> invocation = RunStartup(argc, argv, exitStatus)) {
+      dialect = invocation->Dialect;
+      exitStatus = RunSequence(*invocation);
     }
-    return 0;
+    return exitStatus;
   } catch (const std::exception& failure) {
-    AbandonRun();
-    platform::ErrorLine(std::string(kProgramName) + ": " + failure.what());
+    reason = failure.what();
   } catch (...) {
-    AbandonRun();
-    platform::ErrorLine(std::string(kProgramName) + ": unexpected failure");
+    reason = "unexpected failure";
   }
-  return 1;
+  AbandonRun();
+  platform::ErrorLine(std::string(kProgramName) + ": " + reason);
+  try {
+    Document document(dialect);
+    document.UnhandledFailure(reason);
+    return document.ExitStatus();
+  } catch (...) {
+    return 1;
+  }
 }
 
 }  // namespace tervalunx

@@ -13,8 +13,9 @@ int RunSensor(int argc, const char* const* argv);
 struct Invocation;
 
 // The run after a successful start-up: profile, settings check, connection,
-// clock, channels, summary and the run end.
-void RunSequence(const Invocation& invocation);
+// clock, channels, summary and the run end. Returns the exit status its
+// document gives (0 but in the Nagios dialect).
+int RunSequence(const Invocation& invocation);
 
 // The ParameterLine as the "SNS Params: " trace line shows it.
 std::string ParamsTextOf(const std::string& parameterLine, const std::string& profileName);

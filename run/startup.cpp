@@ -116,20 +116,22 @@ Invocation ParseCommandLine(int argc, const char* const* argv, const std::string
   return invocation;
 }
 
-std::optional<Invocation> RunStartup(int argc, const char* const* argv) {
+std::optional<Invocation> RunStartup(int argc, const char* const* argv, int& exitStatus) {
   Invocation invocation = ParseCommandLine(argc, argv, platform::CurrentDirectory());
   const std::string error = LocateHomeDirectory(invocation);
   // Every output from here on, the start-up errors included, is in this dialect.
+  Document document(invocation.Dialect);
   if (!error.empty()) {
-    Document(invocation.Dialect).StartupError(error);
-    return std::nullopt;
+    document.StartupError(error);
+  } else if (!platform::FileExists(invocation.ProfilePath)) {
+    document.StartupError("Error 1006: Profile " + invocation.ProfilePath + " missing...");
+  } else if (!OpenTraceLog(invocation.Traced, invocation.HomeDirectory)) {
+    document.TraceFileFailed();
+  } else {
+    return invocation;
   }
-  if (!platform::FileExists(invocation.ProfilePath)) {
-    Document(invocation.Dialect).StartupError("Error 1006: Profile " + invocation.ProfilePath + " missing...");
-    return std::nullopt;
-  }
-  if (!OpenTraceLog(invocation.Traced, invocation.HomeDirectory)) return std::nullopt;
-  return invocation;
+  exitStatus = document.ExitStatus();
+  return std::nullopt;
 }
 
 }  // namespace tervalunx

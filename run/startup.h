@@ -42,8 +42,8 @@ std::string LocateHomeDirectory(Invocation& invocation, std::vector<std::string>
 
 // Runs start-up on the command line: the invocation when the run goes on
 // with the profile; nothing when start-up has ended the run (its output is
-// written, the dialect settled for it).
-std::optional<Invocation> RunStartup(int argc, const char* const* argv);
+// written, the dialect settled for it, `exitStatus` set for it).
+std::optional<Invocation> RunStartup(int argc, const char* const* argv, int& exitStatus);
 
 // True when `folder` (Windows form) holds the dialect file.
 bool IsInstallationDirectory(const std::string& folder);

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "report/document.h"
+#include "report/plugin_output.h"
 #include "report/trace_log.h"
 #include "run/startup.h"
 #include "tests/test_support.h"
@@ -182,6 +183,7 @@ TEST_F(Output, TraceFileThatCannotBeCreated) {
   testing_support::WriteFile(dir / "keep", "");
   ASSERT_EQ(::mkdir((dir / "Profiler.Trc").c_str(), 0755), 0);
   EXPECT_FALSE(OpenTraceLog(TracedBy({"Profiler.Prf"}), dir.path()));
+  Document(OutputDialect::ConText).TraceFileFailed();
   EXPECT_EQ(out, "* Trace-File failed...\r\n");
   EXPECT_EQ(sleeps, std::vector<int>{1000});
 }
@@ -242,4 +244,40 @@ TEST_F(Output, PrtgTextIsWellFormedUtf8ForEveryByte) {
     doc_.Channel(c.Text, "3", "/xDec");
     EXPECT_NE(out.find("<" + c.Text + " (/xDec)>"), std::string::npos);
   }
+}
+
+TEST(PluginOutput, PerformanceDataAndRanges) {
+  const auto reading = [](const std::string& name, const std::string& value) {
+    tervalunx::Reading r;
+    r.HasValue = true;
+    r.Name = name;
+    r.Value = value;
+    return r;
+  };
+  tervalunx::Reading both = reading("MW4: Flow", "12"), below = reading("MW6: Level", "-3.25"),
+                     bit = reading("M1.0: Fault", "0"), odd = reading("It's a=b", "7"), none = reading("x", "");
+  both.WarningBelow = 5;
+  both.WarningAbove = 70;
+  both.ErrorAbove = 80.5;
+  both.Unit = "%";
+  below.ErrorBelow = -10;
+  below.Unit = "bar";
+  bit.OkState = 0;
+  const struct {
+    tervalunx::Reading Reading;
+    std::string Datum;
+  } cases[] = {
+      {both, "'MW4: Flow'=12%;5:70;~:80.5"},
+      {below, "'MW6: Level'=-3.25;;-10:"},
+      {bit, "'M1.0: Fault'=0;;0:0"},
+      {odd, "'It''s a_b'=7"},
+      {none, "'x'=U"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Datum);
+    EXPECT_EQ(tervalunx::PerformanceDatum(c.Reading), c.Datum);
+    EXPECT_TRUE(testing_support::IsPluginPerformanceData(c.Datum));
+  }
+  EXPECT_FALSE(testing_support::IsPluginPerformanceData("'a'=1;x"));  // the grammar rejects what it must
+  EXPECT_FALSE(testing_support::IsPluginPerformanceData("a=b=1"));
 }

@@ -81,4 +81,20 @@ void SensorTest::TearDown() {
   tervalunx::ResetRunState();
 }
 
+bool IsPluginPerformanceData(const std::string& text) {
+  static const std::regex kDatum(R"((?:'(?:[^'=]|'')+'|[^ '=]+)=(?:-?[0-9]+(?:\.[0-9]+)?(?:s|ms|us|%|B|KB|MB|TB|c)?|U))"
+                                 R"((?:;(?:@?(?:~|-?[0-9]+(?:\.[0-9]+)?)?:?(?:-?[0-9]+(?:\.[0-9]+)?)?)?){0,4})");
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::smatch match;
+    const std::string rest = text.substr(at);
+    if (!std::regex_search(rest, match, kDatum, std::regex_constants::match_continuous)) return false;
+    at += static_cast<std::size_t>(match.length(0));
+    if (at == text.size()) return true;
+    if (text[at] != ' ') return false;
+    ++at;
+  }
+  return false;
+}
+
 }  // namespace testing_support

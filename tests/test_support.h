@@ -36,6 +36,14 @@ std::vector<std::string> CrLfLines(const std::string& bytes);
 // not begin with such a time stamp.
 std::vector<std::string> TraceTexts(const std::string& bytes);
 
+// True when `text` is performance data as the monitoring-plugin guidelines
+// define it, datum by datum:
+//   'label'=value[UOM];[warn];[crit];[min];[max]
+// a label quoted when it holds blanks ('' for a quote, never "="), a value
+// of digits or U, a unit of theirs, ranges as [@]start:end with ~ for minus
+// infinity; trailing empty fields may be left out.
+bool IsPluginPerformanceData(const std::string& text);
+
 // The run-wide state reset, the Snap7 fake reset (when linked), standard
 // output captured into out, sleeps recorded instead of taken.
 class SensorTest : public ::testing::Test {

@@ -1,0 +1,192 @@
+#include "report/plugin_output.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+#include "common/text.h"
+#include "report/document.h"
+
+namespace tervalunx {
+
+namespace {
+
+// The status line stays short: at most this many problems are named in it;
+// the long output lists every channel.
+constexpr std::size_t kProblemsNamed = 3;
+
+PluginState Worse(PluginState a, PluginState b) {
+  return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
+}
+
+// A text for the text part: UTF-8, no control byte, no "|" (which would
+// start the performance data).
+std::string PluginText(const std::string& text) {
+  std::string out = EscapeControlBytes(AsUtf8(Trim(text)));
+  std::string clean;
+  for (const char c : out) {
+    if (c == '|') {
+      clean += "\xC2\xA6";  // U+00A6 BROKEN BAR
+    } else {
+      clean += c;
+    }
+  }
+  return clean;
+}
+
+// The value as a number, when the line dialects print one: digits with an
+// optional sign and decimal point, never an exponent.
+std::optional<double> NumberOf(const std::string& text) {
+  std::size_t at = text.size() > 0 && text[0] == '-' ? 1 : 0;
+  bool digits = false, point = false;
+  for (; at < text.size(); ++at) {
+    if (text[at] >= '0' && text[at] <= '9') {
+      digits = true;
+    } else if (text[at] == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+bool IsPluginUnit(const std::string& unit) {
+  static const char* const kUnits[] = {"s", "ms", "us", "%", "B", "KB", "MB", "TB", "c"};
+  return std::any_of(std::begin(kUnits), std::end(kUnits), [&](const char* u) { return unit == u; });
+}
+
+// "5:70", "~:70", "5:", or "" when neither bound is set.
+std::string RangeText(const std::optional<double>& below, const std::optional<double>& above) {
+  if (!below && !above) return std::string();
+  return (below ? LimitText(*below) : std::string("~")) + ":" + (above ? LimitText(*above) : std::string());
+}
+
+std::string Shown(const Reading& reading) {
+  return PluginText(reading.Name) + " " + PluginText(reading.Value) +
+         (reading.Unit.empty() ? std::string() : " " + PluginText(reading.Unit));
+}
+
+}  // namespace
+
+const char* PluginStateWord(PluginState state) {
+  switch (state) {
+    case PluginState::Ok:
+      return "OK";
+    case PluginState::Warning:
+      return "WARNING";
+    case PluginState::Critical:
+      return "CRITICAL";
+    default:
+      return "UNKNOWN";
+  }
+}
+
+PluginState ChannelState(const Reading& reading, std::string& why) {
+  why.clear();
+  if (!reading.Errors.empty()) {
+    // The channel named once: typed errors begin with it, byte reads' with
+    // their area only.
+    const std::string& error = reading.Errors.back();
+    why = PluginText(StartsWith(error, reading.Name) ? error : reading.Name + ": " + error);
+    return PluginState::Critical;
+  }
+  if (!reading.HasValue) return PluginState::Ok;
+  const std::optional<double> value = NumberOf(reading.Value);
+  if (!value) {
+    why = PluginText(reading.Name) + ": no number (" + PluginText(reading.Value) + ")";
+    return PluginState::Unknown;
+  }
+  const std::string shown = Shown(reading);
+  if (reading.OkState >= 0 && *value != reading.OkState) {
+    why = shown + " != " + std::to_string(reading.OkState);
+    return PluginState::Critical;
+  }
+  const struct {
+    const std::optional<double>& Limit;
+    bool Above;
+    PluginState State;
+  } limits[] = {{reading.ErrorAbove, true, PluginState::Critical},
+                {reading.ErrorBelow, false, PluginState::Critical},
+                {reading.WarningAbove, true, PluginState::Warning},
+                {reading.WarningBelow, false, PluginState::Warning}};
+  for (const auto& limit : limits) {
+    if (limit.Limit && (limit.Above ? *value > *limit.Limit : *value < *limit.Limit)) {
+      why = shown + (limit.Above ? " > " : " < ") + LimitText(*limit.Limit);
+      return limit.State;
+    }
+  }
+  return PluginState::Ok;
+}
+
+std::string PerformanceDatum(const Reading& reading) {
+  std::string label;
+  for (const char c : PluginText(reading.Name)) {
+    if (c == '\'') {
+      label += "''";
+    } else if (c == '=') {
+      label += '_';
+    } else {
+      label += c;
+    }
+  }
+  const std::optional<double> value = NumberOf(reading.Value);
+  std::string datum = "'" + label + "'=" + (value && reading.HasValue ? reading.Value : std::string("U"));
+  if (value && reading.HasValue && IsPluginUnit(reading.Unit)) datum += reading.Unit;
+  const std::string warn = RangeText(reading.WarningBelow, reading.WarningAbove);
+  std::string crit = RangeText(reading.ErrorBelow, reading.ErrorAbove);
+  if (reading.OkState >= 0) crit = std::to_string(reading.OkState) + ":" + std::to_string(reading.OkState);
+  // Trailing empty fields are left out.
+  if (!warn.empty() || !crit.empty()) datum += ";" + warn;
+  if (!crit.empty()) datum += ";" + crit;
+  return datum;
+}
+
+PluginOutput PluginOutputOf(const PluginReport& report) {
+  PluginOutput out;
+  PluginState state = PluginState::Ok;
+  std::vector<std::string> problems;
+  for (const std::string& why : report.Unknown) {
+    state = Worse(state, PluginState::Unknown);
+    problems.push_back(PluginText(why));
+  }
+  for (const std::string& error : report.Errors) {
+    state = Worse(state, PluginState::Critical);
+    problems.push_back(PluginText(error));
+  }
+  std::string longOutput, performance;
+  std::size_t values = 0;
+  for (const Reading& reading : report.Readings) {
+    std::string why;
+    const PluginState channel = ChannelState(reading, why);
+    state = Worse(state, channel);
+    if (channel != PluginState::Ok) problems.push_back(why);
+    if (reading.HasValue) {
+      ++values;
+      performance += (performance.empty() ? "" : " ") + PerformanceDatum(reading);
+    }
+    if (reading.HasValue || !why.empty()) {
+      longOutput +=
+          "[" + std::string(PluginStateWord(channel)) + "] " + (reading.HasValue ? Shown(reading) : why) + "\n";
+    }
+  }
+  std::string summary;
+  if (problems.empty() && values == 0) {
+    state = PluginState::Unknown;
+    summary = "no channel was read: the Slct= word selects no line of the profile";
+  } else if (problems.empty()) {
+    summary = std::to_string(values) + (values == 1 ? " value" : " values") + " read";
+  } else {
+    for (std::size_t i = 0; i < problems.size() && i < kProblemsNamed; ++i) summary += (i ? ", " : "") + problems[i];
+    if (problems.size() > kProblemsNamed)
+      summary += " and " + std::to_string(problems.size() - kProblemsNamed) + " more";
+  }
+  const std::string description = PluginText(report.Description);
+  out.State = state;
+  out.Text = std::string("S7 ") + PluginStateWord(state) + " - " + (description.empty() ? "" : description + ": ") +
+             summary + (performance.empty() ? "" : " | " + performance) + "\n" + longOutput;
+  return out;
+}
+
+}  // namespace tervalunx

@@ -1,0 +1,46 @@
+#pragma once
+// The Nagios dialect: the output of a monitoring plugin, as Icinga, Nagios,
+// Naemon, Shinken, Sensu and Checkmk run them. One status line
+//   S7 <STATE> - <description>: <summary> | <performance data>
+// then a line per channel (long output), and the state as the exit status.
+// Written from a run's readings by a pure function, so that the check can
+// show the line a poll would print.
+
+#include <string>
+#include <vector>
+
+#include "report/reading.h"
+
+namespace tervalunx {
+
+// The plugin states, as exit statuses; the worst wins.
+enum class PluginState { Ok = 0, Warning = 1, Critical = 2, Unknown = 3 };
+
+const char* PluginStateWord(PluginState state);  // "OK", "WARNING", "CRITICAL", "UNKNOWN"
+
+// What a run gave, as the plugin reports it.
+struct PluginReport {
+  std::string Description;           // the profile's Description line
+  std::vector<Reading> Readings;     // in walk order, each with its errors
+  std::vector<std::string> Errors;   // the run's own (connection, time budget): CRITICAL
+  std::vector<std::string> Unknown;  // why the run could not judge (start-up, profile): UNKNOWN
+};
+
+struct PluginOutput {
+  PluginState State = PluginState::Unknown;
+  std::string Text;  // the status line and the long output, each line ended by LF
+};
+
+// A channel's state and, when not OK, why ("Oven temperature 85 > 80").
+PluginState ChannelState(const Reading& reading, std::string& why);
+
+// The reading's performance datum: 'label'=value[UOM];warn;crit, the label
+// quoted ("'" doubled, "=" replaced), the warning and error limits as
+// ranges (warning>70 gives ~:70, warning<5 gives 5:, both 5:70; ok=1 gives
+// a critical range of 1:1), the unit only when the plugin guidelines define
+// it (s, ms, us, %, B, KB, MB, TB, c); a value that is no number is "U".
+std::string PerformanceDatum(const Reading& reading);
+
+PluginOutput PluginOutputOf(const PluginReport& report);
+
+}  // namespace tervalunx

@@ -1,0 +1,144 @@
+// The Nagios dialect against the fixture server: the status line, its
+// performance data (parsed by the plugin guidelines' grammar) and the exit
+// status, for every way a run ends.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/plc_memory.h"
+#include "tests/sensor_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+class PluginDialect : public SensorWithPlc {
+ protected:
+  void SetUp() override {
+    SensorWithPlc::SetUp();
+    if (IsSkipped()) return;
+    Install("Nagios");
+  }
+  void Set(const std::vector<std::string>& lines) {
+    std::string error;
+    for (const std::string& line : lines) ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+  }
+};
+
+const std::string kTyped =
+    "SPS-Values.: Typed\r\n"
+    "* M10.1: Pump 1 running;ok=1\r\n"
+    "* M10.2: Pump 1 fault;ok=0\r\n"
+    "* DB5.DBD20: Oven temperature;REAL unit=C warning>70 error>80\r\n"
+    "* DB5.DBW8: Tank pressure;INT unit=% warning<5\r\n"
+    "* CPU: PLC state;ok=1\r\n";
+
+}  // namespace
+
+TEST_F(PluginDialect, StateLinePerformanceDataAndExitStatus) {
+  const struct {
+    const char* Name;
+    std::string Profile;
+    std::vector<std::string> Memory;
+    std::vector<std::string> Args;
+    int Status;
+    std::string FirstLine;  // the status line up to its performance data
+    std::string Says;       // elsewhere in the output
+  } cases[] = {
+      {"all within their limits",
+       Profile(kPlcAddress, kTyped),
+       {"M10.1 = 1", "M10.2 = 0", "DB5.DBD20 = 65.5 REAL", "DB5.DBW8 = 50"},
+       {"Plant.Prf", "Slct=All"},
+       0,
+       "S7 OK - Boiler house: 5 values read",
+       "'DB5.DBW8: Tank pressure'=50%;5: 'DB5.DBD20: Oven temperature'=65.5;~:70;~:80 'CPU: PLC state'=1;;1:1\n"},
+      {"a warning limit crossed",
+       Profile(kPlcAddress, kTyped),
+       {"M10.1 = 1", "M10.2 = 0", "DB5.DBD20 = 71.5 REAL", "DB5.DBW8 = 50"},
+       {"Plant.Prf", "Slct=All"},
+       1,
+       "S7 WARNING - Boiler house: DB5.DBD20: Oven temperature 71.5 C > 70",
+       "[WARNING] DB5.DBD20: Oven temperature 71.5 C\n"},
+      {"an error limit and a warning limit crossed",
+       Profile(kPlcAddress, kTyped),
+       {"M10.1 = 1", "M10.2 = 0", "DB5.DBD20 = 85 REAL", "DB5.DBW8 = 3"},
+       {"Plant.Prf", "Slct=All"},
+       2,
+       "S7 CRITICAL - Boiler house: DB5.DBW8: Tank pressure 3 % < 5, DB5.DBD20: Oven temperature 85 C > 80",
+       "[CRITICAL] DB5.DBD20"},
+      {"a state not met",
+       Profile(kPlcAddress, kTyped),
+       {"M10.1 = 0", "M10.2 = 0", "DB5.DBD20 = 20 REAL", "DB5.DBW8 = 50"},
+       {"Plant.Prf", "Slct=All"},
+       2,
+       "S7 CRITICAL - Boiler house: M10.1: Pump 1 running 0 != 1",
+       "'M10.1: Pump 1 running'=0;;1:1"},
+      {"a channel that cannot be read",
+       Profile(kPlcAddress, "* MB12: Pump state\r\n* DB99.DBB0: Missing\r\n"),
+       {},
+       {"Plant.Prf", "Slct=All"},
+       2,
+       "S7 CRITICAL - Boiler house: DB99.DBB0: Missing: DB-Read: SPS CPU : Item not available",
+       "'MB12: Pump state'=255"},
+      {"a byte profile",
+       Profile(kPlcAddress, kSymbols),
+       {},
+       {"Plant.Prf", "Slct=All"},
+       0,
+       "S7 OK - Boiler house: 3 values read",
+       "'EB0: Limit switches'=5 'AB3: Lamps'=129 'MB12: Pump state'=255\n"},
+      {"a PLC that does not answer",
+       Profile(kSilentAddress, kSymbols),
+       {},
+       {"Plant.Prf", "Slct=All"},
+       2,
+       "S7 CRITICAL - Boiler house: Unit Connection: SPS TCP : ",
+       ""},
+      {"no profile",
+       "",
+       {},
+       {"Missing.Prf", "Slct=All"},
+       3,
+       "S7 UNKNOWN - Error 1006: Profile ",
+       "Missing.Prf missing"},
+      {"a profile without its settings",
+       "* MB12: Pump state\r\n",
+       {},
+       {"Plant.Prf", "Slct=All"},
+       3,
+       "S7 UNKNOWN - Error 1007: Profile Parameters invalid...",
+       ""},
+      {"a rack that is no number",
+       "IP-Addr....: 127.0.0.3\r\nSPS-Rack...: x\r\nSPS-Slot...: 2\r\nSPS-Type...: S7 - 300\r\n* MB12: y\r\n",
+       {},
+       {"Plant.Prf", "Slct=All"},
+       3,
+       "S7 UNKNOWN - ",
+       "Rack"},
+      {"a selection of nothing",
+       Profile(kPlcAddress, kSymbols),
+       {},
+       {"Plant.Prf", "Slct=Nothing"},
+       3,
+       "S7 UNKNOWN - Boiler house: no channel was read",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (!c.Profile.empty()) WriteFile(home_ / "Plant.Prf", c.Profile);
+    Set(c.Memory);
+    const ProcessResult r = RunSensor(c.Args);
+    EXPECT_EQ(r.ExitStatus, c.Status) << r.Out << r.Err;
+    const std::string first = r.Out.substr(0, r.Out.find('\n'));
+    const std::size_t bar = first.find(" | ");
+    EXPECT_EQ(first.substr(0, c.FirstLine.size()), c.FirstLine) << r.Out;
+    if (bar != std::string::npos) {
+      EXPECT_TRUE(IsPluginPerformanceData(first.substr(bar + 3))) << first;
+    }
+    EXPECT_EQ(first.find('|', bar == std::string::npos ? 0 : bar + 2), std::string::npos) << first;
+    EXPECT_NE(r.Out.find(c.Says), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find('\r'), std::string::npos);  // plugin lines end in LF alone
+  }
+}
