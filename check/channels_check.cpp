@@ -21,6 +21,7 @@
 #include "profile/profile_file.h"
 #include "profile/typed_value.h"
 #include "report/dialect.h"
+#include "report/document.h"
 #include "run/startup.h"
 
 namespace tervalunx::checks {
@@ -54,6 +55,20 @@ std::string MeaningText(const ValueMeaning& v) {
   return text;
 }
 
+// How the Nagios dialect judges the channel: its state for each value.
+std::string PluginRuleText(const ValueMeaning& v) {
+  const auto number = [](double d) { return LimitText(d); };
+  std::string rules;
+  const auto add = [&rules](const std::string& rule) { rules += (rules.empty() ? "" : ", ") + rule; };
+  if (v.OkState >= 0) add("CRITICAL when not " + std::to_string(v.OkState));
+  if (v.ErrorAbove) add("CRITICAL above " + number(*v.ErrorAbove));
+  if (v.ErrorBelow) add("CRITICAL below " + number(*v.ErrorBelow));
+  if (v.WarningAbove) add("WARNING above " + number(*v.WarningAbove));
+  if (v.WarningBelow) add("WARNING below " + number(*v.WarningBelow));
+  return rules.empty() ? "OK whatever its value, CRITICAL when it cannot be read"
+                       : rules + ", else OK; CRITICAL when it cannot be read";
+}
+
 // The line to write for a type too wide for its address (MW20;REAL -> MD20).
 std::string FixOf(const Channel& c) {
   const ValueMeaning& v = c.Meaning;
@@ -79,6 +94,7 @@ void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDi
     std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number), area.c_str(),
                   c.Address.Area == 'D' ? std::to_string(c.Address.Db).c_str() : "-", c.Address.Offset);
     report.Line(line + c.Name + (HasMeaning(c.Meaning) ? "  [" + MeaningText(c.Meaning) + "]" : ""));
+    if (dialect == OutputDialect::Nagios) report.Line("       Nagios: " + PluginRuleText(c.Meaning));
     if (!c.Meaning.Problem.empty()) {
       report.Error("channel " + std::to_string(number) + " " + Quoted(c.Name) + ": " + c.Meaning.Problem +
                    ": the channel reports that as an error" + FixOf(c));

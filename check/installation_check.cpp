@@ -48,10 +48,11 @@ bool CheckInstallation(Invocation& run, Report& report) {
       for (const char* known : kDialectWords) {
         if (Upper(word) == Upper(known)) fix = known;
       }
-      report.Warning(std::string(kDialectFileName) + " holds " + Quoted(word) +
-                     ", which is none of PrtgXml, MessageStatistic, ConText (the case counts): the sensor writes "
-                     "PrtgXml; write the line " +
-                     Quoted(fix));
+      report.Warning(
+          std::string(kDialectFileName) + " holds " + Quoted(word) +
+          ", which is none of PrtgXml, MessageStatistic, ConText, Nagios (the case counts): the sensor writes "
+          "PrtgXml; write the line " +
+          Quoted(fix));
     }
     return true;
   }

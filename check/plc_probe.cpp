@@ -11,6 +11,7 @@
 #include "plc/byte_read.h"
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
+#include "report/plugin_output.h"
 #include "snap7.h"
 
 namespace tervalunx {
@@ -495,11 +496,28 @@ void ReadTypedChannels(Probe& probe, PlcSession& session, const ChannelList& lis
   }
 }
 
+// Step 7, in the Nagios dialect: every channel read by the sensor's reader
+// once more, and the status line a poll would print now.
+void ShowPluginLine(Probe& probe, PlcSession& session, const ChannelList& list, const std::string& description) {
+  if (!probe.TimeLeft()) return;
+  const long long since = platform::SteadyMilliseconds();
+  PluginReport plugin;
+  plugin.Description = description;
+  PrefetchValues(session, ValuesToReadAhead(list));
+  for (const Channel& channel : list.Channels) {
+    if (!probe.TimeLeft()) return;
+    plugin.Readings.push_back(ReadChannel(session, channel));
+  }
+  const PluginOutput output = PluginOutputOf(plugin);
+  probe.Step(since, "a poll would print (exit status " + std::to_string(static_cast<int>(output.State)) +
+                        "): " + output.Text.substr(0, output.Text.find('\n')));
+}
+
 }  // namespace
 
 void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t slot,
               const std::vector<ByteAddress>& targets, const std::vector<Channel>& channels, bool traced,
-              Report& report) {
+              OutputDialect dialect, Report& report) {
   Probe probe(settings, report);
   report.Line("");
   platform::TcpProbe tcp = platform::TcpProbe::Reachable;
@@ -516,6 +534,7 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   ChannelList list;
   list.Channels = channels;
   ReadTypedChannels(probe, session, list, report);
+  if (dialect == OutputDialect::Nagios) ShowPluginLine(probe, session, list, settings.Description);
   EstimatePoll(settings, traced, channels, pdu, std::move(roundTrips), report);
   session.Client->Disconnect();
 }

@@ -9,6 +9,7 @@
 #include "common/byte_address.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
+#include "report/dialect.h"
 
 namespace tervalunx {
 
@@ -16,9 +17,10 @@ namespace tervalunx {
 // bytes a run reads, in steps that each add to the report: TCP, the
 // connection (or a route that works), what the CPU says of itself, a test
 // read per area, every typed channel of `channels` read once with its value,
-// the cost of one poll. `traced` runs read the clock too.
+// in the Nagios dialect the status line a poll would print, the cost of one
+// poll. `traced` runs read the clock too.
 void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t slot,
               const std::vector<ByteAddress>& targets, const std::vector<Channel>& channels, bool traced,
-              Report& report);
+              OutputDialect dialect, Report& report);
 
 }  // namespace tervalunx

@@ -69,7 +69,7 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
     last.Offset += value.Length - 1;
     targets.push_back(last);
   }
-  ProbePlc(settings, rack, slot, targets, channels.Channels, run.Traced, report);
+  ProbePlc(settings, rack, slot, targets, channels.Channels, run.Traced, run.Dialect, report);
 }
 
 }  // namespace

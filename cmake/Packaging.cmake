@@ -27,6 +27,8 @@ else()
   install(DIRECTORY examples/ DESTINATION ${_doc}/examples)
   # The wrapper for an "SSH Script Advanced" sensor (/var/prtg/scriptsxml).
   install(PROGRAMS packaging/linux/tervalunx.sh DESTINATION share/tervalunx/scriptsxml)
+  # The wrapper for the plugin-running monitoring systems (the Nagios dialect).
+  install(PROGRAMS packaging/linux/check_tervalunx DESTINATION share/tervalunx/plugins)
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "tervalunx-${PROJECT_VERSION}-linux-x86_64")
 endif()

@@ -23,7 +23,7 @@ tar -tzf "$archive" | sed 's|^[^/]*/||' | sort >"$work/contents"
 for want in bin/tervalunx bin/plc-sim bin/tervalunx-check share/doc/tervalunx/README.md \
   share/doc/tervalunx/LICENSE share/doc/tervalunx/THIRD-PARTY-NOTICES.txt share/doc/tervalunx/lgpl-3.0.txt \
   share/doc/tervalunx/gpl-3.0.txt share/doc/tervalunx/examples/Plant.Prf share/doc/tervalunx/examples/plant.mem \
-  share/tervalunx/scriptsxml/tervalunx.sh share/man/man1/tervalunx.1 share/man/man1/tervalunx-check.1 \
+  share/tervalunx/scriptsxml/tervalunx.sh share/tervalunx/plugins/check_tervalunx share/man/man1/tervalunx.1 share/man/man1/tervalunx-check.1 \
   share/man/man1/plc-sim.1; do
   grep -qx "$want" "$work/contents" || fail "$want missing from $archive"
 done
@@ -66,4 +66,19 @@ cp "$work/unpacked/share/tervalunx/scriptsxml/tervalunx.sh" "$work/scriptsxml/"
 cmp -s "$work/ssh.xml" "$work/out.xml" || { cat "$work/ssh.xml"; fail "the wrapper's document differs from the sensor's"; }
 (cd "$work/elsewhere" && TERVALUNX_HOME=$work/nowhere "$work/scriptsxml/tervalunx.sh" Plant.Prf Slct=All) >"$work/ssh.xml"
 grep -q "<Error>1</Error><Text>tervalunx.sh: no folder $work/nowhere" "$work/ssh.xml" || { cat "$work/ssh.xml"; fail "wrapper without its folder"; }
-echo "package $archive: contents, an unpacked run and the SSH wrapper are fine"
+# The plugin wrapper, with a plugin folder of its own in the Nagios dialect:
+# the status line and the plugin state as its exit status.
+mkdir "$work/plugin"
+printf 'Nagios\r\n' >"$work/plugin/Tervalunx.Dialect"
+cp "$work/home/Plant.Prf" "$work/plugin/"
+status=0
+(cd "$work/elsewhere" && TERVALUNX_HOME=$work/plugin TERVALUNX_BIN=$bin/tervalunx \
+  "$work/unpacked/share/tervalunx/plugins/check_tervalunx" Plant.Prf Slct=All) >"$work/plugin.txt" || status=$?
+[ "$status" -eq 0 ] && grep -q "^S7 OK - Boiler house: 6 values read | " "$work/plugin.txt" ||
+  { cat "$work/plugin.txt"; fail "the plugin wrapper's run (exit status $status)"; }
+status=0
+(cd "$work/elsewhere" && TERVALUNX_HOME=$work/nowhere "$work/unpacked/share/tervalunx/plugins/check_tervalunx" \
+  Plant.Prf) >"$work/plugin.txt" || status=$?
+[ "$status" -eq 3 ] && grep -q "^S7 UNKNOWN - check_tervalunx: no folder $work/nowhere" "$work/plugin.txt" ||
+  { cat "$work/plugin.txt"; fail "plugin wrapper without its folder (exit status $status)"; }
+echo "package $archive: contents, an unpacked run and the SSH and plugin wrappers are fine"

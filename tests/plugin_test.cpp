@@ -142,3 +142,21 @@ TEST_F(PluginDialect, StateLinePerformanceDataAndExitStatus) {
     EXPECT_EQ(r.Out.find('\r'), std::string::npos);  // plugin lines end in LF alone
   }
 }
+
+// The check knows the word, says which values give which state, and with
+// --plc shows the status line a poll would print.
+TEST_F(PluginDialect, CheckExplainsTheStatesAndShowsTheLine) {
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, kTyped));
+  Set({"M10.1 = 1", "M10.2 = 0", "DB5.DBD20 = 71.5 REAL", "DB5.DBW8 = 50"});
+  ProcessOptions options;
+  options.Cwd = home_.path();
+  const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
+  EXPECT_EQ(r.ExitStatus, 0) << r.Out;
+  for (const char* says :
+       {"first line \"Nagios\": output Nagios\n", "Nagios: CRITICAL above 80, WARNING above 70, else OK",
+        "Nagios: CRITICAL when not 0, else OK", "Nagios: WARNING below 5, else OK",
+        "a poll would print (exit status 1): S7 WARNING - Boiler house: DB5.DBD20: Oven temperature 71.5 C > 70 | "}) {
+    EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
+  }
+  EXPECT_EQ(r.Out.find("Tervalunx.Dialect holds"), std::string::npos) << r.Out;
+}

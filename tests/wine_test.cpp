@@ -278,3 +278,34 @@ TEST_F(WineSensor, ImportMatchesTheLinuxBuild) {
     EXPECT_EQ(findings, linux.Err);
   }
 }
+
+// The Nagios dialect: the same status line, long output and exit status as
+// the Linux build, lines ended by LF alone; a missing profile is UNKNOWN.
+TEST_F(WineSensor, PluginDialectMatchesTheLinuxBuild) {
+  std::string error;
+  for (const char* line : {"M10.1 = 1", "DB5.DBD20 = 71.5 REAL"}) {
+    ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+  }
+  WriteFile(home_ / "Tervalunx.Dialect", "Nagios\r\n");
+  WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress,
+                                         "SPS-Values.: Typed\r\n* M10.1: Pump 1 running;ok=1\r\n"
+                                         "* DB5.DBD20: Oven temperature;REAL unit=C warning>70 error>80\r\n"));
+  const struct {
+    const char* Profile;
+    int Status;
+    const char* Says;
+  } cases[] = {{"Plant.Prf", 1, "S7 WARNING - Boiler house: DB5.DBD20: Oven temperature 71.5 C > 70 | "},
+               {"Missing.Prf", 3, "S7 UNKNOWN - Error 1006: Profile "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Profile);
+    const ProcessResult windows = RunWindows({c.Profile, "Slct=All"}, home_.path());
+    const ProcessResult linux = RunLinux({c.Profile, "Slct=All"}, home_.path());
+    EXPECT_EQ(windows.ExitStatus, c.Status) << windows.Out << windows.Err;
+    EXPECT_EQ(windows.Out.rfind(c.Says, 0), 0u) << windows.Out;
+    EXPECT_EQ(windows.Out.find('\r'), std::string::npos);
+    if (c.Status != 3) {
+      EXPECT_EQ(windows.Out, linux.Out);  // the missing profile's path is Windows' own
+    }
+    EXPECT_EQ(windows.ExitStatus, linux.ExitStatus);
+  }
+}
