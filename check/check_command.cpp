@@ -1,27 +1,11 @@
 // The command line of tervalunx-check.
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <iterator>
-#include <map>
 
-#include "check/plc_probe.h"
 #include "check/profile_check.h"
 #include "check/symbol_import.h"
-#include "common/failure.h"
-#include "common/text.h"
-#include "common/text_lines.h"
 #include "common/version.h"
 #include "platform/platform.h"
-#include "plc/byte_read.h"
-#include "plc/plc_connection.h"
-#include "plc/read_plan.h"
-#include "profile/channel_table.h"
-#include "profile/profile_file.h"
-#include "profile/typed_value.h"
-#include "report/dialect.h"
-#include "run/startup.h"
 
 namespace tervalunx {
 
