@@ -526,8 +526,8 @@ std::vector<Symbol> TagSymbolsOf(const std::vector<Record>& records, const char*
   if (c.Name < 0 || c.Address < 0) {
     fault = std::string("the first ") + place +
             " names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): export the tag "
-            "table from TIA Portal as the README describes, with its header " +
-            place;
+            "table from TIA Portal (its Export) and import the .xlsx as it comes, or keep TIA's header " +
+            place + " in the CSV";
     return symbols;
   }
   for (std::size_t i = 1; i < records.size(); ++i) {

@@ -33,7 +33,12 @@ void EmitHelp() {
       "\n"
       "Exit status 0 for every run it ends itself (errors are reported in the\n"
       "document), 1 for a failure it cannot report (one line on standard error;\n"
-      "what was written to standard output stays, so treat 1 as a failed run).\n");
+      "what was written to standard output stays, so treat 1 as a failed run);\n"
+      "in the Nagios dialect the plugin state, 0 OK to 3 UNKNOWN.\n"
+      "\n"
+      "The guide: PROFILES.txt (the whole profile syntax), ERRORS.txt and\n"
+      "INSTALL.txt beside the Windows programs; README.md and docs/ in\n"
+      "share/doc/tervalunx of the Linux package.\n");
 }
 
 void EmitVersion() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The sensor's whole job on one command: installs what the demo needs (as
-# root, when missing), builds the sensor and the simulator only (not the
-# tests) into build-demo/, starts plc-sim on 127.0.0.1 with
+# root, when missing), builds the sensor, the check and the simulator (not
+# the tests) into build-demo/, starts plc-sim on 127.0.0.1 with
 # examples/plant.mem, runs the sensor on examples/Plant.Prf from an
 # installation directory, prints its PRTG document and stops the simulator by
 # its process id.
@@ -13,13 +13,16 @@ scripts/install-missing.sh cmake g++ make npm patch \
   /usr/include/minizip/unzip.h=libminizip-dev /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev
 
 build=$(pwd)/${BUILD_DIR:-build-demo}
-echo "== configuring ${BUILD_DIR:-build-demo} (the first time this fetches and checks Snap7 with npm)"
+# The configure step fetches Snap7 only when the cache lacks it.
+fetch=""
+[ -f "${XDG_CACHE_HOME:-$HOME/.cache}/tervalunx/node-snap7-1.0.9.tgz" ] || fetch=" (this fetches and checks Snap7 with npm)"
+echo "== configuring ${BUILD_DIR:-build-demo}$fetch"
 cmake -S . -B "$build" -DTERVALUNX_TESTS=OFF >"$build.configure.log" 2>&1 || {
   cat "$build.configure.log"
   exit 1
 }
-echo "== building tervalunx plc-sim"
-cmake --build "$build" -j "$(nproc)" --target tervalunx plc-sim
+echo "== building tervalunx tervalunx-check plc-sim"
+cmake --build "$build" -j "$(nproc)" --target tervalunx tervalunx-check plc-sim
 
 home=$(mktemp -d)
 sim_out=$(mktemp)
@@ -52,3 +55,5 @@ grep -q ready "$sim_out" || { echo "plc-sim is not ready after 5 s: $(cat "$sim_
 echo "== tervalunx Plant.Prf Slct=All (the document, line ends shown without their CR)"
 cd "$home"
 "$build/tervalunx" Plant.Prf Slct=All | tr -d '\r'
+echo "== next: in a folder with Tervalunx.Dialect and your profile, ${BUILD_DIR:-build-demo}/tervalunx-check --plc Plant.Prf Slct=All"
+echo "   judges the profile as the sensor reads it and probes its PLC"

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
-# Prints the README's table "When a run shows an error" as plain text for
+# Prints the table of docs/errors.md ("When a run shows an error") as plain text for
 # Notepad (ERRORS.txt in the Windows zip): one block per text the sensor
 # prints, its cells wrapped at 76 columns, lines ended by CR LF. A test keeps
 # the committed file equal to this script's output.
-#   scripts/error-table.sh [README] > packaging/windows/ERRORS.txt
+#   scripts/error-table.sh [docs/errors.md] > packaging/windows/ERRORS.txt
 set -euo pipefail
-readme=${1:-"$(dirname "$0")/../README.md"}
+page=${1:-"$(dirname "$0")/../docs/errors.md"}
 
 {
   printf 'What the sensor prints, what it means and what to do\n'
   printf '====================================================\n\n'
-  printf 'In PrtgXml an error is shown as the sensor'"'"'s message; in ConText and\n'
-  printf 'MessageStatistic it is a "# Error: " line. Run tervalunx-check.exe --plc\n'
+  printf 'In PrtgXml an error is shown as the sensor'"'"'s message. In ConText and\n'
+  printf 'MessageStatistic an error of the run is a "# Error: " line, a start-up\n'
+  printf 'error (1002 to 1007) the bare line as below. Run tervalunx-check.exe --plc\n'
   printf 'with the sensor'"'"'s own parameters in the sensor'"'"'s folder: its report\n'
-  printf 'confirms the cause ("Check says" below).\n'
+  printf 'confirms the cause ("Check says" below). The profile syntax is in\n'
+  printf 'PROFILES.txt.\n'
   awk '
     # text after a label, wrapped at 76 columns, continued four blanks in
     function wrap(label, text,    words, n, i, line, out) {
@@ -29,9 +31,7 @@ readme=${1:-"$(dirname "$0")/../README.md"}
       }
       return out line "\n"
     }
-    /^## When a run shows an error/ { section = 1; next }
-    section && /^## / { exit }
-    section && /^\| The sensor prints/ { table = 1; next }
+    /^\| The sensor prints/ { table = 1; next }
     table && /^\|---/ { next }
     table && /^\|/ {
       line = $0
@@ -46,5 +46,5 @@ readme=${1:-"$(dirname "$0")/../README.md"}
       next
     }
     table && !/^\|/ { exit }
-  ' "$readme"
+  ' "$page"
 } | sed 's/ *$//; s/$/\r/'

@@ -37,13 +37,13 @@ trap cleanup EXIT
 version=$("$build/tervalunx" --version | sed -n 's/^Tervalunx \([0-9.]*\) .*/\1/p')
 zip=build-win/tervalunx-$version-windows-x86_64.zip
 (cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
-for want in tervalunx.exe tervalunx-check.exe Tervalunx.Dialect Plant.Prf INSTALL.txt ERRORS.txt LICENSE \
+for want in tervalunx.exe tervalunx-check.exe Tervalunx.Dialect Plant.Prf INSTALL.txt ERRORS.txt PROFILES.txt LICENSE \
   THIRD-PARTY-NOTICES.txt lgpl-3.0.txt gpl-3.0.txt; do
   [ -f "$unpacked/$want" ] || { echo "FAILED: $want missing from $zip" >&2; exit 1; }
 done
 [ "$(tr -d '\r' <"$unpacked/Tervalunx.Dialect")" = PrtgXml ] || { echo "FAILED: the zip's dialect is not PrtgXml" >&2; exit 1; }
 # Texts for Notepad: every line ended by CR LF.
-for text in INSTALL.txt ERRORS.txt Plant.Prf; do
+for text in INSTALL.txt ERRORS.txt PROFILES.txt Plant.Prf; do
   if grep -q $'[^\r]$' "$unpacked/$text" || grep -q '^$' "$unpacked/$text"; then
     echo "FAILED: $text in $zip has lines not ended by CR LF" >&2
     exit 1

@@ -21,6 +21,7 @@ archive="$build/tervalunx-$version-linux-x86_64.tar.gz"
 
 tar -tzf "$archive" | sed 's|^[^/]*/||' | sort >"$work/contents"
 for want in bin/tervalunx bin/plc-sim bin/tervalunx-check share/doc/tervalunx/README.md \
+  share/doc/tervalunx/docs/profiles.md share/doc/tervalunx/docs/installing.md \
   share/doc/tervalunx/LICENSE share/doc/tervalunx/THIRD-PARTY-NOTICES.txt share/doc/tervalunx/lgpl-3.0.txt \
   share/doc/tervalunx/gpl-3.0.txt share/doc/tervalunx/examples/Plant.Prf share/doc/tervalunx/examples/plant.mem \
   share/tervalunx/scriptsxml/tervalunx.sh share/tervalunx/plugins/check_tervalunx share/man/man1/tervalunx.1 share/man/man1/tervalunx-check.1 \
