@@ -74,6 +74,7 @@ int CheckMain(int argc, const char* const* argv) {
       importing.Encoding = argv[++i];
     } else if (option == "--output" && i + 1 < argc) {
       output = argv[++i];
+      importing.Output = output;
     } else if (option == "--against" && i + 1 < argc) {
       options.AgainstProfile = argv[++i];
     } else if (option == "--import" || option == "--address" || option == "--against" || option == "--encoding" ||

@@ -1013,9 +1013,15 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
     result.Status = 2;
     return result;
   }
-  f += "  next: save the output as " + description + ".Prf in the sensor's folder" +
-       (options.Address.empty() ? ", write the PLC's address" : "") + ", then run tervalunx-check " + description +
-       ".Prf " + (split ? "Slct=" + lines.front().Tag : std::string("Slct=All")) + "\n";
+  // The profile's name as the sensor's first parameter: the --output file's, else the one to save it as.
+  const std::string profileName = options.Output.empty()
+                                      ? description + ".Prf"
+                                      : OneLine(AsUtf8(options.Output.substr(options.Output.find_last_of("/\\") + 1)));
+  f += "  next: " +
+       (options.Output.empty() ? "save the output as " + profileName + " in the sensor's folder"
+                               : "keep " + profileName + " in the sensor's folder") +
+       (options.Address.empty() ? ", write the PLC's address" : "") + ", then run tervalunx-check " + profileName +
+       " " + (split ? "Slct=" + lines.front().Tag : std::string("Slct=All")) + "\n";
   result.Status = notRead.empty() && table.NotUnderstood.empty() ? 0 : 1;
   return result;
 }

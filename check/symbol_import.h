@@ -14,6 +14,7 @@ struct ImportOptions {
   bool Typed = false;    // --typed: bits, words and double words as typed lines
   std::string Address;   // --address: the PLC's address; "" writes a placeholder
   std::string Encoding;  // --encoding: the code page of a text table ("1251", "utf-8", ...); "" guesses
+  std::string Output;    // --output: the profile's file (the caller writes it); "" standard output
 };
 
 struct ImportResult {
