@@ -17,8 +17,10 @@ class ImportedProfileRun : public SensorWithPlc {
     SensorWithPlc::SetUp();
     if (IsSkipped()) return;
     std::string error;
-    for (const char* line : {"EB0 = 1", "EB1 = 21", "EW2 = 27648", "EW64 = 13824", "A4.0 = 1", "M10.1 = 1",
-                             "MW20 = 1500", "MD40 = 71.5 REAL", "MD44 = 123456", "MD48 = 2500", "DB5.DBW2 = 7"}) {
+    // Flags to MB4095, as a real TIA export's tags reach M3000.0.
+    for (const char* line : {"MB size 4096", "EB0 = 1", "EB1 = 21", "EW2 = 27648", "EW64 = 13824", "A4.0 = 1",
+                             "M10.1 = 1", "MW20 = 1500", "MD40 = 71.5 REAL", "MD44 = 123456", "MD48 = 2500",
+                             "DB5.DBW2 = 7", "A1.1 = 1", "MW100 = 4242", "M400.2 = 1", "M3000.0 = 1"}) {
       ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
     }
     plc_.Stop();
@@ -40,9 +42,10 @@ std::string ValueOf(const std::string& document, const std::string& name) {
 
 TEST_F(ImportedProfileRun, TheSymbolsValuesAsTheTablesNameThem) {
   const struct {
-    const char* Table;
+    const char* Table;  // in tests/fixtures/import, or a path from there
     bool Typed;
     std::vector<std::pair<std::string, std::string>> Values;  // channel name, value
+    int Status = 1;  // the import's: each table of ours holds a symbol the sensor cannot read
   } cases[] = {
       {"Anlage.sdf",
        true,
@@ -64,6 +67,17 @@ TEST_F(ImportedProfileRun, TheSymbolsValuesAsTheTablesNameThem) {
       {"PLCTags.csv",
        true,
        {{"EW64: Level", "13824"}, {"M10.1: Pump \"A\" running", "1"}, {"MD40: Oil_temperature", "71.5"}}},
+      // A real TIA Portal workbook, as exported (37 tags up to M3000.0).
+      {"../real-exports/RidhuanShihabuddin__PLCTags.xlsx",
+       true,
+       {{"E0.0: SS1", "1"},
+        {"EW64: TC0", "13824"},
+        {"A1.1: R1", "1"},
+        {"MW100: Tag_2", "4242"},
+        {"M400.2: s7_on_smallFan", "1"},
+        {"M3000.0: Tag_1", "1"},
+        {"E0.1: S1", "0"}},
+       0},
   };
   Install("PrtgXml");
   for (const auto& c : cases) {
@@ -72,7 +86,7 @@ TEST_F(ImportedProfileRun, TheSymbolsValuesAsTheTablesNameThem) {
                                        std::string(FIXTURES_DIR) + "/import/" + c.Table, "--address", kPlcAddress};
     if (c.Typed) import.push_back("--typed");
     const ProcessResult profile = RunProcess(import);
-    EXPECT_EQ(profile.ExitStatus, 1) << profile.Err;  // each table holds a symbol the sensor cannot read
+    EXPECT_EQ(profile.ExitStatus, c.Status) << profile.Err;
     WriteFile(home_ / "Imported.Prf", profile.Out);
     const ProcessResult r = RunSensor({"Imported.Prf", "Slct=All"});
     EXPECT_EQ(r.ExitStatus, 0) << r.Err;
