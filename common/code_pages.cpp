@@ -64,7 +64,24 @@ std::optional<int> CodePageNamed(const std::string& name) {
 }
 
 std::string FromCodePage(const std::string& text, int codePage) {
-  if (codePage == kUtf8CodePage) return text;
+  if (codePage == kUtf8CodePage) {
+    // A field cut from UTF-8 text by byte columns (ASC counts bytes) may
+    // split a letter: each byte of a broken sequence becomes U+FFFD.
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+      char32_t code = 0;
+      const std::size_t length = Utf8Length(text, at, code);
+      if (length == 0) {
+        AppendUtf8(out, kReplacementCharacter);
+        ++at;
+      } else {
+        out.append(text, at, length);
+        at += length;
+      }
+    }
+    return out;
+  }
   // Windows-1252 has its own table, shared with the rest of the text code.
   const char16_t* table = codePage == 1250   ? kCp1250
                           : codePage == 1251 ? kCp1251

@@ -14,7 +14,7 @@ constexpr int kUtf8CodePage = 65001;
 std::optional<int> CodePageNamed(const std::string& name);
 
 // The text, written in `codePage` (1250, 1251, 1252, 1253 or kUtf8CodePage),
-// as UTF-8.
+// as UTF-8; in UTF-8 text a byte of a broken sequence becomes U+FFFD.
 std::string FromCodePage(const std::string& text, int codePage);
 
 }  // namespace tervalunx

@@ -375,6 +375,19 @@ std::string Utf16(const std::string& latin1, bool bigEndian, bool mark) {
 // Tables as they come from other PCs and editors, or as a slip makes them:
 // every symbol read as written, or a clear refusal with no profile; never a
 // profile that loses a symbol or that the sensor would refuse.
+// UTF-8 in ASC's byte columns: the 24th byte of the first symbol splits its
+// 12th letter. The profile stays UTF-8, the broken bytes shown as U+FFFD.
+TEST_F(ImportedProfile, AscColumnsThatCutALetterStayUtf8) {
+  const std::string cut =
+      "Z\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD0\xBA\xD0\xBD\xD0\xB0\xD1\x81\xD0\xBE\xD1\x81\xD0\xB0\xD0\xB1";
+  const std::string level = "Level                   MW 2                  INT   Tank\r\n";
+  const ImportResult r = Import("Pumps.asc", "126," + cut + "M 0.0               BOOL  Pump\r\n126," + level, true);
+  EXPECT_EQ(r.Status, 1) << r.Findings;
+  EXPECT_TRUE(IsValidUtf8(r.Profile)) << r.Profile;
+  EXPECT_NE(r.Profile.find(cut.substr(0, 23) + "\xEF\xBF\xBD"), std::string::npos) << r.Profile;
+  EXPECT_EQ(ChannelsOf(r.Profile, "All").Channels.size(), 1u) << r.Profile;
+}
+
 TEST_F(ImportedProfile, HostileTablesGiveASoundProfileOrARefusal) {
   const std::string seq = "E 0.0\tStart\tButton\r\nMW 2\tCounter\t\r\nDB5.DBW 20\tPressure\tbar\r\n";
   std::string dints;
@@ -412,6 +425,7 @@ TEST_F(ImportedProfile, HostileTablesGiveASoundProfileOrARefusal) {
     SCOPED_TRACE(c.What);
     const ImportResult r = Import(c.File, c.Content, c.Typed, c.Address);
     EXPECT_NE(r.Findings.find(c.Says), std::string::npos) << r.Findings;
+    EXPECT_TRUE(IsValidUtf8(r.Profile)) << r.Profile;
     if (c.Channels < 0) {
       EXPECT_EQ(r.Status, 2);
       EXPECT_EQ(r.Profile, "");
