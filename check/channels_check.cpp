@@ -41,14 +41,13 @@ std::string MeaningText(const ValueMeaning& v) {
 
 // How the Nagios dialect judges the channel: its state for each value.
 std::string PluginRuleText(const ValueMeaning& v) {
-  const auto number = [](double d) { return LimitText(d); };
   std::string rules;
   const auto add = [&rules](const std::string& rule) { rules += (rules.empty() ? "" : ", ") + rule; };
   if (v.OkState >= 0) add("CRITICAL when not " + std::to_string(v.OkState));
-  if (v.ErrorAbove) add("CRITICAL above " + number(*v.ErrorAbove));
-  if (v.ErrorBelow) add("CRITICAL below " + number(*v.ErrorBelow));
-  if (v.WarningAbove) add("WARNING above " + number(*v.WarningAbove));
-  if (v.WarningBelow) add("WARNING below " + number(*v.WarningBelow));
+  if (v.ErrorAbove) add("CRITICAL above " + LimitText(*v.ErrorAbove));
+  if (v.ErrorBelow) add("CRITICAL below " + LimitText(*v.ErrorBelow));
+  if (v.WarningAbove) add("WARNING above " + LimitText(*v.WarningAbove));
+  if (v.WarningBelow) add("WARNING below " + LimitText(*v.WarningBelow));
   return rules.empty() ? "OK whatever its value, CRITICAL when it cannot be read"
                        : rules + ", else OK; CRITICAL when it cannot be read";
 }

@@ -758,6 +758,16 @@ struct ReadTable {
   const char* Place = "line";  // a symbol's place: "row" in a workbook
 };
 
+// Columns are cut in the file's own bytes; the profile is UTF-8, and no
+// field brings a line end or another control character into it.
+void AsProfileText(ReadTable& table) {
+  for (Symbol& symbol : table.Symbols) {
+    for (std::string* field : {&symbol.Name, &symbol.Address, &symbol.Type, &symbol.Comment}) {
+      *field = OneLine(FromCodePage(*field, table.CodePage), true);
+    }
+  }
+}
+
 // Step 1: the text in its encoding, its kind and its symbols; "" in `fault`
 // or the reason there is no table to import.
 ReadTable ReadSymbols(const std::string& fileName, const std::string& content, const ImportOptions& options,
@@ -768,11 +778,7 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
     table.Kind = TableKind::TagXlsx;
     table.Place = "row";
     table.Symbols = WorkbookSymbols(content, table.NotUnderstood, fault);
-    for (Symbol& symbol : table.Symbols) {
-      for (std::string* field : {&symbol.Name, &symbol.Address, &symbol.Type, &symbol.Comment}) {
-        *field = OneLine(*field, true);
-      }
-    }
+    AsProfileText(table);
     return table;
   }
   if (StartsWith(content, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
@@ -842,13 +848,7 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
     case TableKind::TagXlsx:  // read above, never from text
       break;
   }
-  // Columns are cut in the file's own bytes; the profile is UTF-8, and no
-  // field brings a line end or another control character into it.
-  for (Symbol& symbol : table.Symbols) {
-    for (std::string* field : {&symbol.Name, &symbol.Address, &symbol.Type, &symbol.Comment}) {
-      *field = OneLine(FromCodePage(*field, table.CodePage), true);
-    }
-  }
+  AsProfileText(table);
   return table;
 }
 

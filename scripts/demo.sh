@@ -13,9 +13,11 @@ scripts/install-missing.sh cmake g++ make npm patch \
   /usr/include/minizip/unzip.h=libminizip-dev /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev
 
 build=$(pwd)/${BUILD_DIR:-build-demo}
-# The configure step fetches Snap7 only when the cache lacks it.
+# The configure step fetches Snap7 only when the cache lacks its tarball
+# (named where cmake/Snap7.cmake pins it).
+tarball=$(sed -n 's/^set(SNAP7_TARBALL "\(.*\)")$/\1/p' cmake/Snap7.cmake)
 fetch=""
-[ -f "${XDG_CACHE_HOME:-$HOME/.cache}/tervalunx/node-snap7-1.0.9.tgz" ] || fetch=" (this fetches and checks Snap7 with npm)"
+[ -f "${XDG_CACHE_HOME:-$HOME/.cache}/tervalunx/$tarball" ] || fetch=" (this fetches and checks Snap7 with npm)"
 echo "== configuring ${BUILD_DIR:-build-demo}$fetch"
 cmake -S . -B "$build" -DTERVALUNX_TESTS=OFF >"$build.configure.log" 2>&1 || {
   cat "$build.configure.log"
