@@ -160,3 +160,25 @@ TEST_F(PluginDialect, CheckExplainsTheStatesAndShowsTheLine) {
   }
   EXPECT_EQ(r.Out.find("Tervalunx.Dialect holds"), std::string::npos) << r.Out;
 }
+
+// The dialect changes standard output only: a traced run's trace and the
+// requests the PLC serves are those of a PrtgXml run, line for line.
+TEST_F(PluginDialect, TraceAndRequestsAsInTheOtherDialects) {
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, kTyped + "* DB99.DBB0: Missing\r\n"));
+  Set({"M10.1 = 1", "M10.2 = 0", "DB5.DBD20 = 85 REAL", "DB5.DBW8 = 50"});
+  std::vector<std::string> traces[2];
+  long requests[2] = {0, 0};
+  const char* const dialects[] = {"Nagios", "PrtgXml"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(dialects[i]);
+    Install(dialects[i]);
+    const long before = plc_.served().total();
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All", "Profiler.Prf"});
+    EXPECT_EQ(r.ExitStatus, i == 0 ? 2 : 0) << r.Out;
+    traces[i] = TraceTexts(Trace());
+    requests[i] = plc_.served().total() - before;
+  }
+  EXPECT_FALSE(traces[0].empty());
+  EXPECT_EQ(traces[0], traces[1]);
+  EXPECT_EQ(requests[0], requests[1]);
+}
