@@ -6,6 +6,7 @@
 #include "check/symbol_import.h"
 #include "common/version.h"
 #include "platform/platform.h"
+#include "platform/replace_file.h"
 
 namespace tervalunx {
 
@@ -100,9 +101,8 @@ int CheckMain(int argc, const char* const* argv) {
       std::fprintf(stderr, "tervalunx-check: %s not written\n", output.c_str());
       return imported.Status;
     }
-    if (!platform::ReplaceFileWith(output, imported.Profile)) {
-      std::fprintf(stderr, "tervalunx-check: cannot write %s: check the folder and that no program holds the file\n",
-                   output.c_str());
+    if (const std::optional<std::string> failed = platform::ReplaceFileWith(output, imported.Profile, importing.Path)) {
+      std::fprintf(stderr, "tervalunx-check: %s; nothing written\n", failed->c_str());
       return 2;
     }
     std::fprintf(stderr, "tervalunx-check: profile written to %s\n", output.c_str());

@@ -28,6 +28,15 @@ constexpr std::size_t kChannelsPerSensor = 50;
 // the meaning words.
 constexpr std::size_t kEntryBytes = 99;
 constexpr const char* kPlaceholderAddress = "192.0.2.1";
+// Rows of a table (symbols and lines not understood): a PLC program's
+// symbol table holds tens of thousands at most; the bound keeps what a
+// table of tiny rows expands to in memory within reach.
+constexpr std::size_t kMaxTableRows = 200000;
+// Fields of one record: a tag table has a dozen columns.
+constexpr std::size_t kMaxFields = 256;
+// What one byte line gathers of the names and comments of the symbols it
+// holds; the line keeps far less.
+constexpr std::size_t kMaxGathered = 1024;
 
 enum class TableKind { Sdf, TiaSdf, Seq, Asc, TagCsv, TagXlsx };
 
@@ -276,8 +285,11 @@ std::vector<Record> DelimitedRecords(const std::string& text, char separator) {
   bool quoted = false, fieldStarted = false;
   int line = 1;
   record.Line = 1;
+  const auto addField = [&] {
+    if (record.Fields.size() < kMaxFields) record.Fields.push_back(field);
+  };
   const auto endRecord = [&] {
-    record.Fields.push_back(field);
+    addField();
     const bool blank = record.Fields.size() == 1 && Trim(record.Fields[0]).empty();
     if (!blank) records.push_back(record);
     record = Record();
@@ -302,12 +314,13 @@ std::vector<Record> DelimitedRecords(const std::string& text, char separator) {
       field.clear();
       quoted = fieldStarted = true;
     } else if (c == separator) {
-      record.Fields.push_back(field);
+      addField();
       field.clear();
       fieldStarted = false;
     } else if (c == '\n') {
       endRecord();
       record.Line = line;
+      if (records.size() > kMaxTableRows) return records;
     } else if (c != '\r') {
       field += c;
       fieldStarted = true;
@@ -317,16 +330,19 @@ std::vector<Record> DelimitedRecords(const std::string& text, char separator) {
   return records;
 }
 
-std::vector<std::pair<int, std::string>> Lines(const std::string& text) {
+// The lines that hold more than blanks, with their numbers (from 1); at
+// most one more than a table may have, so that the caller can refuse it.
+std::vector<std::pair<int, std::string>> Lines(const std::string& text, std::size_t atMost = kMaxTableRows + 1) {
   std::vector<std::pair<int, std::string>> lines;
   std::size_t at = 0;
   int number = 1;
-  while (at < text.size()) {
+  while (at < text.size() && lines.size() < atMost) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.emplace_back(number++, line);
+    if (!Trim(line).empty()) lines.emplace_back(number, line);
+    ++number;
     at = end + 1;
   }
   return lines;
@@ -377,10 +393,8 @@ std::string FieldAt(const std::vector<std::string>& fields, int index) {
 }
 
 std::string FirstLineOf(const std::string& text) {
-  for (const auto& line : Lines(text)) {
-    if (!Trim(line.second).empty()) return line.second;
-  }
-  return std::string();
+  const auto lines = Lines(text, 1);
+  return lines.empty() ? std::string() : lines[0].second;
 }
 
 std::optional<TableKind> KindOf(const std::string& fileName, const std::string& text) {
@@ -506,13 +520,16 @@ std::vector<Symbol> AscSymbols(const std::string& text, std::vector<std::string>
 }
 
 // The symbols of a tag table's records, the first its header; "row" or
-// "line" names a record's place in the findings.
+// "line" names a record's place in the findings. `dataColumns`, when given,
+// says where the other records hold what the header's columns name.
 std::vector<Symbol> TagSymbolsOf(const std::vector<Record>& records, const char* place,
-                                 std::vector<std::string>& notUnderstood, std::string& fault) {
+                                 std::vector<std::string>& notUnderstood, std::string& fault,
+                                 const TagColumns* dataColumns = nullptr) {
   std::vector<Symbol> symbols;
   if (records.empty()) return symbols;
-  const TagColumns c = TagColumnsOf(records[0].Fields);
-  if (c.Name >= 0 && c.Address < 0 && ColumnOf(records[0].Fields, {"Value", "Wert"}) >= 0) {
+  const TagColumns header = TagColumnsOf(records[0].Fields);
+  const TagColumns c = dataColumns ? *dataColumns : header;
+  if (header.Name >= 0 && header.Address < 0 && ColumnOf(records[0].Fields, {"Value", "Wert"}) >= 0) {
     fault =
         "user constants (names with values, no addresses): there is nothing to read in the PLC; export the PLC "
         "tags (the tag table) instead";
@@ -523,7 +540,7 @@ std::vector<Symbol> TagSymbolsOf(const std::vector<Record>& records, const char*
     fault = "HMI tags (an HMI device's tags, each naming a PLC tag): export the PLC tags of the PLC instead";
     return symbols;
   }
-  if (c.Name < 0 || c.Address < 0) {
+  if (header.Name < 0 || header.Address < 0) {
     fault = std::string("the first ") + place +
             " names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): export the tag "
             "table from TIA Portal (its Export) and import the .xlsx as it comes, or keep TIA's header " +
@@ -547,9 +564,7 @@ std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>
   return TagSymbolsOf(DelimitedRecords(text, SeparatorOf(FirstLineOf(text))), "line", notUnderstood, fault);
 }
 
-// A sheet's rows as records, the first row with a cell its header. Only
-// the columns up to the last one the import reads are kept, so that a cell
-// far to the right costs no memory in every row.
+// A row's cells as fields, each at its column.
 std::vector<std::string> FieldsOf(const SheetRow& row) {
   std::vector<std::string> fields;
   for (const auto& [column, text] : row.Cells) {
@@ -559,17 +574,24 @@ std::vector<std::string> FieldsOf(const SheetRow& row) {
   return fields;
 }
 
-std::vector<Record> SheetRecords(const WorkbookSheet& sheet) {
+// A sheet's rows as records, the first row with a cell its header. The
+// other rows keep only the four columns the import reads, in `kept`'s
+// order, so that a header cell far to the right costs no memory in every
+// row.
+std::vector<Record> SheetRecords(const WorkbookSheet& sheet, TagColumns& kept) {
   std::vector<Record> records;
   if (sheet.Rows.empty()) return records;
   Record header{sheet.Rows[0].Number, FieldsOf(sheet.Rows[0])};
   const TagColumns c = TagColumnsOf(header.Fields);
-  const int width = std::max({c.Name, c.Address, c.Type, c.Comment}) + 1;
+  kept = {0, 1, 2, 3};
   records.push_back(std::move(header));
-  for (std::size_t i = 1; i < sheet.Rows.size(); ++i) {
-    Record record{sheet.Rows[i].Number, std::vector<std::string>(static_cast<std::size_t>(width))};
+  for (std::size_t i = 1; i < sheet.Rows.size() && records.size() <= kMaxTableRows; ++i) {
+    Record record{sheet.Rows[i].Number, std::vector<std::string>(4)};
     for (const auto& [column, text] : sheet.Rows[i].Cells) {
-      if (column < width) record.Fields[static_cast<std::size_t>(column)] = text;
+      const int columns[] = {c.Name, c.Address, c.Type, c.Comment};
+      for (std::size_t k = 0; k < 4; ++k) {
+        if (column == columns[k]) record.Fields[k] = text;
+      }
     }
     records.push_back(std::move(record));
   }
@@ -605,7 +627,9 @@ std::vector<Symbol> WorkbookSymbols(const std::string& content, std::vector<std:
             "or save the one sheet to import as CSV";
     return {};
   }
-  return TagSymbolsOf(SheetRecords(*chosen), "row", notUnderstood, fault);
+  TagColumns kept;
+  const std::vector<Record> records = SheetRecords(*chosen, kept);
+  return TagSymbolsOf(records, "row", notUnderstood, fault, &kept);
 }
 
 std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Place& p) {
@@ -672,9 +696,10 @@ std::vector<ChannelLine> ByteLines(const std::vector<Importable>& items) {
       std::string part = OneLine(item.Row->Name);
       if (item.Location.Bit >= 0) part += " (bit " + std::to_string(item.Location.Bit) + ")";
       if (size > 1) part += " (byte " + std::to_string(k + 1) + " of " + std::to_string(size) + ")";
-      line.Name += (line.Name.empty() ? "" : ", ") + part;
+      // Thousands of symbols on one byte would otherwise gather without end.
+      if (line.Name.size() <= kMaxGathered) line.Name += (line.Name.empty() ? "" : ", ") + part;
       const std::string& comment = item.Row->Comment;
-      if (!comment.empty() && line.Comment.find(comment) == std::string::npos) {
+      if (!comment.empty() && line.Comment.size() <= kMaxGathered && line.Comment.find(comment) == std::string::npos) {
         line.Comment += (line.Comment.empty() ? "" : " / ") + comment;
       }
     }
@@ -734,6 +759,31 @@ std::string OtherCodePageHint(const std::string& text) {
   return std::string();
 }
 
+// UTF-8 text with a few broken bytes (a name typed in another program,
+// one byte of Windows-1252 pasted in): the lines that hold them, from 1.
+// Nothing when the text is valid UTF-8, or when its broken bytes are as many
+// as its letters beyond ASCII, as in Windows-1252 text.
+std::optional<std::vector<int>> BrokenUtf8Lines(const std::string& text, bool markedUtf8) {
+  std::size_t letters = 0, broken = 0;
+  std::vector<int> lines;
+  int line = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = Utf8Length(text, at, code);
+    if (length == 0) {
+      ++broken;
+      if (lines.empty() || lines.back() != line) lines.push_back(line);
+      ++at;
+      continue;
+    }
+    if (length > 1) ++letters;
+    if (text[at] == '\n') ++line;
+    at += length;
+  }
+  if (broken == 0 || (!markedUtf8 && letters <= broken)) return std::nullopt;
+  return lines;
+}
+
 std::string WithLineFeeds(const std::string& text) {
   std::string out;
   out.reserve(text.size());
@@ -752,7 +802,8 @@ std::string WithLineFeeds(const std::string& text) {
 struct ReadTable {
   TableKind Kind = TableKind::Sdf;
   int CodePage = kUtf8CodePage;
-  std::string CodePageHint;  // "" none
+  std::string CodePageHint;      // "" none
+  std::vector<int> BrokenLines;  // UTF-8 text: the lines with bytes that are no UTF-8
   std::vector<Symbol> Symbols;
   std::vector<std::string> NotUnderstood;
   const char* Place = "line";  // a symbol's place: "row" in a workbook
@@ -790,6 +841,7 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
   // TIA's CSV comes with a UTF-8 byte-order mark, STEP 7's exports in
   // Windows-1252, Excel's "Unicode Text" in UTF-16 with its mark.
   std::string text = content;
+  const bool markedUtf8 = StartsWith(content, "\xEF\xBB\xBF");
   if (StartsWith(content, "\xFF\xFE") || StartsWith(content, "\xFE\xFF")) {
     text = Utf16AsUtf8(content.substr(2), content[0] == '\xFE');
   } else if (StartsWith(content, "\xEF\xBB\xBF")) {
@@ -802,8 +854,12 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
   }
   // Line ends of Windows (CR LF), Unix (LF) and the old Mac (CR alone).
   text = WithLineFeeds(text);
-  const bool utf8 = IsValidUtf8(text);
-  // The code page: as given, else UTF-8 when the text is valid UTF-8, else
+  const bool valid = IsValidUtf8(text);
+  const std::optional<std::vector<int>> broken =
+      valid ? std::nullopt : BrokenUtf8Lines(text, markedUtf8 || CodePageNamed(options.Encoding) == kUtf8CodePage);
+  const bool utf8 = valid || broken;
+  // The code page: as given, else UTF-8 when the text is UTF-8 (its mark,
+  // or more letters beyond ASCII written as UTF-8 than broken bytes), else
   // Windows-1252 (with a hint when the text looks like another one's).
   table.CodePage = utf8 ? kUtf8CodePage : 1252;
   if (!options.Encoding.empty()) {
@@ -820,6 +876,7 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
       return table;
     }
   }
+  if (table.CodePage == kUtf8CodePage && broken) table.BrokenLines = *broken;
   if (options.Encoding.empty() && !utf8) table.CodePageHint = OtherCodePageHint(text);
   const std::optional<TableKind> kind = KindOf(fileName, text);
   if (!kind) {
@@ -868,20 +925,54 @@ void ClassifySymbols(const std::vector<Symbol>& symbols, std::vector<Importable>
                    [](const Importable& a, const Importable& b) { return OrderOf(a.Location) < OrderOf(b.Location); });
 }
 
+// A typed line's name whose last words a typed profile reads as meaning
+// words ("Speed INT", "Tank unit=bar": blanks are allowed in TIA's names)
+// keeps them in parentheses, joined, as one word that is none: "Speed
+// (INT)", "Oven (REAL_unit=C)".
+std::string NameThatReads(const std::string& address, const std::string& name) {
+  if (MeaningWordsInTheName("* " + address + ": " + name).empty()) return name;
+  std::size_t cut = name.size();
+  for (;;) {
+    std::size_t begin = cut;
+    while (begin > 0 && name[begin - 1] == ' ') --begin;
+    std::size_t start = begin;
+    while (start > 0 && name[start - 1] != ' ') --start;
+    if (start == begin || start == 0 || !IsMeaningWord(name.substr(start, begin - start))) break;
+    cut = start;
+  }
+  std::string words = Trim(name.substr(cut));
+  for (char& c : words) {
+    if (c == ' ') c = '_';
+  }
+  return Trim(name.substr(0, cut)) + " (" + words + ")";
+}
+
 // Step 3: names cut to fit a channel line and numbered to stay unique; the
 // names changed, for the findings.
-void NameLines(std::vector<ChannelLine>& lines, std::vector<std::string>& cut, std::vector<std::string>& renamed) {
+void NameLines(std::vector<ChannelLine>& lines, bool typed, std::vector<std::string>& cut,
+               std::vector<std::string>& renamed, std::vector<std::string>& reworded) {
   std::set<std::string> names;
+  // The number each repeated "address: name" tries next, so that thousands
+  // of repeats are numbered in one pass each, not from 2 every time.
+  std::map<std::string, int> nextNumber;
   for (ChannelLine& line : lines) {
     if (line.Name.empty()) line.Name = line.Address;
     const std::size_t fixed = line.Address.size() + 2 + (line.Meaning.empty() ? 0 : 1 + line.Meaning.size());
-    const std::string whole = line.Name;
+    std::string whole = line.Name;
+    if (typed) {
+      const std::string readable = NameThatReads(line.Address, whole);
+      if (readable != whole)
+        reworded.push_back(line.Address + ": " + whole + "\" as \"" + line.Address + ": " + readable);
+      whole = readable;
+    }
     line.Name = CutTo(whole, kEntryBytes - fixed);
     if (line.Name != whole) cut.push_back(line.Address + ": " + whole);
-    for (int n = 2; !names.insert(line.Address + ": " + line.Name).second; ++n) {
+    if (names.insert(line.Address + ": " + line.Name).second) continue;
+    renamed.push_back(line.Address + ": " + whole);
+    for (int& n = nextNumber.try_emplace(line.Address + ": " + whole, 2).first->second;; ++n) {
       const std::string suffix = " (" + std::to_string(n) + ")";
       line.Name = CutTo(whole, kEntryBytes - fixed - suffix.size()) + suffix;
-      if (n == 2) renamed.push_back(line.Address + ": " + whole);
+      if (names.insert(line.Address + ": " + line.Name).second) break;
     }
   }
 }
@@ -967,12 +1058,17 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   std::string fault;
   const ReadTable table = ReadSymbols(fileName, content, options, fault);
   if (!fault.empty()) return fail(fault);
+  if (table.Symbols.size() + table.NotUnderstood.size() > kMaxTableRows) {
+    return fail("more than " + std::to_string(kMaxTableRows / 1000) +
+                ",000 rows, more than a PLC program's symbol table holds: split the table into parts and import "
+                "each");
+  }
   std::vector<Importable> items;
   std::vector<NotRead> notRead;
   ClassifySymbols(table.Symbols, items, notRead);
   std::vector<ChannelLine> lines = options.Typed ? TypedLines(items) : ByteLines(items);
-  std::vector<std::string> cut, renamed;
-  NameLines(lines, cut, renamed);
+  std::vector<std::string> cut, renamed, reworded;
+  NameLines(lines, options.Typed, cut, renamed, reworded);
   const std::string splitText = SplitIntoSensors(lines);
   result.Profile = ProfileText(fileName, table, lines, notRead, options);
   const std::string description = OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes));
@@ -984,6 +1080,16 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
        std::to_string(table.Symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines" +
        (options.Typed ? " (typed)" : " (one per byte)") + "\n";
   if (!table.CodePageHint.empty()) f += "  " + table.CodePageHint + "\n";
+  if (!table.BrokenLines.empty()) {
+    std::string where;
+    for (std::size_t i = 0; i < table.BrokenLines.size() && i < 10; ++i) {
+      where += (i == 0 ? "" : ", ") + std::to_string(table.BrokenLines[i]);
+    }
+    if (table.BrokenLines.size() > 10) where += " and " + std::to_string(table.BrokenLines.size() - 10) + " more";
+    f += std::string("  the table is UTF-8 but for bytes that are no UTF-8, shown as \"\xEF\xBF\xBD\", on ") +
+         (table.BrokenLines.size() == 1 ? "line " : "lines ") + where +
+         ": correct those names or comments in the PLC program and export again, or write them in the profile\n";
+  }
   if (!notRead.empty()) {
     f += "  not read, listed as comment lines at the end of the profile:\n";
     for (const NotRead& n : notRead) {
@@ -994,6 +1100,9 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   for (const std::string& line : table.NotUnderstood) f += "  not understood, passed over: " + line + "\n";
   for (const std::string& name : cut) f += "  name cut to fit a channel line: " + Quoted(name) + "\n";
   for (const std::string& name : renamed) f += "  name numbered to stay unique: " + Quoted(name) + "\n";
+  for (const std::string& name : reworded) {
+    f += "  name written so that the sensor does not read its last words as meaning words: " + Quoted(name) + "\n";
+  }
   if (!splitText.empty()) {
     f += "  " + std::to_string(lines.size()) + " channels: the monitoring server takes " +
          std::to_string(kChannelsPerSensor) + " per sensor; the lines carry one tag per sensor:\n" + splitText;
@@ -1022,7 +1131,7 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
                                : "keep " + profileName + " in the sensor's folder") +
        (options.Address.empty() ? ", write the PLC's address" : "") + ", then run tervalunx-check " + profileName +
        " " + (split ? "Slct=" + lines.front().Tag : std::string("Slct=All")) + "\n";
-  result.Status = notRead.empty() && table.NotUnderstood.empty() ? 0 : 1;
+  result.Status = notRead.empty() && table.NotUnderstood.empty() && table.BrokenLines.empty() ? 0 : 1;
   return result;
 }
 

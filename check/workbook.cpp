@@ -19,7 +19,12 @@ namespace {
 // filling the memory.
 constexpr uLong kMaxPartBytes = 32u << 20;
 constexpr std::size_t kMaxWorkbookBytes = 64u << 20;  // all parts together
-constexpr int kMaxColumns = 16384;                    // A to XFD
+// What the cells hold once read, all sheets together: a shared string is
+// stored once but may be named by every cell, so the parts' bounds do not
+// bound this. Each cell and row counts with its bookkeeping.
+constexpr std::size_t kMaxCellBytes = 32u << 20;
+constexpr std::size_t kCellCost = 48, kRowCost = 64;
+constexpr int kMaxColumns = 16384;  // A to XFD
 constexpr int kMaxRows = 1048576;
 
 // minizip reads the file through these, from the bytes already in memory.
@@ -227,6 +232,7 @@ struct RunText {
 
 struct SharedStringsPart : platform::XmlHandler {
   std::vector<std::string> Strings;
+  std::size_t Held = 0;  // their bytes, each with its bookkeeping
   bool InItem = false;
   RunText Run;
   void Start(const std::string& name, const platform::XmlAttributes&) override {
@@ -242,7 +248,8 @@ struct SharedStringsPart : platform::XmlHandler {
   }
   void End(const std::string& name) override {
     if (name == "si" && InItem) {
-      Strings.push_back(Run.Text);
+      Held += Run.Text.size() + kCellCost;
+      if (Held <= kMaxCellBytes) Strings.push_back(Run.Text);
       InItem = false;
     } else if (InItem) {
       Run.End(name);
@@ -273,6 +280,7 @@ std::string CellName(int column, int row) {
 
 struct SheetPart : platform::XmlHandler {
   const std::vector<std::string>* Shared = nullptr;
+  std::size_t* Held = nullptr;  // the cells' bytes of every sheet read so far
   std::vector<SheetRow> Rows;
   std::string Problem;  // the first inconsistency; the sheet is refused with it
   SheetRow Row;
@@ -333,6 +341,7 @@ struct SheetPart : platform::XmlHandler {
       Inline.End(name);
     } else if (name == "c" && InCell) {
       InCell = false;
+      if (!Problem.empty()) return;
       std::string text = Value;
       if (Kind == "s") {
         const long index = DecimalOf(Value);
@@ -343,10 +352,18 @@ struct SheetPart : platform::XmlHandler {
       } else if (Kind == "inlineStr") {
         text = Inline.Text;
       }
-      if (!text.empty()) Row.Cells.emplace_back(Column, text);
+      if (text.empty()) return;
+      *Held += text.size() + kCellCost;
+      if (*Held > kMaxCellBytes) {
+        return Fail("the cells hold more than " + std::to_string(kMaxCellBytes >> 20) +
+                    " MiB of text, far more than a tag table's (cell " + Ref + ")");
+      }
+      Row.Cells.emplace_back(Column, text);
     } else if (name == "row" && InRow) {
       InRow = false;
-      if (!Row.Cells.empty()) Rows.push_back(std::move(Row));
+      if (Row.Cells.empty() || !Problem.empty()) return;
+      *Held += kRowCost;
+      Rows.push_back(std::move(Row));
     }
   }
 };
@@ -380,13 +397,20 @@ std::optional<std::vector<WorkbookSheet>> ReadWorkbookParts(const WorkbookPart& 
   const std::string sharedName =
       PartName(relations.SharedStrings.empty() ? "sharedStrings.xml" : relations.SharedStrings);
   if (!ParsePart(part, sharedName, shared, problem, relations.SharedStrings.empty())) return std::nullopt;
+  if (shared.Held > kMaxCellBytes) {
+    problem = "the workbook's shared strings hold more than " + std::to_string(kMaxCellBytes >> 20) +
+              " MiB of text, far more than a tag table's";
+    return std::nullopt;
+  }
   std::vector<WorkbookSheet> sheets;
+  std::size_t held = shared.Held;
   for (const SheetEntry& entry : workbook.Sheets) {
     const auto target = relations.Targets.find(entry.Relation);
     // A chart sheet or a dialog sheet has no cells to read.
     if (target == relations.Targets.end() || target->second.find("worksheets/") == std::string::npos) continue;
     SheetPart sheet;
     sheet.Shared = &shared.Strings;
+    sheet.Held = &held;
     if (!ParsePart(part, PartName(target->second), sheet, problem)) return std::nullopt;
     if (!sheet.Problem.empty()) {
       problem = "sheet \"" + entry.Name + "\": " + sheet.Problem;

@@ -1,5 +1,6 @@
 #include "common/text.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -159,6 +160,16 @@ bool IsValidUtf8(const std::string& text) {
   return true;
 }
 
+std::string LeadingBytes(const std::string& text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  std::size_t end = bytes;
+  if (IsValidUtf8(text)) {
+    // Continuation bytes are 10xxxxxx: step back to the letter's first byte.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  }
+  return text.substr(0, end);
+}
+
 namespace {
 
 // Windows-1252 bytes 0x80 to 0x9F; 0 where the code page defines none.
@@ -250,6 +261,12 @@ bool LooksLikeUtf16(const std::string& bytes) {
     if ((bytes[i] == '\0') != (bytes[i + 1] == '\0')) ++nulPairs;
   }
   return pairs >= 8 && nulPairs * 10 >= pairs * 8;
+}
+
+std::string LimitText(double limit) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", limit);
+  return PositionalNumber(text);
 }
 
 }  // namespace tervalunx

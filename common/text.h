@@ -55,6 +55,11 @@ std::size_t Utf8Length(const std::string& text, std::size_t at, char32_t& code);
 
 bool IsValidUtf8(const std::string& text);
 
+// At most `bytes` bytes of the text from its start: in valid UTF-8 cut
+// between two letters (a letter cut in half would make the whole text read
+// as Windows-1252), in any other text after the last byte that fits.
+std::string LeadingBytes(const std::string& text, std::size_t bytes);
+
 // The code point of a Windows-1252 byte; U+FFFD for the five the code page
 // leaves undefined.
 char32_t FromCp1252(unsigned char byte);
@@ -76,5 +81,9 @@ std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian);
 // digits: "1e+01" is 10, "1.234e-07" is 0.0000001234. The monitoring server
 // reads values written with a point only.
 std::string PositionalNumber(const std::string& text);
+
+// A limit or a number as the monitoring server reads it and as values are
+// written: 15 significant digits, a point for decimals, never an exponent.
+std::string LimitText(double limit);
 
 }  // namespace tervalunx

@@ -135,17 +135,18 @@ DnsAnswer ReadDnsAnswer(const std::string& packet, std::uint16_t id, const std::
     }
     at += length;
   }
+  // One pass in the answer's order, as the C library reads it: an alias
+  // moves the name wanted to its target, and from there on only the
+  // target's records count (the aliased name's own A records no longer).
   std::string address;
   std::string wanted = LowerName(name);
-  for (std::size_t step = 0; step <= records.size() && address.empty(); ++step) {
-    std::string alias;
-    for (const Record& r : records) {
-      if (r.Owner != wanted) continue;
-      if (r.Type == kTypeA && address.empty()) address = r.Data;
-      if (r.Type == kTypeCname && alias.empty()) alias = r.Data;
+  for (const Record& r : records) {
+    if (r.Owner != wanted) continue;
+    if (r.Type == kTypeCname) wanted = r.Data;
+    if (r.Type == kTypeA) {
+      address = r.Data;
+      break;
     }
-    if (alias.empty()) break;
-    wanted = alias;
   }
   const unsigned code = flags & 0xF;
   if (code == kNameError) {

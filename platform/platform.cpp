@@ -305,26 +305,6 @@ void SleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-bool ReplaceFileWith(const std::string& path, const std::string& bytes) {
-  const std::string native = NativePath(path), temporary = native + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-#ifdef _WIN32
-  const bool moved = MoveFileExA(temporary.c_str(), native.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
-#else
-  const bool moved = std::rename(temporary.c_str(), native.c_str()) == 0;
-#endif
-  if (!moved) std::remove(temporary.c_str());
-  return moved;
-}
-
 long long SteadyMilliseconds() {
   return g_steady_offset +
          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -100,10 +100,6 @@ std::string ResolveIPv4(const std::string& name, int timeoutMs);
 // The system's error number for a timed-out socket operation, as Snap7 puts
 // it into the TCP part of its codes.
 int TcpTimeoutErrorNumber();
-// Writes `bytes` to a file at a Windows-form path through a temporary file
-// beside it, renamed over the path at the end: a failure leaves an earlier
-// file as it was and no half-written one. False when it failed.
-bool ReplaceFileWith(const std::string& path, const std::string& bytes);
 
 // The same for a connection refused (nothing listens on the port).
 int TcpRefusedErrorNumber();

@@ -83,15 +83,16 @@ void ReleaseClient(PlcSession& session) {
 }
 
 std::string HostAddressOf(const std::string& host, std::string& problem) {
+  // The length first: a word too long is refused whatever it looks like.
+  if (!host.empty() && host.size() - (host.back() == '.' ? 1 : 0) > kMaxHostName) {
+    problem = "SPS TCP : Host=" + host.substr(0, 40) + "... is longer than the " + std::to_string(kMaxHostName) +
+              " characters a host name can have; check the device's address in the monitoring server";
+    return "";
+  }
   const std::string address = DottedDecimalOf(host);
   if (address != kRejectedAddress) {
     if (IsHostAddress(address)) return address;
     problem = "SPS TCP : " + NotAHostProblem("Host=" + host, address);
-    return "";
-  }
-  if (!host.empty() && host.size() - (host.back() == '.' ? 1 : 0) > kMaxHostName) {
-    problem = "SPS TCP : Host=" + host.substr(0, 40) + "... is longer than the " + std::to_string(kMaxHostName) +
-              " characters a host name can have; check the device's address in the monitoring server";
     return "";
   }
   const std::string resolved = platform::ResolveIPv4(host, kResolveTimeoutMs);

@@ -22,7 +22,7 @@ void SortChannelTable(ChannelSlots& table, std::size_t lastIndex) {
 
 void StripSortKeys(ChannelSlots& table) {
   for (std::string& slot : table) {
-    if (slot != kEmptySlot) slot = Copy(slot, 11, 99);
+    if (slot != kEmptySlot) slot = LeadingBytes(Copy(slot, 11, 1LL << 40), 99);
   }
 }
 

@@ -228,7 +228,7 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
   channel.Entry = entry;
   // A byte line's name is what its table entry keeps, as in a profile
   // without the key line; its meaning words come from the whole line.
-  const std::string named = typed->Meaning.Kind == ValueKind::Plain ? Copy(entry, 1, 99) : entry;
+  const std::string named = typed->Meaning.Kind == ValueKind::Plain ? LeadingBytes(entry, 99) : entry;
   channel.Name = named.substr(0, named.find(';'));
   channel.Meaning = typed->Meaning;
   ApplyMeaningWords(entry, channel.Meaning);

@@ -237,6 +237,38 @@ std::string MeaningWordsInTheName(const std::string& entry) {
          entry.substr(0, colon + 1) + name.substr(0, cut) + ";" + words + (rest.empty() ? "" : " " + rest) + "\"";
 }
 
+namespace {
+
+// Limits that leave no value healthy, or a healthy state that a limit
+// alerts on: the words as written cannot be what was meant. The slip with
+// the words to write; "" for limits that say something.
+std::string ContradictionOf(const ValueMeaning& m) {
+  const struct {
+    const std::optional<double>& Below;
+    const std::optional<double>& Above;
+    const char* Word;
+    const char* Alert;
+  } bands[] = {{m.WarningBelow, m.WarningAbove, "warning", "a warning"},
+               {m.ErrorBelow, m.ErrorAbove, "error", "an error"}};
+  for (const auto& band : bands) {
+    if (band.Below && band.Above && *band.Below > *band.Above) {
+      const std::string below = LimitText(*band.Below), above = LimitText(*band.Above);
+      return std::string(band.Word) + "<" + below + " and " + band.Word + ">" + above + " leave no value without " +
+             band.Alert + " (every value is below " + below + " or above " + above + "): to alert outside " + above +
+             " to " + below + " write " + band.Word + "<" + above + " " + band.Word + ">" + below;
+    }
+  }
+  if (m.OkState >= 0 && (m.WarningAbove || m.WarningBelow || m.ErrorAbove || m.ErrorBelow)) {
+    return "ok=" + std::to_string(m.OkState) +
+           " gives the healthy state, and a limit (warning<, warning>, error<, error>) would judge the same "
+           "value against numbers: keep ok=" +
+           std::to_string(m.OkState) + " alone";
+  }
+  return std::string();
+}
+
+}  // namespace
+
 void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning) {
   const std::size_t semicolon = entry.find(';');
   if (semicolon == std::string::npos) return;
@@ -246,11 +278,12 @@ void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning) {
     std::size_t end = at;
     while (end < entry.size() && static_cast<unsigned char>(entry[end]) > 32) ++end;
     const std::string problem = meaning.Problem;  // the first problem is the one the channel says
-    if (end == at || !ApplyWord(entry.substr(at, end - at), meaning)) return;
+    if (end == at || !ApplyWord(entry.substr(at, end - at), meaning)) break;
     if (!problem.empty()) meaning.Problem = problem;
     if (meaning.Kind == ValueKind::Plain) meaning.Kind = ValueKind::Byte;  // a byte with meaning
     at = end;
   }
+  if (meaning.Problem.empty()) meaning.Problem = ContradictionOf(meaning);
 }
 
 double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes) {

@@ -130,12 +130,6 @@ void Document::Header(const std::string& description) {
   if (Xml()) WriteLines({"", "<Prtg>"});
 }
 
-std::string LimitText(double limit) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.15g", limit);
-  return PositionalNumber(text);
-}
-
 namespace {
 
 // The PrtgXml lines of a channel's extras, before its value.
@@ -235,6 +229,16 @@ void Document::Footer() {
   } else {
     WriteLines({""});
   }
+}
+
+bool Document::FooterAfterFailure(const std::string& message) {
+  if (!Plugin()) {
+    Footer();
+    return false;
+  }
+  plugin_.Unknown.push_back(message);
+  WritePluginOutput();
+  return true;
 }
 
 namespace {

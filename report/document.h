@@ -52,6 +52,11 @@ class Document {
   void FatalPlcError(const std::string& message);
   void Summary(const std::string& text);
   void Footer();
+  // The end of the document after a failure that came after its last line
+  // (the trace's last write): the Nagios dialect judges it in its one status
+  // line (UNKNOWN) and gives true; the others end as always and give false,
+  // the failure then ending the process.
+  bool FooterAfterFailure(const std::string& message);
   // A reading: its errors, then its value as a channel (the default unit
   // "/xDec"; limits and the healthy state's lookup as PrtgXml has them).
   void Write(const Reading& reading);
@@ -66,10 +71,6 @@ class Document {
   int exitStatus_ = 0;
   PluginReport plugin_;  // the Nagios dialect's readings until the end
 };
-
-// A limit or a number as the monitoring server reads it and as values are
-// written: a point for decimals, never an exponent.
-std::string LimitText(double limit);
 
 // Text placed inside a PRTG XML element, so that the document is well-formed
 // UTF-8 XML for every byte: "&", "<" and ">" as entities (one raw "&" makes

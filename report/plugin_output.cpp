@@ -14,6 +14,11 @@ namespace {
 // The status line stays short: at most this many problems are named in it;
 // the long output lists every channel.
 constexpr std::size_t kProblemsNamed = 3;
+// The status line's bytes with the performance data it carries: Nagios Core
+// keeps 8 KiB of a plugin's output, and a datum cut there would be a wrong
+// one. The data that do not fit follow the long output after a "|", a datum
+// per line, as the plugin guidelines allow.
+constexpr std::size_t kFirstLineBytes = 1024;
 
 PluginState Worse(PluginState a, PluginState b) {
   return static_cast<int>(a) >= static_cast<int>(b) ? a : b;
@@ -155,7 +160,8 @@ PluginOutput PluginOutputOf(const PluginReport& report) {
     state = Worse(state, PluginState::Critical);
     problems.push_back(PluginText(error));
   }
-  std::string longOutput, performance;
+  std::string longOutput;
+  std::vector<std::string> performance;
   std::size_t values = 0;
   for (const Reading& reading : report.Readings) {
     std::string why;
@@ -164,7 +170,7 @@ PluginOutput PluginOutputOf(const PluginReport& report) {
     if (channel != PluginState::Ok) problems.push_back(why);
     if (reading.HasValue) {
       ++values;
-      performance += (performance.empty() ? "" : " ") + PerformanceDatum(reading);
+      performance.push_back(PerformanceDatum(reading));
     }
     if (reading.HasValue || !why.empty()) {
       longOutput +=
@@ -183,9 +189,24 @@ PluginOutput PluginOutputOf(const PluginReport& report) {
       summary += " and " + std::to_string(problems.size() - kProblemsNamed) + " more";
   }
   const std::string description = PluginText(report.Description);
+  std::string first =
+      std::string("S7 ") + PluginStateWord(state) + " - " + (description.empty() ? "" : description + ": ") + summary;
+  std::size_t onFirst = 0;
+  for (const std::string& datum : performance) {
+    const std::string added = (onFirst == 0 ? " | " : " ") + datum;
+    // The first datum always: a status line without data would hide them
+    // behind a long output that no host may read.
+    if (onFirst > 0 && first.size() + added.size() > kFirstLineBytes) break;
+    first += added;
+    ++onFirst;
+  }
+  std::string rest;
+  for (std::size_t i = onFirst; i < performance.size(); ++i) rest += (i == onFirst ? "" : "\n") + performance[i];
+  // The rest after the long output's last line (never empty when there
+  // are data: each value has its line).
+  if (!rest.empty()) longOutput.insert(longOutput.size() - 1, " | " + rest);
   out.State = state;
-  out.Text = std::string("S7 ") + PluginStateWord(state) + " - " + (description.empty() ? "" : description + ": ") +
-             summary + (performance.empty() ? "" : " | " + performance) + "\n" + longOutput;
+  out.Text = first + "\n" + longOutput;
   return out;
 }
 

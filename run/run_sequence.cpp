@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/date_time.h"
+#include "common/failure.h"
 #include "common/text.h"
 #include "common/version.h"
 #include "platform/platform.h"
@@ -28,8 +29,15 @@ void CloseRun(PlcSession& session) {
 }
 
 void EndRun(PlcSession& session, Document& document) {
+  // The trace is closed before the document ends, so that a failure of its
+  // last write is judged in the one status line of a plugin, not after it.
+  try {
+    CloseRun(session);
+  } catch (const UnhandledFailure& failure) {
+    if (!document.FooterAfterFailure(failure.what())) throw;
+    return;
+  }
   document.Footer();
-  CloseRun(session);
 }
 
 // False after error 1008 (the run has then been shut down).
@@ -163,13 +171,15 @@ int RunSensor(int argc, const char* const* argv) {
   }
   AbandonRun();
   platform::ErrorLine(std::string(kProgramName) + ": " + reason);
+  // The exit status is the dialect's for a failure even when standard
+  // output is what failed (a plugin host reads 1 as WARNING).
+  Document document(dialect);
   try {
-    Document document(dialect);
     document.UnhandledFailure(reason);
-    return document.ExitStatus();
   } catch (...) {
-    return 1;
+    // Standard output is gone; the line on standard error says why.
   }
+  return document.ExitStatus();
 }
 
 }  // namespace tervalunx

@@ -98,10 +98,10 @@ std::string SelectionWordOf(const std::string& parameterLine) {
 }
 
 std::string HostWordOf(const std::string& parameterLine) {
-  // A host name may be 253 characters long (and a final point): one longer
-  // is kept longer than that, so that it is refused rather than cut to
-  // another name.
-  return WordAfter(parameterLine, "Host=", kMaxHostName + 2);
+  // The word whole, however long: a host name may be 253 characters long
+  // (and a final point), and one longer is refused, never cut to another
+  // name (a cut "127.0.4.000...010" would be 127.0.4.1).
+  return WordAfter(parameterLine, "Host=", static_cast<long long>(parameterLine.size()));
 }
 
 Invocation ParseCommandLine(int argc, const char* const* argv, const std::string& startDirectory) {

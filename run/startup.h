@@ -57,8 +57,8 @@ std::string JoinParameterLine(int argc, const char* const* argv);
 std::string AreaFilterOf(const std::string& parameterLine);
 // The word after the first "Slct=", up to a blank, at most 99 characters.
 std::string SelectionWordOf(const std::string& parameterLine);
-// The word after the first "Host=", the same way ("" without one), but up
-// to kMaxHostName + 2 characters.
+// The word after the first "Host=", the same way ("" without one), but
+// whole, however long.
 std::string HostWordOf(const std::string& parameterLine);
 
 }  // namespace tervalunx

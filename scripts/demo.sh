@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 
 # Only what the demo needs: no test packages.
 scripts/install-missing.sh cmake g++ make npm patch \
-  /usr/include/minizip/unzip.h=libminizip-dev /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev
+  /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev
 
 build=$(pwd)/${BUILD_DIR:-build-demo}
 # The configure step fetches Snap7 only when the cache lacks its tarball

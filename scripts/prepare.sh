@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-missing.sh cmake g++ make npm patch xmllint=libxml2-utils \
-  /usr/include/minizip/unzip.h=libminizip-dev /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev \
+  /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev \
   /usr/include/gtest/gtest.h=libgtest-dev /usr/bin/time=time groff=groff-base
 
 build=${BUILD_DIR:-build}

@@ -540,6 +540,12 @@ TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
        "machine): write the PLC's own IPv4 address"},
       {"a group", keys + symbol, "Host=239.1.2.3", "# Error: Unit Connection: SPS TCP : Host=239.1.2.3 is no single"},
       {"neither the line nor the word", keys + symbol, "", "Error 1007: Profile Parameters invalid..."},
+      // Longer than a host name can be: refused whole, never cut to the
+      // 127.0.0.3 (or 127.0.0.1) its first 255 characters would read as.
+      {"a dotted word of 254 characters", keys + symbol, "Host=127.0.0." + std::string(245, '0') + "3",
+       "# Error: Unit Connection: SPS TCP : Host=127.0.0." + std::string(32, '0') + "... is longer than the 253"},
+      {"a dotted word of 256 characters", keys + symbol, "Host=127.0.0." + std::string(246, '0') + "10",
+       "# Error: Unit Connection: SPS TCP : Host=127.0.0." + std::string(32, '0') + "... is longer than the 253"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -485,3 +485,75 @@ TEST(Import, RealExportsAsTheirFormatAllows) {
     }
   }
 }
+
+// Blanks are allowed in TIA's names: a name that ends in words a typed
+// profile reads as meaning words is written so that the sensor takes it as
+// a name.
+TEST_F(ImportedProfile, NamesThatEndInMeaningWordsReadAsNames) {
+  const std::string table =
+      "Name,Logical Address,Data Type\n"
+      "Speed INT,%MW2,Int\nOven REAL,%MD4,Real\nTank unit=bar,%MW8,Int\nLimit warning>5,%MW10,Int\n"
+      "Pump ok=1,%M0.0,Bool\nOven REAL unit=C,%MD12,Real\nLevel,%MW14,Int\n";
+  const ImportResult r = Import("Tags.csv", table, true);
+  EXPECT_EQ(r.Status, 0) << r.Findings;
+  EXPECT_NE(r.Findings.find("7 symbols, 7 channel lines"), std::string::npos) << r.Findings;
+  EXPECT_NE(r.Findings.find("not read its last words as meaning words: \"MW2: Speed INT\" as \"MW2: Speed (INT)\""),
+            std::string::npos)
+      << r.Findings;
+  const ChannelList list = ChannelsOf(r.Profile, "All");
+  std::vector<std::string> names;
+  for (const Channel& channel : list.Channels) {
+    EXPECT_EQ(channel.Meaning.Problem, "") << channel.Entry;
+    names.push_back(channel.Name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"M0.0: Pump (ok=1)", "MW2: Speed (INT)", "MD4: Oven (REAL)",
+                                             "MW8: Tank (unit=bar)", "MW10: Limit (warning>5)",
+                                             "MD12: Oven (REAL_unit=C)", "MW14: Level"}));
+}
+
+// UTF-8 text with a byte that is none stays UTF-8 (the byte as U+FFFD, its
+// line named); Windows-1252 text stays Windows-1252.
+TEST_F(ImportedProfile, BrokenBytesInUtf8Text) {
+  const std::string header = "Name,Logical Address,Data Type\n";
+  const std::string fill = "F\xC3\xBCllstand,%MW2,Int\n\xC3\x96ldruck,%MW6,Int\n";
+  const struct {
+    const char* What;
+    std::string Table;
+    int Status;
+    std::vector<std::string> InProfile;
+    std::string Says;
+  } cases[] = {
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF" + header +
+           "F\xC3\xBCllstand,%MW2,Int\nDr\xFC"
+           "ck,%MW4,Int\n",
+       1,
+       {"* MW2: F\xC3\xBCllstand",
+        "* MW4: Dr\xEF\xBF\xBD"
+        "ck"},
+       "no UTF-8, shown as \"\xEF\xBF\xBD\", on line 3:"},
+      {"UTF-8 without a mark, more letters than broken bytes",
+       header + fill +
+           "Dr\xFC"
+           "ck,%MW4,Int\n",
+       1,
+       {"* MW2: F\xC3\xBCllstand", "* MW6: \xC3\x96ldruck",
+        "* MW4: Dr\xEF\xBF\xBD"
+        "ck"},
+       "on line 4:"},
+      {"Windows-1252",
+       header + "Dr\xFC"
+                "ck,%MW4,Int\n",
+       0,
+       {"* MW4: Dr\xC3\xBC"
+        "ck"},
+       "Windows-1252 text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const ImportResult r = Import("Tags.csv", c.Table, true);
+    EXPECT_EQ(r.Status, c.Status) << r.Findings;
+    EXPECT_NE(r.Findings.find(c.Says), std::string::npos) << r.Findings;
+    for (const std::string& text : c.InProfile) EXPECT_NE(r.Profile.find(text), std::string::npos) << text;
+  }
+}

@@ -281,3 +281,45 @@ TEST(PluginOutput, PerformanceDataAndRanges) {
   EXPECT_FALSE(testing_support::IsPluginPerformanceData("'a'=1;x"));  // the grammar rejects what it must
   EXPECT_FALSE(testing_support::IsPluginPerformanceData("a=b=1"));
 }
+
+// Many channels: the status line keeps a bounded part of the data, whole
+// data only; the rest follow the long output after a "|", none lost.
+TEST(PluginOutput, ManyChannelsKeepTheStatusLineShort) {
+  tervalunx::PluginReport report;
+  report.Description = "Plant";
+  for (int i = 0; i < 1025; ++i) {
+    tervalunx::Reading r;
+    r.HasValue = true;
+    r.Name = "DB5.DBW" + std::to_string(2 * i) + ": Tank level " + std::to_string(i);
+    r.Value = std::to_string(i);
+    r.WarningAbove = 900;
+    report.Readings.push_back(r);
+  }
+  const tervalunx::PluginOutput out = tervalunx::PluginOutputOf(report);
+  const std::string first = out.Text.substr(0, out.Text.find('\n'));
+  EXPECT_LE(first.size(), 1024u);
+  EXPECT_EQ(first.rfind("S7 WARNING - Plant: DB5.DBW1802: Tank level 901 901 > 900", 0), 0u) << first;
+  // Every datum once, whole: those of the status line, then those after
+  // the "|" that ends the long output's lines.
+  std::vector<std::string> data;
+  const auto take = [&](const std::string& text) {
+    ASSERT_TRUE(testing_support::IsPluginPerformanceData(text)) << text;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find(" '", at);
+      data.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+  };
+  take(first.substr(first.find(" | ") + 3));
+  const std::size_t rest = out.Text.find(" | ", first.size());
+  ASSERT_NE(rest, std::string::npos);
+  const std::size_t lastLine = out.Text.rfind('\n', rest) + 1;  // the long output's last line, then the rest
+  EXPECT_EQ(out.Text.substr(lastLine, rest - lastLine), "[WARNING] DB5.DBW2048: Tank level 1024 1024");
+  std::size_t at = rest + 3;
+  for (std::size_t end; (end = out.Text.find('\n', at)) != std::string::npos; at = end + 1) {
+    take(out.Text.substr(at, end - at));
+  }
+  ASSERT_EQ(data.size(), 1025u);
+  EXPECT_EQ(data.front(), "'DB5.DBW0: Tank level 0'=0;~:900");
+  EXPECT_EQ(data.back(), "'DB5.DBW2048: Tank level 1024'=1024;~:900");
+}

@@ -182,3 +182,38 @@ TEST_F(PluginDialect, TraceAndRequestsAsInTheOtherDialects) {
   EXPECT_EQ(traces[0], traces[1]);
   EXPECT_EQ(requests[0], requests[1]);
 }
+
+// Failures after the values were read: standard output closed or a pipe
+// nobody reads, a trace whose last write fails. One status line at most,
+// and the state a plugin host reads as UNKNOWN, never 1 (WARNING).
+TEST_F(PluginDialect, FailuresAfterTheValuesAreUnknown) {
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, kSymbols));
+  ProcessOptions closed, brokenPipe;
+  closed.CloseStdout = true;
+  brokenPipe.StdoutToClosedPipe = true;
+  for (const ProcessOptions& options : {closed, brokenPipe}) {
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"}, options);
+    EXPECT_EQ(r.Signal, 0);
+    EXPECT_EQ(r.ExitStatus, 3) << r.Err;
+    EXPECT_NE(r.Err.find("standard output"), std::string::npos) << r.Err;
+  }
+  // The trace's size without its last line ("SPS Ending Connection..."):
+  // the disk is full exactly there.
+  const ProcessResult whole = RunSensor({"Plant.Prf", "Slct=All", "Profiler.Prf"});
+  ASSERT_EQ(whole.ExitStatus, 0) << whole.Out;
+  const std::string trace = Trace();
+  const std::size_t last = trace.rfind("\r\n", trace.size() - 3);
+  ASSERT_NE(last, std::string::npos);
+  ASSERT_NE(trace.find("SPS Ending Connection...", last), std::string::npos) << trace;
+  ProcessOptions fullDisk;
+  fullDisk.FileSizeLimit = static_cast<long>(last + 2);
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All", "Profiler.Prf"}, fullDisk);
+  EXPECT_EQ(r.ExitStatus, 3) << r.Out;
+  EXPECT_EQ(r.Out.rfind("S7 UNKNOWN - Boiler house: cannot write ", 0), 0u) << r.Out;
+  std::size_t statusLines = 0;
+  for (std::size_t at = 0; (at = r.Out.find("S7 ", at)) != std::string::npos; ++at) {
+    if (at == 0 || r.Out[at - 1] == '\n') ++statusLines;
+  }
+  EXPECT_EQ(statusLines, 1u) << r.Out;
+  EXPECT_NE(r.Out.find("'MB12: Pump state'=255"), std::string::npos) << r.Out;
+}

@@ -70,9 +70,14 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     ProcessOptions plain = options;
     plain.MeasurePeak = false;
     ProcessResult result = RunProcess(timed, plain);
+    // The last line: a program that exits with another status than 0 gets
+    // a line saying so before it.
     std::FILE* file = std::fopen(path, "r");
     if (file != nullptr) {
-      if (std::fscanf(file, "%ld", &result.PeakKiB) != 1) result.PeakKiB = 0;
+      char line[256];
+      while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (std::sscanf(line, "%ld", &result.PeakKiB) != 1) result.PeakKiB = 0;
+      }
       std::fclose(file);
     }
     unlink(path);

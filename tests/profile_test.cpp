@@ -249,6 +249,28 @@ TEST_F(ProfileReader, TenLineExampleThroughSortStripAndDecoding) {
   EXPECT_EQ(list.Channels[5].Name, "DB100.DBB10: Far");
 }
 
+// The entry keeps 99 bytes; a UTF-8 letter is kept whole or left out, so
+// that the name stays UTF-8 (a Windows-1252 name is cut at its byte).
+TEST_F(ProfileReader, EntryCutBetweenLetters) {
+  std::string accents;
+  for (int i = 0; i < 60; ++i) accents += "\xC3\xA9";  // "é" 60 times
+  const struct {
+    const char* Name;
+    std::string Line;
+    std::string Entry;
+  } cases[] = {
+      // "EB1: a" is 6 bytes: byte 99 is the first half of the 47th "é".
+      {"UTF-8", "* EB1: a" + accents, "EB1: a" + accents.substr(0, 92)},
+      {"Windows-1252", "* EB1: a" + std::string(120, '\xE9'), "EB1: a" + std::string(93, '\xE9')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Read(c.Line + "\r\n");
+    StripSortKeys(profile_.Table);
+    EXPECT_EQ(profile_.Table[0], c.Entry);
+  }
+}
+
 TEST_F(ProfileReader, DecodingOfSingleEntries) {
   struct Case {
     const char* Entry;
@@ -334,6 +356,11 @@ TEST(TypedLine, AddressesAndMeaningWords) {
       {"DB5.DBX2: Valve", 'D', 5, 2, ValueKind::Bit, 1, 0, "BOOL", "needs its bit"},
       {"MW2: x;scale=5..5:0..1", 'M', 0, 2, ValueKind::Signed, 2, 0, "INT", "raw ends are equal"},
       {"MW2: x;ok=1", 'M', 0, 2, ValueKind::Signed, 2, 0, "INT", "ok= is for a bit"},
+      // Limits that alert on every value, or on the healthy state.
+      {"MW4: x;INT error<80 error>70", 'M', 0, 4, ValueKind::Signed, 2, 0, "INT",
+       "error<80 and error>70 leave no value without an error"},
+      {"MW4: x;INT warning<70 warning>70", 'M', 0, 4, ValueKind::Signed, 2, 0, "INT", ""},
+      {"M1.0: x;ok=1 error>0", 'M', 0, 1, ValueKind::Bit, 1, 0, "BOOL", "keep ok=1 alone"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Entry);

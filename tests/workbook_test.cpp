@@ -6,7 +6,6 @@
 #include "check/workbook.h"
 
 #include <gtest/gtest.h>
-#include <minizip/zip.h>
 
 #include <cstdio>
 #include <fstream>
@@ -17,13 +16,15 @@
 
 #include "check/symbol_import.h"
 #include "tests/test_support.h"
+#include "tests/zip_parts.h"
 
 using namespace tervalunx;
+using testing_support::Parts;
 using testing_support::TempDir;
+using testing_support::WithZip64Sizes;
+using testing_support::ZipOf;
 
 namespace {
-
-using Parts = std::vector<std::pair<std::string, std::string>>;
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -34,25 +35,6 @@ std::string FileBytes(const std::string& path) {
 
 std::string RealExport(const std::string& name) {
   return FileBytes(std::string(FIXTURES_DIR) + "/real-exports/" + name);
-}
-
-// A zip container of the parts, deflated as Excel writes them, or stored
-// (method 0).
-std::string ZipOf(const Parts& parts, int method = Z_DEFLATED) {
-  TempDir dir;
-  const std::string path = dir.path() + "/book.xlsx";
-  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  EXPECT_NE(zip, nullptr);
-  for (const auto& [name, text] : parts) {
-    zip_fileinfo info{};
-    EXPECT_EQ(zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                    Z_DEFAULT_COMPRESSION, 0),
-              ZIP_OK);
-    EXPECT_EQ(zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size())), ZIP_OK);
-    EXPECT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  EXPECT_EQ(zipClose(zip, nullptr), ZIP_OK);
-  return FileBytes(path);
 }
 
 const char* const kRelations =
@@ -146,6 +128,10 @@ TEST(Workbook, CellsAsExcelShowsThem) {
     ASSERT_EQ(sheets->size(), 1u);
     EXPECT_EQ((*sheets)[0].Name, "PLC Tags");
     EXPECT_EQ(CellsOf((*sheets)[0]), c.Cells);
+    // Streaming zip writers state every size in ZIP64 fields.
+    const auto zip64 = ReadWorkbook(WithZip64Sizes(Workbook(c.Rows)), problem);
+    ASSERT_TRUE(zip64) << problem;
+    EXPECT_EQ(CellsOf(zip64->at(0)), c.Cells);
   }
 }
 
@@ -170,6 +156,13 @@ TEST(Workbook, InconsistentOrHostileWorkbooksAreRefused) {
   bomb.push_back({"xl/worksheets/sheet1.xml", SheetXml("<row>" + std::string(30u << 20, ' ') + "</row>")});
   bomb.push_back({"xl/worksheets/sheet2.xml", SheetXml("<row>" + std::string(30u << 20, ' ') + "</row>")});
   bomb[0].second = WorkbookXml("A", "B");
+  std::string named;
+  for (int row = 1; row <= 20000; ++row) named += R"(<row><c t="s"><v>0</v></c></row>)";
+  const std::string bigString =
+      ZipOf({{"xl/workbook.xml", WorkbookXml("PLC Tags")},
+             {"xl/_rels/workbook.xml.rels", kRelations},
+             {"xl/sharedStrings.xml", "<sst><si><t>" + std::string(1u << 20, 'x') + "</t></si></sst>"},
+             {"xl/worksheets/sheet1.xml", SheetXml(named)}});
   const struct {
     const char* Name;
     std::string Bytes;
@@ -184,6 +177,9 @@ TEST(Workbook, InconsistentOrHostileWorkbooksAreRefused) {
       {"parts together over 64 MiB", ZipOf(bomb), "larger than a tag table's"},
       {"a cut file", good.substr(0, good.size() / 2), "zip container cannot be read"},
       {"no zip at all", "PK\x03\x04 and nothing", "zip container cannot be read"},
+      // 20,000 cells naming one shared string of 1 MiB: 20 GB once read, in
+      // a file of some 400 KB.
+      {"one shared string named by every cell", bigString, "the cells hold more than 32 MiB of text"},
       {"a shared string the workbook lacks", Workbook(R"(<row><c t="s"><v>4</v></c></row>)"),
        "cell A1 names shared string \"4\""},
       {"a shared string index that is no number", Workbook(R"(<row><c r="A1" t="s"><v>-1</v></c></row>)"),
