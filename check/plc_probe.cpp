@@ -307,20 +307,41 @@ std::unique_ptr<TS7Client> ConnectOrFindRoute(Probe& probe, const ProfileSetting
   return client;
 }
 
+// An identity request (order code, module) that failed: a LOGO! or a CPU
+// with restricted access refuses it, but one given up on a slow answer
+// leaves the rest of that answer in the connection, where the next request
+// would read it. The connection is made anew for the rest; false, with the
+// error, when that fails.
+bool AfterIdentityRequest(Probe& probe, TS7Client& client, long long since, const char* what, int code,
+                          Report& report) {
+  if (code == 0) return true;
+  probe.Step(since,
+             std::string(what) + " not given (" + PlcErrorText(code) + "): the check connects anew for the rest");
+  client.Disconnect();
+  const int again = client.Connect();
+  if (again == 0) return true;
+  report.Error("the PLC did not take a new connection after its " + std::string(what) + " request failed (" +
+               PlcErrorText(again) + "): check the PLC and the network, then check again");
+  return false;
+}
+
 // Step 3: what the CPU says of itself; a LOGO! or a CPU with restricted
-// access may not answer.
-void DescribeCpu(Probe& probe, PlcSession& session, Report& report) {
+// access may not answer. False when the connection was lost.
+bool DescribeCpu(Probe& probe, PlcSession& session, Report& report) {
   TS7Client& client = *session.Client;
   report.Line("  PDU: asked for " + std::to_string(client.PDURequested()) + " bytes, granted " +
               std::to_string(client.PDULength()));
 
   long long since = platform::SteadyMilliseconds();
   TS7OrderCode order{};
-  if (client.GetOrderCode(&order) == 0) probe.Step(since, "order code " + Quoted(order.Code));
+  const int orderCode = client.GetOrderCode(&order);
+  if (orderCode == 0) probe.Step(since, "order code " + Quoted(order.Code));
+  if (!AfterIdentityRequest(probe, client, since, "order code", orderCode, report)) return false;
   since = platform::SteadyMilliseconds();
   TS7CpuInfo info{};
-  if (client.GetCpuInfo(&info) == 0)
-    probe.Step(since, "module " + Quoted(info.ModuleTypeName) + ", name " + Quoted(info.ModuleName));
+  const int cpuInfo = client.GetCpuInfo(&info);
+  if (cpuInfo == 0) probe.Step(since, "module " + Quoted(info.ModuleTypeName) + ", name " + Quoted(info.ModuleName));
+  if (!AfterIdentityRequest(probe, client, since, "module information", cpuInfo, report)) return false;
   // The state as a run's CPU line reads it (one request: typed CPU lines
   // later take the same answer).
   since = platform::SteadyMilliseconds();
@@ -339,6 +360,7 @@ void DescribeCpu(Probe& probe, PlcSession& session, Report& report) {
   } else {
     probe.Step(since, "CPU status neither RUN nor STOP (starting up, held or faulty): the CPU channel shows 2");
   }
+  return true;
 }
 
 // Step 4: one test read per area and data block, at its highest byte in
@@ -489,6 +511,10 @@ void ReadTypedChannels(Probe& probe, PlcSession& session, const ChannelList& lis
     }
     if (reading.HasValue) text = reading.Value + (meaning.Unit.empty() ? "" : " " + meaning.Unit);
     probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " + text);
+    if (!reading.Errors.empty()) {
+      report.Error(Quoted(channel.Name) + " cannot be read (" + text +
+                   "): a run shows the channel as an error; see the steps above for the PLC's part");
+    }
     if (meaning.Kind == ValueKind::Real && reading.Code == 0 && reading.Bytes.size() == 4 &&
         !ValueProblem(meaning, reading.Bytes.data()).empty()) {
       NameTheLikelyType(channel, reading.Bytes.data(), report);
@@ -529,7 +555,7 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   PlcSession session(settings, rack, slot);
   session.Client = std::move(client);
   const int pdu = session.Client->PDULength();
-  DescribeCpu(probe, session, report);
+  if (!DescribeCpu(probe, session, report)) return;
   std::vector<long long> roundTrips = TestAreas(probe, session, targets, report);
   ChannelList list;
   list.Channels = channels;

@@ -457,16 +457,26 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
     EXPECT_EQ(lines, expected) << r.Out;
   }
   // The check's CPU step reads the same lists: it ends, and says what it got.
+  // A CPU line that cannot be read is an error finding, as its line in a
+  // run is an error.
+  const std::string unread = "error: \"CPU: PLC state\" cannot be read (CPU-Read: SPS CLI : invalid CPU answer)";
   const struct {
     const char* Name;
     Play Answer;
-    const char* Says;
+    std::vector<std::string> Says;
+    int Status;
   } checks[] = {
-      {"more follows, every part empty", play([](Play& p) { p.Records = -1, p.More = true; }),
-       "CPU status not given (SPS CLI : invalid CPU answer)"},
-      {"more follows in parts of 400 bytes", play([](Play& p) { p.More = true, p.PartBytes = 400; }),
-       "CPU status not given (SPS CLI : invalid CPU answer)"},
-      {"startup", play([](Play& p) { p.State = 0x05; }), "CPU status neither RUN nor STOP"},
+      {"more follows, every part empty",
+       play([](Play& p) { p.Records = -1, p.More = true; }),
+       {"CPU status not given (SPS CLI : invalid CPU answer)", unread},
+       2},
+      {"more follows in parts of 400 bytes",
+       play([](Play& p) { p.More = true, p.PartBytes = 400; }),
+       {"CPU status not given (SPS CLI : invalid CPU answer)", unread},
+       2},
+      {"another list", play([](Play& p) { p.Id = 0x0011; }), {unread}, 2},
+      {"a list without a record", play([](Play& p) { p.Records = 0; }), {unread}, 2},
+      {"startup", play([](Play& p) { p.State = 0x05; }), {"CPU status neither RUN nor STOP"}, 0},
   };
   for (const auto& c : checks) {
     SCOPED_TRACE(std::string("check: ") + c.Name);
@@ -478,6 +488,29 @@ TEST_F(SensorWithPlc, CpuStateOnlyFromAWholeRecord) {
     const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
     EXPECT_EQ(r.Signal, 0);
     EXPECT_LT(r.Seconds, 10.0);
-    EXPECT_NE(r.Out.find(c.Says), std::string::npos) << r.Out;
+    for (const std::string& text : c.Says) EXPECT_NE(r.Out.find(text), std::string::npos) << text << "\n" << r.Out;
+    EXPECT_EQ(r.ExitStatus, c.Status) << r.Out;
   }
+}
+
+// A slow answer to an identity request (the module's, 15 bytes every
+// 200 ms): the check gives it up, says so, connects anew and reads the rest
+// as a run does, instead of reading that answer's rest as the next one's.
+TEST_F(SensorWithPlc, CheckConnectsAnewAfterASlowIdentityAnswer) {
+  Install("ConText");
+  memory_.Flags[0] = 0x2A;
+  WriteFile(home_ / "Plant.Prf",
+            Profile(kFaultyAddress, "SPS-Values.: Typed\r\n* CPU: PLC state;ok=1\r\n* MB0: Flag\r\n"));
+  FaultyLink link(kFaultyAddress, kPlcAddress, 3, FaultyLink::Fault::TrickleOnce);
+  ASSERT_TRUE(link.listening()) << link.error();
+  ProcessOptions options;
+  options.Cwd = home_.path();
+  options.Env.push_back("TERVALUNX_DRIVES=" + drives_.path());
+  const ProcessResult r = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Plant.Prf", "Slct=All"}, options);
+  EXPECT_EQ(r.ExitStatus, 0) << r.Out;
+  EXPECT_NE(r.Out.find("module information not given ("), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("the check connects anew for the rest"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Out.find("CPU status RUN"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("link to the PLC was lost"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("error:"), std::string::npos) << r.Out;
 }

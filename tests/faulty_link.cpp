@@ -243,6 +243,14 @@ bool FaultyLink::Answer(int client, std::string frame, int index) {
         pause(100);
       }
       return true;
+    case Fault::TrickleOnce:
+      if (trickled_) return send(frame);
+      trickled_ = true;
+      for (std::size_t at = 0; at < frame.size(); at += 15) {
+        if (stop_ || !send(frame.substr(at, 15))) return false;
+        pause(200);
+      }
+      return true;
     case Fault::EndlessFragments:
       // A data fragment without the end-of-transmission bit, again and again.
       while (!stop_) {

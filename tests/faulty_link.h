@@ -45,8 +45,9 @@ class FaultyLink {
     ErrorItemWithData,   // multi-item read answers: the first item says 0x0A (not available) but keeps its data
     OddItemsUnfilled,    // multi-item read answers: no fill byte after odd items, the lengths made to fit
     SlowConfirmRefusedNegotiation,  // the connect confirm in two parts, each 2.9 s late; the negotiation refused
-    WorstCase,   // the first connection never answered; then confirm and negotiation each 1.4 s late, the rest 2.9 s
-    StatusList,  // system-status reads (the CPU state) answered by the relay itself, as StatusPlay says
+    WorstCase,    // the first connection never answered; then confirm and negotiation each 1.4 s late, the rest 2.9 s
+    StatusList,   // system-status reads (the CPU state) answered by the relay itself, as StatusPlay says
+    TrickleOnce,  // the first answer after the passed ones: 15 bytes every 200 ms; every other as it comes
   };
 
   // Listens on address:102. upstream "" means no server behind it. For the
@@ -78,6 +79,7 @@ class FaultyLink {
   int requestsPassed_;
   Fault fault_;
   StatusPlay play_;
+  bool trickled_ = false;            // TrickleOnce: the one slow answer began
   std::atomic<int> statusLists_{0};  // system-status lists begun so far
   int listener_ = -1;
   std::string error_;
