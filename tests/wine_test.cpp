@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "sim/plc_memory.h"
 #include "tests/faulty_link.h"
@@ -277,6 +278,26 @@ TEST_F(WineSensor, ImportMatchesTheLinuxBuild) {
     findings.erase(std::remove(findings.begin(), findings.end(), '\r'), findings.end());
     EXPECT_EQ(findings, linux.Err);
   }
+  // --output: the profile written through a new temporary file, an earlier
+  // one replaced, and the table itself refused.
+  TempDir folder;
+  const std::string table = folder.path() + "/PLCTags.csv";
+  WriteFile(table, ReadFile(std::string(FIXTURES_DIR) + "/import/PLCTags.csv"));
+  WriteFile(folder.path() + "/Plant.Prf", "old");
+  options.Cwd = folder.path();
+  const ProcessResult linux = RunProcess({TERVALUNX_CHECK_BINARY, "--import", "PLCTags.csv", "--typed"}, options);
+  const ProcessResult written =
+      RunProcess({"/usr/bin/wine", checkExe, "--import", "PLCTags.csv", "--typed", "--output", "Plant.Prf"}, options);
+  EXPECT_EQ(written.ExitStatus, linux.ExitStatus) << written.Err;
+  EXPECT_EQ(ReadFile(folder.path() + "/Plant.Prf"), linux.Out);
+  const ProcessResult refused =
+      RunProcess({"/usr/bin/wine", checkExe, "--import", "PLCTags.csv", "--typed", "--output", "PLCTags.csv"}, options);
+  EXPECT_EQ(refused.ExitStatus, 2);
+  EXPECT_NE(refused.Err.find("is the table being imported"), std::string::npos) << refused.Err;
+  EXPECT_EQ(ReadFile(table), ReadFile(std::string(FIXTURES_DIR) + "/import/PLCTags.csv"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.path())) ++entries;
+  EXPECT_EQ(entries, 2u);  // no temporary file left
 }
 
 // The Nagios dialect: the same status line, long output and exit status as
