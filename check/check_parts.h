@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,8 @@ using KeyLines = std::map<std::string, std::size_t>;
 
 // The word after Host= in the parameters, resolved once per check run.
 struct HostWord {
-  std::string Host;     // "" none
-  std::string Address;  // what a run connects to; "" with `Problem` set when it resolves to none
+  std::optional<std::string> Host;  // nothing without Host=; "" when nothing follows it
+  std::string Address;              // what a run connects to; "" with `Problem` set when it resolves to none
   std::string Problem;
 };
 

@@ -27,7 +27,9 @@ bool CheckInstallation(Invocation& run, Report& report) {
     report.Line("  " + std::string(kDialectFileName) + " found in the start folder, first line " + Quoted(line) +
                 ": output " + DialectName(run.Dialect));
     const std::string word = Trim(line);
-    if (std::find(std::begin(kDialectWords), std::end(kDialectWords), word) == std::end(kDialectWords)) {
+    const bool taken = std::find(std::begin(kDialectWords), std::end(kDialectWords), word) != std::end(kDialectWords) ||
+                       run.Dialect == OutputDialect::Nagios;
+    if (!taken) {
       std::string fix = kDialectWords[0];
       for (const char* known : kDialectWords) {
         if (Upper(word) == Upper(known)) fix = known;
@@ -121,7 +123,7 @@ void CheckWords(const Invocation& run, const std::vector<std::string>& words, Re
                    "; one sensor reads one selection, so give each its own parameters");
   }
   for (const std::string& word : words) {
-    if (Upper(word.substr(0, 5)) == "HOST=" && word.compare(0, 5, "Host=") != 0 && run.Host.empty()) {
+    if (Upper(word.substr(0, 5)) == "HOST=" && word.compare(0, 5, "Host=") != 0 && !run.Host) {
       report.Warning(Quoted(word) + ": the sensor takes only " + Quoted("Host=") +
                      " (the case counts) and reads the profile's address instead; write " +
                      Quoted("Host=" + word.substr(5)));

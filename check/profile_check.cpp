@@ -29,7 +29,7 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
   }
   HostWord hostWord;
   hostWord.Host = run.Host;
-  if (!run.Host.empty()) hostWord.Address = HostAddressOf(run.Host, hostWord.Problem);
+  if (run.Host) hostWord.Address = HostAddressOf(*run.Host, hostWord.Problem);
   CheckSettings(profile.Settings, hostWord, keyLines, report);
   const ChannelList channels = ChannelsOf(profile);
   ReportLines(verdicts, channels.StopEntry, report);
@@ -37,7 +37,7 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
   if (!options.AgainstProfile.empty()) CompareWith(run, options.AgainstProfile, channels.Channels, report);
   if (!options.ProbePlc) return;
   ProfileSettings settings = profile.Settings;
-  if (!run.Host.empty()) settings.IpAddress = hostWord.Address;
+  if (run.Host) settings.IpAddress = hostWord.Address;
   std::int32_t rack = 0, slot = 0;
   if (settings.IpAddress.empty() || !ToWholeNumber(settings.Rack, rack) || !ToWholeNumber(settings.Slot, slot)) {
     report.Line("");

@@ -11,7 +11,7 @@ namespace tervalunx::checks {
 
 // `host`: the parameters' Host= word, used instead of the profile's address.
 void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const KeyLines& keyLines, Report& report) {
-  const std::string& host = hostWord.Host;
+  const std::optional<std::string>& host = hostWord.Host;
   const bool logo = IsLogo(s);
   report.Line("");
   report.Line("Settings (values as read, between quotes)");
@@ -28,7 +28,7 @@ void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const Key
     return found == keyLines.end() ? std::string() : LineNumber(found->second) + ": ";
   };
   // The sensor's own rule says which are missing (error 1007).
-  const std::vector<std::string> missing = MissingSettings(s, !host.empty());
+  const std::vector<std::string> missing = MissingSettings(s, host.has_value());
   for (const auto& field : required) {
     std::int32_t number = 0;
     const auto valid = [&](const std::string& text) {
@@ -40,10 +40,10 @@ void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const Key
     const bool rewritten = !address.empty() && address != kRejectedAddress && address != field.Value;
     report.Line("  " + std::string(field.Key) + Quoted(Shown(field.Value)) +
                 (whole ? " = " + std::to_string(number) : "") + (rewritten ? " = " + address : ""));
-    if (!field.Number && !host.empty()) {
+    if (!field.Number && host) {
       const std::string& problem = hostWord.Problem;
       const std::string& used = hostWord.Address;
-      report.Line("  Host=" + host +
+      report.Line("  Host=" + *host +
                   " in the parameters: " + (used.empty() ? std::string("no address") : "the run connects to " + used) +
                   " instead of the IP-Addr line");
       if (!problem.empty()) report.Error("the sensor reports " + Quoted("Unit Connection: " + problem));

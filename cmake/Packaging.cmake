@@ -30,6 +30,9 @@ else()
   install(PROGRAMS packaging/linux/tervalunx.sh DESTINATION share/tervalunx/scriptsxml)
   # The wrapper for the plugin-running monitoring systems (the Nagios dialect).
   install(PROGRAMS packaging/linux/check_tervalunx DESTINATION share/tervalunx/plugins)
+  # Their definitions: an Icinga 2 CheckCommand, a Nagios/Naemon command.
+  install(FILES packaging/linux/icinga2/tervalunx.conf DESTINATION share/tervalunx/icinga2)
+  install(FILES packaging/linux/nagios/tervalunx.cfg DESTINATION share/tervalunx/nagios)
   set(CPACK_GENERATOR TGZ)
   set(CPACK_PACKAGE_FILE_NAME "tervalunx-${PROJECT_VERSION}-linux-x86_64")
 endif()

@@ -68,6 +68,17 @@ void TakeValue(const Channel& channel, double value, Reading& reading) {
   reading.WarningBelow = meaning.WarningBelow;
   reading.ErrorBelow = meaning.ErrorBelow;
   reading.OkState = meaning.OkState;
+  reading.CpuState = meaning.Kind == ValueKind::CpuState;
+  if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
+    reading.Min = 0;
+    reading.Max = meaning.Kind == ValueKind::Bit ? 1 : 2;
+  } else if (meaning.Scaled) {
+    reading.Min = std::min(meaning.Low, meaning.High);
+    reading.Max = std::max(meaning.Low, meaning.High);
+  } else if (meaning.Unit == "%") {
+    reading.Min = 0;
+    reading.Max = 100;
+  }
 }
 
 // Adds an error to the reading when it is one ("" is none).

@@ -83,6 +83,12 @@ void ReleaseClient(PlcSession& session) {
 }
 
 std::string HostAddressOf(const std::string& host, std::string& problem) {
+  if (host.empty()) {
+    problem =
+        "SPS TCP : Host= has no address after it (the monitoring server gave the device none): give the device "
+        "its PLC's address in the monitoring server, or leave Host= out to read the profile's IP-Addr line";
+    return "";
+  }
   // The length first: a word too long is refused whatever it looks like.
   if (!host.empty() && host.size() - (host.back() == '.' ? 1 : 0) > kMaxHostName) {
     problem = "SPS TCP : Host=" + host.substr(0, 40) + "... is longer than the " + std::to_string(kMaxHostName) +

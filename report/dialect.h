@@ -10,7 +10,7 @@ namespace tervalunx {
 enum class OutputDialect { PrtgXml, MessageStatistic, ConText, Nagios };
 
 // The words a dialect file may declare, as the sensor reads them (the case
-// counts); any other word, and an empty file, give PrtgXml.
+// counts, but for Nagios); any other word, and an empty file, give PrtgXml.
 constexpr const char* kDialectWords[] = {"PrtgXml", "MessageStatistic", "ConText", "Nagios"};
 
 // The dialect a dialect file's first line declares, trimmed.

@@ -12,7 +12,9 @@ namespace tervalunx {
 OutputDialect DialectOfWord(const std::string& word) {
   if (word == kDialectWords[1]) return OutputDialect::MessageStatistic;
   if (word == kDialectWords[2]) return OutputDialect::ConText;
-  if (word == kDialectWords[3]) return OutputDialect::Nagios;
+  // Ours, beside the monitoring server's three: taken in any letter case
+  // (a plugin host must never get a PRTG document and exit status 0).
+  if (Upper(word) == Upper(kDialectWords[3])) return OutputDialect::Nagios;
   return OutputDialect::PrtgXml;
 }
 
@@ -195,6 +197,12 @@ void Document::Error(const std::string& message) {
   } else {
     WriteLines({"# Error: " + Trim(message)});
   }
+}
+
+void Document::ParameterError(const std::string& message) {
+  if (!Plugin()) return Error(message);
+  errorSeen_ = true;
+  plugin_.Unknown.push_back(message);
 }
 
 void Document::FatalPlcError(const std::string& message) {

@@ -50,6 +50,10 @@ class Document {
                const ChannelExtras& extras = {});
   void Error(const std::string& message);
   void FatalPlcError(const std::string& message);
+  // An error of what the monitoring server gave the run (an empty Host=):
+  // written as Error writes it; a plugin's state UNKNOWN, for nothing could
+  // be judged.
+  void ParameterError(const std::string& message);
   void Summary(const std::string& text);
   void Footer();
   // The end of the document after a failure that came after its last line

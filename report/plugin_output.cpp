@@ -57,15 +57,77 @@ std::optional<double> NumberOf(const std::string& text) {
   return std::strtod(text.c_str(), nullptr);
 }
 
-bool IsPluginUnit(const std::string& unit) {
-  static const char* const kUnits[] = {"s", "ms", "us", "%", "B", "KB", "MB", "TB", "c"};
-  return std::any_of(std::begin(kUnits), std::end(kUnits), [&](const char* u) { return unit == u; });
+// The unit as a datum carries it: the plugin guidelines' units and those
+// Icinga 2 parses (it converts h, ms, KB, kW, mA, ... to their base unit,
+// limits included); "" for any other, which the text part keeps.
+std::string DatumUnit(const std::string& unit) {
+  static const struct {
+    const char* Written;
+    const char* Datum;
+  } kUnits[] = {{"\xC2\xB0"
+                 "C",
+                 "C"},
+                {"C", "C"},
+                {"\xC2\xB0"
+                 "F",
+                 "F"},
+                {"F", "F"},
+                {"K", "K"},
+                {"s", "s"},
+                {"ms", "ms"},
+                {"us", "us"},
+                {"h", "h"},
+                {"d", "d"},
+                {"%", "%"},
+                {"B", "B"},
+                {"KB", "KB"},
+                {"MB", "MB"},
+                {"TB", "TB"},
+                {"c", "c"},
+                {"l", "l"},
+                {"ml", "ml"},
+                {"hl", "hl"},
+                {"W", "W"},
+                {"kW", "kW"},
+                {"Wh", "Wh"},
+                {"kWh", "kWh"},
+                {"V", "V"},
+                {"mV", "mV"},
+                {"A", "A"},
+                {"mA", "mA"},
+                {"lm", "lm"}};
+  const std::string written = AsUtf8(Trim(unit));
+  for (const auto& known : kUnits) {
+    if (written == known.Written) return known.Datum;
+  }
+  return std::string();
 }
 
-// "5:70", "~:70", "5:", or "" when neither bound is set.
-std::string RangeText(const std::optional<double>& below, const std::optional<double>& above) {
+// A threshold as hosts read it. A single upper limit is a plain number,
+// the form every host parses (Icinga 2 reads warn and crit only as
+// numbers, a range as none); the guidelines' range only where no plain
+// number says it: a lower limit ("5:"), both ("5:70"), an upper limit below
+// 0 ("~:-5"). "" when neither bound is set.
+std::string ThresholdText(const std::optional<double>& below, const std::optional<double>& above) {
   if (!below && !above) return std::string();
+  if (!below && *above >= 0) return LimitText(*above);
   return (below ? LimitText(*below) : std::string("~")) + ":" + (above ? LimitText(*above) : std::string());
+}
+
+// A label that needs no quoting rule: hosts read a doubled "'" and "="
+// differently, so neither appears in it.
+std::string LabelText(const std::string& name) {
+  std::string label;
+  for (const char c : PluginText(name)) {
+    if (c == '\'') {
+      label += "\xE2\x80\x99";  // U+2019 RIGHT SINGLE QUOTATION MARK
+    } else if (c == '=') {
+      label += '_';
+    } else {
+      label += c;
+    }
+  }
+  return label;
 }
 
 std::string Shown(const Reading& reading) {
@@ -126,39 +188,41 @@ PluginState ChannelState(const Reading& reading, std::string& why) {
 }
 
 std::string PerformanceDatum(const Reading& reading) {
-  std::string label;
-  for (const char c : PluginText(reading.Name)) {
-    if (c == '\'') {
-      label += "''";
-    } else if (c == '=') {
-      label += '_';
-    } else {
-      label += c;
-    }
-  }
   const std::optional<double> value = NumberOf(reading.Value);
-  std::string datum = "'" + label + "'=" + (value && reading.HasValue ? reading.Value : std::string("U"));
-  if (value && reading.HasValue && IsPluginUnit(reading.Unit)) datum += reading.Unit;
-  const std::string warn = RangeText(reading.WarningBelow, reading.WarningAbove);
-  std::string crit = RangeText(reading.ErrorBelow, reading.ErrorAbove);
-  if (reading.OkState >= 0) crit = std::to_string(reading.OkState) + ":" + std::to_string(reading.OkState);
+  const bool number = value && reading.HasValue;
+  std::string datum = "'" + LabelText(reading.Name) + "'=" + (number ? reading.Value : std::string("U"));
+  if (number) datum += DatumUnit(reading.Unit);
+  std::string fields[4] = {ThresholdText(reading.WarningBelow, reading.WarningAbove),
+                           ThresholdText(reading.ErrorBelow, reading.ErrorAbove)};
+  if (reading.OkState >= 0) fields[1] = std::to_string(reading.OkState) + ":" + std::to_string(reading.OkState);
+  if (reading.Min) fields[2] = LimitText(*reading.Min);
+  if (reading.Max) fields[3] = LimitText(*reading.Max);
   // Trailing empty fields are left out.
-  if (!warn.empty() || !crit.empty()) datum += ";" + warn;
-  if (!crit.empty()) datum += ";" + crit;
+  std::size_t used = 4;
+  while (used > 0 && fields[used - 1].empty()) --used;
+  for (std::size_t i = 0; i < used; ++i) datum += ";" + fields[i];
   return datum;
 }
 
 PluginOutput PluginOutputOf(const PluginReport& report) {
   PluginOutput out;
   PluginState state = PluginState::Ok;
-  std::vector<std::string> problems;
+  // What the status line names first: why the run could not judge, then
+  // the CRITICAL problems (the run's own and the CPU's state before the
+  // channels'), a channel without a number, then the WARNINGs.
+  struct Problem {
+    int Rank;
+    PluginState State;
+    std::string Why;
+  };
+  std::vector<Problem> problems;
   for (const std::string& why : report.Unknown) {
     state = Worse(state, PluginState::Unknown);
-    problems.push_back(PluginText(why));
+    problems.push_back({0, PluginState::Unknown, PluginText(why)});
   }
   for (const std::string& error : report.Errors) {
     state = Worse(state, PluginState::Critical);
-    problems.push_back(PluginText(error));
+    problems.push_back({1, PluginState::Critical, PluginText(error)});
   }
   std::string longOutput;
   std::vector<std::string> performance;
@@ -167,7 +231,12 @@ PluginOutput PluginOutputOf(const PluginReport& report) {
     std::string why;
     const PluginState channel = ChannelState(reading, why);
     state = Worse(state, channel);
-    if (channel != PluginState::Ok) problems.push_back(why);
+    if (channel != PluginState::Ok) {
+      const int rank = channel == PluginState::Critical  ? (reading.CpuState ? 1 : 2)
+                       : channel == PluginState::Unknown ? 3
+                                                         : 4;
+      problems.push_back({rank, channel, why});
+    }
     if (reading.HasValue) {
       ++values;
       performance.push_back(PerformanceDatum(reading));
@@ -184,9 +253,21 @@ PluginOutput PluginOutputOf(const PluginReport& report) {
   } else if (problems.empty()) {
     summary = std::to_string(values) + (values == 1 ? " value" : " values") + " read";
   } else {
-    for (std::size_t i = 0; i < problems.size() && i < kProblemsNamed; ++i) summary += (i ? ", " : "") + problems[i];
-    if (problems.size() > kProblemsNamed)
-      summary += " and " + std::to_string(problems.size() - kProblemsNamed) + " more";
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const Problem& a, const Problem& b) { return a.Rank < b.Rank; });
+    for (std::size_t i = 0; i < problems.size() && i < kProblemsNamed; ++i) {
+      summary += (i ? ", " : "") + problems[i].Why;
+    }
+    // The rest counted by state, the worst first: "and 2 more CRITICAL, 1 more WARNING".
+    std::string more;
+    for (const PluginState counted : {PluginState::Unknown, PluginState::Critical, PluginState::Warning}) {
+      const auto count =
+          std::count_if(problems.begin() + static_cast<std::ptrdiff_t>(std::min(problems.size(), kProblemsNamed)),
+                        problems.end(), [&](const Problem& p) { return p.State == counted; });
+      if (count > 0)
+        more += (more.empty() ? " and " : ", ") + std::to_string(count) + " more " + PluginStateWord(counted);
+    }
+    summary += more;
   }
   const std::string description = PluginText(report.Description);
   std::string first =

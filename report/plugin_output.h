@@ -34,11 +34,14 @@ struct PluginOutput {
 // A channel's state and, when not OK, why ("Oven temperature 85 > 80").
 PluginState ChannelState(const Reading& reading, std::string& why);
 
-// The reading's performance datum: 'label'=value[UOM];warn;crit, the label
-// quoted ("'" doubled, "=" replaced), the warning and error limits as
-// ranges (warning>70 gives ~:70, warning<5 gives 5:, both 5:70; ok=1 gives
-// a critical range of 1:1), the unit only when the plugin guidelines define
-// it (s, ms, us, %, B, KB, MB, TB, c); a value that is no number is "U".
+// The reading's performance datum: 'label'=value[UOM];warn;crit;min;max,
+// the label quoted ("'" written as U+2019, "=" as "_", so that no host's
+// quoting rule matters), a single upper limit as a plain number
+// (warning>70 gives 70), the others as ranges (warning<5 gives 5:, both
+// 5:70; ok=1 gives a critical range of 1:1), min and max where the meaning
+// knows them (a bit 0 and 1, the CPU state 0 and 2, a scaled value its
+// range, % 0 and 100), the unit only when hosts parse it (°C as C, h, kWh,
+// ...); a value that is no number is "U".
 std::string PerformanceDatum(const Reading& reading);
 
 PluginOutput PluginOutputOf(const PluginReport& report);

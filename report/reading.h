@@ -20,7 +20,9 @@ struct Reading {
   std::string Unit;    // "" the default unit
   bool Float = false;  // a REAL or scaled value
   std::optional<double> WarningAbove, ErrorAbove, WarningBelow, ErrorBelow;
-  int OkState = -1;  // the healthy state of a bit or the CPU state: 1 or 0; -1 none
+  int OkState = -1;                // the healthy state of a bit or the CPU state: 1 or 0; -1 none
+  bool CpuState = false;           // the CPU's operating state (1 RUN, 0 STOP, 2 other)
+  std::optional<double> Min, Max;  // the values it can take, where the meaning says
   // What the reader got, for diagnosis (the document writes neither): the
   // PLC's code (0 for an answer) and the bytes it answered with.
   int Code = 0;

@@ -87,7 +87,7 @@ int RunSequence(const Invocation& invocation) {
 
   ProfileSettings settings = profile.Settings;
   // Host= in the parameters stands for the profile's address line.
-  const bool hostGiven = !invocation.Host.empty();
+  const bool hostGiven = invocation.Host.has_value();
   Document document(invocation.Dialect);
   if (!MissingSettings(settings, hostGiven).empty()) {
     document.StartupError("Error 1007: Profile Parameters invalid...");
@@ -96,20 +96,24 @@ int RunSequence(const Invocation& invocation) {
   const std::int32_t rack = WholeNumberOrFail(settings.Rack, "Rack");
   const std::int32_t slot = WholeNumberOrFail(settings.Slot, "Slot");
   std::string hostProblem;
-  if (hostGiven) settings.IpAddress = HostAddressOf(invocation.Host, hostProblem);
+  if (hostGiven) settings.IpAddress = HostAddressOf(*invocation.Host, hostProblem);
   PlcSession session(settings, rack, slot);
 
   TraceLine(std::string("SNS ") + kProgramName + " Ver " + kProgramVersion + " / " + kProgramDate);
   TraceLine("SNS Params: " + ParamsTextOf(invocation.ParameterLine, settings.ProfileName));
   TraceLine("SNS IP=" + settings.IpAddress + ",SPS=" + settings.PlcType);
-  if (hostGiven) TraceLine("SNS Address from the parameters: Host=" + invocation.Host);
+  if (hostGiven) TraceLine("SNS Address from the parameters: Host=" + *invocation.Host);
   TraceLine("SPS Starting Connection...");
   CreateClient(session);
   document.Header(settings.Description);
   if (!hostProblem.empty()) {
     // Reported as a failed connection, which it is.
     TraceLine("SPS Unit Connection --> " + hostProblem);
-    document.Error("Unit Connection: " + hostProblem);
+    if (invocation.Host->empty()) {
+      document.ParameterError("Unit Connection: " + hostProblem);
+    } else {
+      document.Error("Unit Connection: " + hostProblem);
+    }
     EndRun(session, document);
     return document.ExitStatus();
   }

@@ -97,7 +97,8 @@ std::string SelectionWordOf(const std::string& parameterLine) {
   return WordAfter(parameterLine, "Slct=");
 }
 
-std::string HostWordOf(const std::string& parameterLine) {
+std::optional<std::string> HostWordOf(const std::string& parameterLine) {
+  if (Pos("Host=", parameterLine) == 0) return std::nullopt;
   // The word whole, however long: a host name may be 253 characters long
   // (and a final point), and one longer is refused, never cut to another
   // name (a cut "127.0.4.000...010" would be 127.0.4.1).

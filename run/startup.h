@@ -17,13 +17,13 @@ constexpr const char* kPrtgPathFile = "C:\\Prtg_Path.Txt";
 
 // What start-up settles before the profile is read.
 struct Invocation {
-  std::string StartDirectory;   // current directory at start, as the OS reports it
-  std::string ProfileArgument;  // command-line argument 1 unchanged; "" when missing
-  std::string ParameterLine;    // arguments 1-5 joined by a blank, trimmed after each join
-  std::string AreaFilter;       // "" (no filter) or one AreaLetter E, A, M, D
-  std::string SelectionWord;    // word after "Slct=", at most 99 characters; "" selects nothing
-  bool Traced = false;          // the ParameterLine holds "Profiler.Prf"
-  std::string Host;             // word after "Host=": the PLC's address (or name) instead of the profile's; "" none
+  std::string StartDirectory;       // current directory at start, as the OS reports it
+  std::string ProfileArgument;      // command-line argument 1 unchanged; "" when missing
+  std::string ParameterLine;        // arguments 1-5 joined by a blank, trimmed after each join
+  std::string AreaFilter;           // "" (no filter) or one AreaLetter E, A, M, D
+  std::string SelectionWord;        // word after "Slct=", at most 99 characters; "" selects nothing
+  bool Traced = false;              // the ParameterLine holds "Profiler.Prf"
+  std::optional<std::string> Host;  // word after "Host=": the PLC's address (or name) instead of the profile's
   OutputDialect Dialect = OutputDialect::PrtgXml;  // settled with the home directory
   std::string HomeDirectory;                       // Windows-form folder of profiles and trace; "" until found
   std::string ProfilePath;                         // HomeDirectory + "\" + ProfileArgument, once the home is found
@@ -57,8 +57,9 @@ std::string JoinParameterLine(int argc, const char* const* argv);
 std::string AreaFilterOf(const std::string& parameterLine);
 // The word after the first "Slct=", up to a blank, at most 99 characters.
 std::string SelectionWordOf(const std::string& parameterLine);
-// The word after the first "Host=", the same way ("" without one), but
-// whole, however long.
-std::string HostWordOf(const std::string& parameterLine);
+// The word after the first "Host=", the same way but whole, however long;
+// "" when nothing follows it (a monitoring server's host without an
+// address), nothing without "Host=".
+std::optional<std::string> HostWordOf(const std::string& parameterLine);
 
 }  // namespace tervalunx

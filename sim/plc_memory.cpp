@@ -104,10 +104,16 @@ bool ApplyTypedValue(const std::string& line, const TypedTarget& t, const std::s
     std::memcpy(&raw, &real, sizeof raw);
   } else {
     errno = 0;
-    const long long value = std::strtoll(valueText.c_str(), &stop, 10);
+    // Decimal, or hexadecimal after 0x as bytes take it (never octal: 010 is ten).
+    const bool hex = valueText.size() > 2 && valueText[0] == '0' && (valueText[1] == 'x' || valueText[1] == 'X');
+    const long long value = std::strtoll(valueText.c_str() + (hex ? 2 : 0), &stop, hex ? 16 : 10);
     const long long low = t.Size == 2 ? -32768 : -2147483648LL, high = t.Size == 2 ? 65535 : 4294967295LL;
-    if (!type.empty() || errno != 0 || *stop != '\0' || valueText.empty() || value < low || value > high) {
-      error = "a word is -32768 to 65535, a double word -2147483648 to 4294967295 (or a number and REAL): " + line;
+    if (!type.empty() || errno != 0 || *stop != '\0' || valueText.empty() || value < low || value > high ||
+        (hex && (valueText[2] == '-' || valueText[2] == '+'))) {
+      error =
+          "a word is -32768 to 65535 or 0x0000 to 0xFFFF, a double word -2147483648 to 4294967295 or 0x00000000 "
+          "to 0xFFFFFFFF (or a number and REAL): " +
+          line;
       return false;
     }
     raw = static_cast<std::uint32_t>(value);

@@ -462,6 +462,31 @@ TEST_F(Sensor, PlcSimServesAMemoryFileAndRefusesBadInput) {
     EXPECT_NE(result.Err.find(b.Says), std::string::npos) << result.Err;
     EXPECT_NE(result.Err.find("usage: plc-sim"), std::string::npos) << result.Err;
   }
+  // Words and double words take hexadecimal as bytes do; a leading 0 is
+  // still decimal.
+  const struct {
+    const char* Line;
+    std::vector<std::uint8_t> Bytes;  // MB0 onwards; empty: refused
+  } words[] = {
+      {"MW0 = 0x8001", {0x80, 0x01}},
+      {"MD0 = 0xFFFFFFFF", {0xFF, 0xFF, 0xFF, 0xFF}},
+      {"MW0 = 010", {0x00, 0x0A}},
+      {"MW0 = -2", {0xFF, 0xFE}},
+      {"MW0 = 0x10000", {}},
+      {"MW0 = 0x-1", {}},
+      {"MW0 = 0x", {}},
+  };
+  for (const auto& w : words) {
+    SCOPED_TRACE(w.Line);
+    plcsim::PlcMemory memory;
+    std::string error;
+    EXPECT_EQ(plcsim::ApplyMemoryLine(w.Line, memory, error), !w.Bytes.empty()) << error;
+    if (!w.Bytes.empty()) {
+      EXPECT_EQ(std::vector<std::uint8_t>(memory.Flags.begin(), memory.Flags.begin() + w.Bytes.size()), w.Bytes);
+    } else {
+      EXPECT_NE(error.find("0x0000 to 0xFFFF"), std::string::npos) << error;
+    }
+  }
   const ProcessResult help = RunProcess({PLC_SIM_BINARY, "--help"});
   EXPECT_EQ(help.ExitStatus, 0);
   EXPECT_EQ(help.Out.rfind("usage: plc-sim", 0), 0u) << help.Out;
@@ -540,6 +565,10 @@ TEST_F(SensorWithPlc, HostWordGivesTheAddress) {
        "machine): write the PLC's own IPv4 address"},
       {"a group", keys + symbol, "Host=239.1.2.3", "# Error: Unit Connection: SPS TCP : Host=239.1.2.3 is no single"},
       {"neither the line nor the word", keys + symbol, "", "Error 1007: Profile Parameters invalid..."},
+      // A monitoring server's host without an address: never the profile's
+      // address, which may be another machine's.
+      {"an empty word over the profile's address", Profile(kSilentAddress, symbol),
+       "Host=", "# Error: Unit Connection: SPS TCP : Host= has no address after it"},
       // Longer than a host name can be: refused whole, never cut to the
       // 127.0.0.3 (or 127.0.0.1) its first 255 characters would read as.
       {"a dotted word of 254 characters", keys + symbol, "Host=127.0.0." + std::string(245, '0') + "3",

@@ -263,15 +263,23 @@ TEST(PluginOutput, PerformanceDataAndRanges) {
   below.ErrorBelow = -10;
   below.Unit = "bar";
   bit.OkState = 0;
+  tervalunx::Reading scaled = reading("EW64: Pressure", "5"), cold = reading("MW36: Freezer", "-7");
+  scaled.WarningAbove = 8;
+  scaled.Min = 0;
+  scaled.Max = 10;
+  scaled.Unit = "bar";  // no unit hosts parse: the text keeps it
+  cold.ErrorAbove = -5;
+  cold.Unit =
+      "\xC2\xB0"
+      "C";
   const struct {
     tervalunx::Reading Reading;
     std::string Datum;
   } cases[] = {
-      {both, "'MW4: Flow'=12%;5:70;~:80.5"},
-      {below, "'MW6: Level'=-3.25;;-10:"},
-      {bit, "'M1.0: Fault'=0;;0:0"},
-      {odd, "'It''s a_b'=7"},
-      {none, "'x'=U"},
+      {both, "'MW4: Flow'=12%;5:70;80.5"}, {below, "'MW6: Level'=-3.25;;-10:"},
+      {bit, "'M1.0: Fault'=0;;0:0"},       {scaled, "'EW64: Pressure'=5;8;;0;10"},
+      {cold, "'MW36: Freezer'=-7C;;~:-5"},  // an upper limit below 0 needs the range
+      {odd, "'It\xE2\x80\x99s a_b'=7"},    {none, "'x'=U"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Datum);
@@ -320,6 +328,40 @@ TEST(PluginOutput, ManyChannelsKeepTheStatusLineShort) {
     take(out.Text.substr(at, end - at));
   }
   ASSERT_EQ(data.size(), 1025u);
-  EXPECT_EQ(data.front(), "'DB5.DBW0: Tank level 0'=0;~:900");
-  EXPECT_EQ(data.back(), "'DB5.DBW2048: Tank level 1024'=1024;~:900");
+  EXPECT_EQ(data.front(), "'DB5.DBW0: Tank level 0'=0;900");
+  EXPECT_EQ(data.back(), "'DB5.DBW2048: Tank level 1024'=1024;900");
+}
+
+// The status line names the worst first: the CPU's state among the
+// CRITICALs before the channels', WARNINGs last; the rest counted by state.
+TEST(PluginOutput, TheSummaryNamesTheWorstFirst) {
+  const auto reading = [](const std::string& name, const std::string& value) {
+    tervalunx::Reading r;
+    r.HasValue = true;
+    r.Name = name;
+    r.Value = value;
+    return r;
+  };
+  tervalunx::PluginReport report;
+  report.Description = "Plant";
+  tervalunx::Reading flow = reading("MW2: Flow", "1.5"), low = reading("MW4: Level", "1"),
+                     oven = reading("MD8: Oven", "90"), pump = reading("M1.0: Pump", "1"),
+                     cpu = reading("CPU: PLC state", "0");
+  flow.WarningBelow = 2;
+  low.WarningBelow = 5;
+  oven.ErrorAbove = 80;
+  pump.OkState = 0;
+  cpu.OkState = 1;
+  cpu.CpuState = true;
+  report.Readings = {flow, low, oven, pump, cpu};
+  const tervalunx::PluginOutput out = tervalunx::PluginOutputOf(report);
+  EXPECT_EQ(out.State, tervalunx::PluginState::Critical);
+  EXPECT_EQ(out.Text.substr(0, out.Text.find(" | ")),
+            "S7 CRITICAL - Plant: CPU: PLC state 0 != 1, MD8: Oven 90 > 80, M1.0: Pump 1 != 0 and 2 more WARNING");
+  report.Readings.push_back(reading("MB9: Spare", "3"));
+  report.Readings.back().ErrorBelow = 5;
+  const std::string more = tervalunx::PluginOutputOf(report).Text;
+  EXPECT_EQ(more.substr(0, more.find(" | ")),
+            "S7 CRITICAL - Plant: CPU: PLC state 0 != 1, MD8: Oven 90 > 80, M1.0: Pump 1 != 0 and 1 more CRITICAL, "
+            "2 more WARNING");
 }

@@ -25,6 +25,7 @@ for want in bin/tervalunx bin/plc-sim bin/tervalunx-check share/doc/tervalunx/RE
   share/doc/tervalunx/LICENSE share/doc/tervalunx/THIRD-PARTY-NOTICES.txt share/doc/tervalunx/lgpl-3.0.txt \
   share/doc/tervalunx/gpl-3.0.txt share/doc/tervalunx/examples/Plant.Prf share/doc/tervalunx/examples/plant.mem \
   share/tervalunx/scriptsxml/tervalunx.sh share/tervalunx/plugins/check_tervalunx share/man/man1/tervalunx.1 share/man/man1/tervalunx-check.1 \
+  share/tervalunx/icinga2/tervalunx.conf share/tervalunx/nagios/tervalunx.cfg \
   share/man/man1/plc-sim.1; do
   grep -qx "$want" "$work/contents" || fail "$want missing from $archive"
 done
@@ -82,4 +83,22 @@ status=0
   Plant.Prf) >"$work/plugin.txt" || status=$?
 [ "$status" -eq 3 ] && grep -q "^S7 UNKNOWN - check_tervalunx: no folder $work/nowhere" "$work/plugin.txt" ||
   { cat "$work/plugin.txt"; fail "plugin wrapper without its folder (exit status $status)"; }
+# Every way the wrapper cannot give a judged run is UNKNOWN (3), never a
+# PRTG document with 0; the sensor takes Nagios in any letter case.
+plugin_run() {  # expected status, expected start of the output, dialect line ("-" none), arguments...
+  local want=$1 says=$2 dialect=$3 got=0
+  shift 3
+  rm -f "$work/plugin/Tervalunx.Dialect"
+  [ "$dialect" = - ] || printf '%s\r\n' "$dialect" >"$work/plugin/Tervalunx.Dialect"
+  (cd "$work/elsewhere" && TERVALUNX_HOME=$work/plugin TERVALUNX_BIN=$bin/tervalunx \
+    "$work/unpacked/share/tervalunx/plugins/check_tervalunx" "$@") >"$work/plugin.txt" || got=$?
+  [ "$got" -eq "$want" ] && [ "$(head -c ${#says} "$work/plugin.txt")" = "$says" ] ||
+    { cat "$work/plugin.txt"; fail "plugin wrapper, dialect $dialect, arguments $* (exit status $got, not $want)"; }
+}
+plugin_run 0 "S7 OK - Boiler house: 6 values read | " nagios Plant.Prf Slct=All
+plugin_run 3 "S7 UNKNOWN - check_tervalunx: no profile given; usage: check_tervalunx PROFILE.Prf" Nagios
+plugin_run 3 "S7 UNKNOWN - check_tervalunx: $work/plugin/Tervalunx.Dialect says \"PrtgXml\"" PrtgXml Plant.Prf Slct=All
+plugin_run 3 "S7 UNKNOWN - check_tervalunx: $work/plugin/Tervalunx.Dialect is missing or empty" - Plant.Prf Slct=All
+plugin_run 3 "S7 UNKNOWN - Boiler house: Unit Connection: SPS TCP : Host= has no address after it" Nagios \
+  Plant.Prf Slct=All Host=
 echo "package $archive: contents, an unpacked run and the SSH and plugin wrappers are fine"

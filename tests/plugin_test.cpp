@@ -3,7 +3,9 @@
 // status, for every way a run ends.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,8 @@ TEST_F(PluginDialect, StateLinePerformanceDataAndExitStatus) {
        {"Plant.Prf", "Slct=All"},
        0,
        "S7 OK - Boiler house: 5 values read",
-       "'DB5.DBW8: Tank pressure'=50%;5: 'DB5.DBD20: Oven temperature'=65.5;~:70;~:80 'CPU: PLC state'=1;;1:1\n"},
+       "'DB5.DBW8: Tank pressure'=50%;5:;;0;100 'DB5.DBD20: Oven temperature'=65.5C;70;80 'CPU: PLC "
+       "state'=1;;1:1;0;2\n"},
       {"a warning limit crossed",
        Profile(kPlcAddress, kTyped),
        {"M10.1 = 1", "M10.2 = 0", "DB5.DBD20 = 71.5 REAL", "DB5.DBW8 = 50"},
@@ -66,7 +69,7 @@ TEST_F(PluginDialect, StateLinePerformanceDataAndExitStatus) {
        {"M10.1 = 1", "M10.2 = 0", "DB5.DBD20 = 85 REAL", "DB5.DBW8 = 3"},
        {"Plant.Prf", "Slct=All"},
        2,
-       "S7 CRITICAL - Boiler house: DB5.DBW8: Tank pressure 3 % < 5, DB5.DBD20: Oven temperature 85 C > 80",
+       "S7 CRITICAL - Boiler house: DB5.DBD20: Oven temperature 85 C > 80, DB5.DBW8: Tank pressure 3 % < 5",
        "[CRITICAL] DB5.DBD20"},
       {"a state not met",
        Profile(kPlcAddress, kTyped),
@@ -117,6 +120,13 @@ TEST_F(PluginDialect, StateLinePerformanceDataAndExitStatus) {
        3,
        "S7 UNKNOWN - ",
        "Rack"},
+      {"Host= without an address",
+       Profile(kPlcAddress, kSymbols),
+       {},
+       {"Plant.Prf", "Slct=All", "Host="},
+       3,
+       "S7 UNKNOWN - Boiler house: Unit Connection: SPS TCP : Host= has no address after it",
+       ""},
       {"a selection of nothing",
        Profile(kPlcAddress, kSymbols),
        {},
@@ -216,4 +226,89 @@ TEST_F(PluginDialect, FailuresAfterTheValuesAreUnknown) {
   }
   EXPECT_EQ(statusLines, 1u) << r.Out;
   EXPECT_NE(r.Out.find("'MB12: Pump state'=255"), std::string::npos) << r.Out;
+}
+
+// The performance data as a real Icinga 2 reads them (Debian's icinga2-bin,
+// its own parser through its console), and the shipped CheckCommand as its
+// configuration check takes it.
+TEST_F(PluginDialect, IcingaReadsThePerformanceDataAsMeant) {
+  const std::string icinga = "/usr/sbin/icinga2";
+  if (access(icinga.c_str(), X_OK) != 0) {
+    if (geteuid() == 0) FAIL() << "no " << icinga << ": the test command installs icinga2-bin";
+    GTEST_SKIP() << "no " << icinga << " (Debian's icinga2-bin)";
+  }
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress,
+                                         "SPS-Values.: Typed\r\n"
+                                         "* DB5.DBD20: Oven temperature;REAL unit=\xC2\xB0"
+                                         "C warning>70 error>80\r\n"
+                                         "* DB5.DBW8: Tank level;INT unit=% warning<5\r\n"
+                                         "* MW2: Flow;INT warning<10 warning>80 unit=m\xC2\xB3/h\r\n"
+                                         "* EW64: Pressure;INT scale=0..27648:0..10 unit=bar warning>8\r\n"
+                                         "* M10.1: Pump 1 running;ok=1\r\n"
+                                         "* CPU: PLC state;ok=1\r\n"
+                                         "* MW30: Tank 'A' level;INT\r\n"
+                                         "* MW32: a=b;INT\r\n"
+                                         "* MD40: Operating hours;DINT unit=h warning>1000\r\n"
+                                         "* MW36: Offset;INT warning>-5\r\n"
+                                         "* MB12: Pump state\r\n"));
+  Set({"DB5.DBD20 = 65.5 REAL", "DB5.DBW8 = 50", "MW2 = 40", "EW64 = 13824", "M10.1 = 1", "MW30 = 7", "MW32 = 8",
+       "MD40 = 123", "MW36 = -7"});
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  ASSERT_EQ(r.ExitStatus, 0) << r.Out;
+  // Icinga's own reading of each datum, keys in its order.
+  const auto json = [](const std::string& label, const std::string& value, const std::string& unit,
+                       const std::string& warn, const std::string& crit, const std::string& min,
+                       const std::string& max) {
+    return "{\"counter\":false,\"crit\":" + crit + ",\"label\":\"" + label + "\",\"max\":" + max + ",\"min\":" + min +
+           ",\"type\":\"PerfdataValue\",\"unit\":\"" + unit + "\",\"value\":" + value + ",\"warn\":" + warn + "}";
+  };
+  const std::string none = "null";
+  const std::vector<std::string> expected = {
+      json("EW64: Pressure", "5", "", "8", none, "0", "10"),
+      json("MW2: Flow", "40", "", none, none, none, none),           // 10:80; m³/h in the text only
+      json("M10.1: Pump 1 running", "1", "", none, none, "0", "1"),  // 1:1 says what no number can
+      json("MB12: Pump state", "255", "", none, none, none, none),
+      json("MW30: Tank \\u2019A\\u2019 level", "7", "", none, none, none, none),  // ' as U+2019
+      json("MW32: a_b", "8", "", none, none, none, none),
+      json("MW36: Offset", "-7", "", none, none, none, none),                           // ~:-5
+      json("MD40: Operating hours", "442800", "seconds", "3600000", none, none, none),  // Icinga's seconds
+      json("DB5.DBW8: Tank level", "50", "percent", none, none, "0", "100"),            // 5:
+      json("DB5.DBD20: Oven temperature", "65.5", "degrees-celsius", "70", "80", none, none),
+      json("CPU: PLC state", "1", "", none, none, "0", "2"),
+  };
+  // Every datum of the output, from the status line and after the long output.
+  std::string data = r.Out.substr(r.Out.find(" | ") + 3);
+  data = data.substr(0, data.find('\n'));
+  std::vector<std::string> datums;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t end = data.find(" '", at);
+    datums.push_back(data.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end == std::string::npos ? data.size() : end + 1;
+  }
+  ASSERT_EQ(datums.size(), expected.size()) << r.Out;
+  for (std::size_t i = 0; i < datums.size(); ++i) {
+    SCOPED_TRACE(datums[i]);
+    std::string literal;
+    for (const char c : datums[i]) literal += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    const ProcessResult parsed =
+        RunProcess({icinga, "console", "--eval", "parse_performance_data(\"" + literal + "\")"});
+    EXPECT_EQ(parsed.ExitStatus, 0) << parsed.Out << parsed.Err;
+    EXPECT_EQ(parsed.Out.substr(0, parsed.Out.find('\n')), expected[i]);
+  }
+  // The shipped definitions, as Icinga's configuration check takes them
+  // (it reads them as its own user: a folder and file everyone may read).
+  const std::string source = std::string(FIXTURES_DIR) + "/../..";
+  namespace fs = std::filesystem;
+  fs::permissions(home_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  WriteFile(home_ / "icinga2.conf",
+            "const PluginDir = \"/usr/lib/nagios/plugins\"\n" +
+                ReadFile(source + "/packaging/linux/icinga2/tervalunx.conf") +
+                "object Host \"plc-boiler\" { address = \"127.0.0.1\"; check_command = \"tervalunx\"; "
+                "vars.tervalunx_profile = \"Plant.Prf\" }\n"
+                "object Service \"boiler-house\" { host_name = \"plc-boiler\"; check_command = \"tervalunx\"; "
+                "vars.tervalunx_profile = \"Plant.Prf\" }\n");
+  fs::permissions(home_ / "icinga2.conf", fs::perms::others_read, fs::perm_options::add);
+  const ProcessResult validated = RunProcess({icinga, "daemon", "-C", "-c", home_ / "icinga2.conf"});
+  EXPECT_EQ(validated.ExitStatus, 0) << validated.Out << validated.Err;
+  EXPECT_NE(validated.Out.find("Instantiated 1 CheckCommand"), std::string::npos) << validated.Out;
 }

@@ -82,8 +82,9 @@ void SensorTest::TearDown() {
 }
 
 bool IsPluginPerformanceData(const std::string& text) {
-  static const std::regex kDatum(R"((?:'(?:[^'=]|'')+'|[^ '=]+)=(?:-?[0-9]+(?:\.[0-9]+)?(?:s|ms|us|%|B|KB|MB|TB|c)?|U))"
-                                 R"((?:;(?:@?(?:~|-?[0-9]+(?:\.[0-9]+)?)?:?(?:-?[0-9]+(?:\.[0-9]+)?)?)?){0,4})");
+  static const std::regex kDatum(
+      R"((?:'(?:[^'=]|'')+'|[^ '=]+)=(?:-?[0-9]+(?:\.[0-9]+)?(?:kWh|kW|Wh|W|ms|mV|mA|ml|MB|KB|TB|hl|lm|us|s|%|B|c|C|F|K|h|d|l|V|A)?|U))"
+      R"((?:;(?:@?(?:~|-?[0-9]+(?:\.[0-9]+)?)?:?(?:-?[0-9]+(?:\.[0-9]+)?)?)?){0,4})");
   std::size_t at = 0;
   while (at < text.size()) {
     std::smatch match;
