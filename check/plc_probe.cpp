@@ -482,12 +482,12 @@ void NameTheLikelyType(const Channel& channel, const unsigned char* bytes, Repor
   dint.Size = 4, integer.Size = 2;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%02X %02X %02X %02X", bytes[0], bytes[1], bytes[2], bytes[3]);
-  report.Warning("channel " + Quoted(channel.Name) + " holds no normal REAL (bytes " + hex +
-                 "), as an integer read as a REAL looks: as a DINT it is " +
-                 ValueText(dint, DecodedValue(dint, bytes)) + ", the INT at its first word " +
-                 ValueText(integer, DecodedValue(integer, bytes)) + "; check the type in the PLC program and write " +
-                 Quoted("* " + area + "D" + std::to_string(a.Offset) + ": " + name + ";DINT") + " or " +
-                 Quoted("* " + area + "W" + std::to_string(a.Offset) + ": " + name + ";INT"));
+  report.Error("channel " + Quoted(channel.Name) + " holds no normal REAL (bytes " + hex +
+               "), as an integer read as a REAL looks: as a DINT it is " + ValueText(dint, DecodedValue(dint, bytes)) +
+               ", the INT at its first word " + ValueText(integer, DecodedValue(integer, bytes)) +
+               "; check the type in the PLC program and write " +
+               Quoted("* " + area + "D" + std::to_string(a.Offset) + ": " + name + ";DINT") + " or " +
+               Quoted("* " + area + "W" + std::to_string(a.Offset) + ": " + name + ";INT"));
 }
 
 // Step 6: every typed channel read once by the sensor's own reader (its
@@ -511,13 +511,14 @@ void ReadTypedChannels(Probe& probe, PlcSession& session, const ChannelList& lis
     }
     if (reading.HasValue) text = reading.Value + (meaning.Unit.empty() ? "" : " " + meaning.Unit);
     probe.Step(since, "read " + Quoted(channel.Name) + " (" + meaning.TypeName + "): " + text);
-    if (!reading.Errors.empty()) {
-      report.Error(Quoted(channel.Name) + " cannot be read (" + text +
-                   "): a run shows the channel as an error; see the steps above for the PLC's part");
-    }
+    // A channel that fails is an error finding, as its line in a run is an
+    // error; a REAL that an integer fills names the type instead.
     if (meaning.Kind == ValueKind::Real && reading.Code == 0 && reading.Bytes.size() == 4 &&
         !ValueProblem(meaning, reading.Bytes.data()).empty()) {
       NameTheLikelyType(channel, reading.Bytes.data(), report);
+    } else if (!reading.Errors.empty()) {
+      report.Error(Quoted(channel.Name) + " cannot be read (" + text +
+                   "): a run shows the channel as an error; see the steps above for the PLC's part");
     }
   }
 }

@@ -118,6 +118,7 @@ Reading ReadChannel(PlcSession& session, const Channel& channel) {
     Reading reading;
     reading.Name = channel.Name;
     reading.Errors.push_back(channel.Name + ": " + meaning.Problem);
+    reading.LineProblem = true;
     return reading;
   }
   if (meaning.Kind == ValueKind::CpuState) return ReadCpuState(session, channel);

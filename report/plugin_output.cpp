@@ -157,7 +157,9 @@ PluginState ChannelState(const Reading& reading, std::string& why) {
     // their area only.
     const std::string& error = reading.Errors.back();
     why = PluginText(StartsWith(error, reading.Name) ? error : reading.Name + ": " + error);
-    return PluginState::Critical;
+    // A line of the profile that cannot be read as written is the
+    // profile's failure, not the PLC's: nothing was judged.
+    return reading.LineProblem ? PluginState::Unknown : PluginState::Critical;
   }
   if (!reading.HasValue) return PluginState::Ok;
   const std::optional<double> value = NumberOf(reading.Value);
@@ -207,9 +209,9 @@ std::string PerformanceDatum(const Reading& reading) {
 PluginOutput PluginOutputOf(const PluginReport& report) {
   PluginOutput out;
   PluginState state = PluginState::Ok;
-  // What the status line names first: why the run could not judge, then
-  // the CRITICAL problems (the run's own and the CPU's state before the
-  // channels'), a channel without a number, then the WARNINGs.
+  // What the status line names first: why the run or a channel could not
+  // be judged (the state is then UNKNOWN), then the CRITICAL problems (the
+  // run's own and the CPU's state before the channels'), then the WARNINGs.
   struct Problem {
     int Rank;
     PluginState State;
@@ -233,8 +235,8 @@ PluginOutput PluginOutputOf(const PluginReport& report) {
     state = Worse(state, channel);
     if (channel != PluginState::Ok) {
       const int rank = channel == PluginState::Critical  ? (reading.CpuState ? 1 : 2)
-                       : channel == PluginState::Unknown ? 3
-                                                         : 4;
+                       : channel == PluginState::Unknown ? 0
+                                                         : 3;
       problems.push_back({rank, channel, why});
     }
     if (reading.HasValue) {

@@ -14,6 +14,7 @@ namespace tervalunx {
 // with what the value means for the document.
 struct Reading {
   std::vector<std::string> Errors;
+  bool LineProblem = false;  // the error is the profile line's, read as written: nothing was asked of the PLC
   bool HasValue = false;
   std::string Name;    // the channel's name
   std::string Value;   // the value as written

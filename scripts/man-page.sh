@@ -17,4 +17,4 @@ printf '%s\n' "$help" | awk 'NF == 0 { exit } { print }' | escape
 printf '.fi\n.SH DESCRIPTION\n.nf\n'
 printf '%s\n' "$help" | awk 'started { print } NF == 0 && !started { started = 1 }' | escape
 printf '.fi\n.SH SEE ALSO\n'
-printf '%s\n' "The README and the guide in /usr/share/doc/tervalunx."
+printf '%s\n' "The README and the guide in share/doc/tervalunx of the installation (/opt/tervalunx/share/doc/tervalunx as the installing page has it)."

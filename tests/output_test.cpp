@@ -364,4 +364,14 @@ TEST(PluginOutput, TheSummaryNamesTheWorstFirst) {
   EXPECT_EQ(more.substr(0, more.find(" | ")),
             "S7 CRITICAL - Plant: CPU: PLC state 0 != 1, MD8: Oven 90 > 80, M1.0: Pump 1 != 0 and 1 more CRITICAL, "
             "2 more WARNING");
+  // A line the sensor cannot read as written is the profile's failure:
+  // nothing was judged, UNKNOWN, named first.
+  tervalunx::Reading slip;
+  slip.Name = "MW20: Counter";
+  slip.Errors = {"MW20: Counter: REAL needs a double word (4 bytes), the address is a word (2 bytes)"};
+  slip.LineProblem = true;
+  report.Readings.push_back(slip);
+  const tervalunx::PluginOutput unknown = tervalunx::PluginOutputOf(report);
+  EXPECT_EQ(unknown.State, tervalunx::PluginState::Unknown);
+  EXPECT_EQ(unknown.Text.rfind("S7 UNKNOWN - Plant: MW20: Counter: REAL needs a double word", 0), 0u) << unknown.Text;
 }

@@ -122,7 +122,7 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
                "SPS-Values.: Typed\r\n* MW20: Counter\r\n* CPU: PLC state;ok=1\r\n"
                "* CPU: again\r\n* MD24: Flow;REAL unit=m3\r\n"),
        false,
-       1,
+       2,  // the REAL is the channel's error in every run
        {"read \"MW20: Counter\" (INT): -5", "read \"CPU: PLC state\" (CPU): 0",
         "read \"MD24: Flow\" (REAL): not a normal REAL: is the address an INT or DINT?",
         "holds no normal REAL (bytes 00 00 01 C8), as an integer read as a REAL looks: as a DINT it is 456",
