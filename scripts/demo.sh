@@ -9,15 +9,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Only what the demo needs: no test packages.
-scripts/install-missing.sh cmake g++ make npm patch \
-  /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev
+. scripts/packages.sh
+scripts/install-missing.sh "${BUILD_PACKAGES[@]}"
 
 build=$(pwd)/${BUILD_DIR:-build-demo}
-# The configure step fetches Snap7 only when the cache lacks its tarball
-# (named where cmake/Snap7.cmake pins it).
-tarball=$(sed -n 's/^set(SNAP7_TARBALL "\(.*\)")$/\1/p' cmake/Snap7.cmake)
+# The configure step fetches Snap7 and minizip only when the cache lacks
+# their tarballs (named where cmake/Snap7.cmake and cmake/Workbook.cmake pin
+# them).
 fetch=""
-[ -f "${XDG_CACHE_HOME:-$HOME/.cache}/tervalunx/$tarball" ] || fetch=" (this fetches and checks Snap7 with npm)"
+for tarball in $(sed -n 's/^set(SNAP7_TARBALL "\(.*\)")$/\1/p' cmake/Snap7.cmake) \
+  $(sed -n 's/^npm_source("[^"]*" "\([^"]*\)".*/\1/p' cmake/Workbook.cmake); do
+  [ -f "${XDG_CACHE_HOME:-$HOME/.cache}/tervalunx/$tarball" ] || fetch=" (this fetches and checks Snap7 and minizip with npm)"
+done
 echo "== configuring ${BUILD_DIR:-build-demo}$fetch"
 cmake -S . -B "$build" -DTERVALUNX_TESTS=OFF >"$build.configure.log" 2>&1 || {
   cat "$build.configure.log"

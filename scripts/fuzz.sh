@@ -14,8 +14,11 @@ ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 
 scripts/install-missing.sh "${need[@]}"
 
 build=build-fuzz
+# Every tests/fuzz/<target>.cpp is a target (the build takes the same list).
+targets=()
+for source in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
 CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target profile_fuzz params_fuzz plc_answer_fuzz import_fuzz dns_fuzz workbook_fuzz
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 mkdir -p "$build/crashes"
 
 run() {
@@ -48,9 +51,4 @@ run() {
     return 1
   fi
 }
-run profile_fuzz
-run params_fuzz
-run plc_answer_fuzz
-run import_fuzz
-run dns_fuzz
-run workbook_fuzz
+for target in "${targets[@]}"; do run "$target"; done

@@ -6,9 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-missing.sh cmake g++ make npm patch xmllint=libxml2-utils /usr/sbin/icinga2=icinga2-bin \
-  /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev \
-  /usr/include/gtest/gtest.h=libgtest-dev /usr/bin/time=time groff=groff-base
+. scripts/packages.sh
+scripts/install-missing.sh "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
 build=${BUILD_DIR:-build}
 echo "== configuring $build (the first time this fetches and checks Snap7)"

@@ -14,8 +14,8 @@ if [ "$free_kib" -lt $((1536 * 1024)) ]; then
   exit 0
 fi
 
-scripts/install-missing.sh x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix wine \
-  /usr/lib/wine/wine64=wine64 /usr/sbin/ip=iproute2 /usr/x86_64-w64-mingw32/include/zlib.h=libz-mingw-w64-dev
+. scripts/packages.sh
+scripts/install-missing.sh "${WINE_PACKAGES[@]}"
 
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTERVALUNX_WERROR=ON \
   -DTERVALUNX_TESTS=OFF >/dev/null
