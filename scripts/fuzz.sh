@@ -17,7 +17,7 @@ build=build-fuzz
 # Every tests/fuzz/<target>.cpp is a target (the build takes the same list).
 targets=()
 for source in tests/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
-CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null
+CC=clang CXX=clang++ cmake -S . -B "$build" -DTERVALUNX_FUZZ=ON -DTERVALUNX_TESTS=OFF -DTERVALUNX_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 mkdir -p "$build/crashes"
 
