@@ -246,16 +246,23 @@ TEST_F(Output, PrtgTextIsWellFormedUtf8ForEveryByte) {
   }
 }
 
+namespace {
+
+// A reading with a value and nothing else, for the plugin tests.
+tervalunx::Reading ValueReading(const std::string& name, const std::string& value) {
+  tervalunx::Reading r;
+  r.HasValue = true;
+  r.Name = name;
+  r.Value = value;
+  return r;
+}
+
+}  // namespace
+
 TEST(PluginOutput, PerformanceDataAndRanges) {
-  const auto reading = [](const std::string& name, const std::string& value) {
-    tervalunx::Reading r;
-    r.HasValue = true;
-    r.Name = name;
-    r.Value = value;
-    return r;
-  };
-  tervalunx::Reading both = reading("MW4: Flow", "12"), below = reading("MW6: Level", "-3.25"),
-                     bit = reading("M1.0: Fault", "0"), odd = reading("It's a=b", "7"), none = reading("x", "");
+  tervalunx::Reading both = ValueReading("MW4: Flow", "12"), below = ValueReading("MW6: Level", "-3.25"),
+                     bit = ValueReading("M1.0: Fault", "0"), odd = ValueReading("It's a=b", "7"),
+                     none = ValueReading("x", "");
   both.WarningBelow = 5;
   both.WarningAbove = 70;
   both.ErrorAbove = 80.5;
@@ -263,7 +270,7 @@ TEST(PluginOutput, PerformanceDataAndRanges) {
   below.ErrorBelow = -10;
   below.Unit = "bar";
   bit.OkState = 0;
-  tervalunx::Reading scaled = reading("EW64: Pressure", "5"), cold = reading("MW36: Freezer", "-7");
+  tervalunx::Reading scaled = ValueReading("EW64: Pressure", "5"), cold = ValueReading("MW36: Freezer", "-7");
   scaled.WarningAbove = 8;
   scaled.Min = 0;
   scaled.Max = 10;
@@ -335,18 +342,11 @@ TEST(PluginOutput, ManyChannelsKeepTheStatusLineShort) {
 // The status line names the worst first: the CPU's state among the
 // CRITICALs before the channels', WARNINGs last; the rest counted by state.
 TEST(PluginOutput, TheSummaryNamesTheWorstFirst) {
-  const auto reading = [](const std::string& name, const std::string& value) {
-    tervalunx::Reading r;
-    r.HasValue = true;
-    r.Name = name;
-    r.Value = value;
-    return r;
-  };
   tervalunx::PluginReport report;
   report.Description = "Plant";
-  tervalunx::Reading flow = reading("MW2: Flow", "1.5"), low = reading("MW4: Level", "1"),
-                     oven = reading("MD8: Oven", "90"), pump = reading("M1.0: Pump", "1"),
-                     cpu = reading("CPU: PLC state", "0");
+  tervalunx::Reading flow = ValueReading("MW2: Flow", "1.5"), low = ValueReading("MW4: Level", "1"),
+                     oven = ValueReading("MD8: Oven", "90"), pump = ValueReading("M1.0: Pump", "1"),
+                     cpu = ValueReading("CPU: PLC state", "0");
   flow.WarningBelow = 2;
   low.WarningBelow = 5;
   oven.ErrorAbove = 80;
@@ -358,7 +358,7 @@ TEST(PluginOutput, TheSummaryNamesTheWorstFirst) {
   EXPECT_EQ(out.State, tervalunx::PluginState::Critical);
   EXPECT_EQ(out.Text.substr(0, out.Text.find(" | ")),
             "S7 CRITICAL - Plant: CPU: PLC state 0 != 1, MD8: Oven 90 > 80, M1.0: Pump 1 != 0 and 2 more WARNING");
-  report.Readings.push_back(reading("MB9: Spare", "3"));
+  report.Readings.push_back(ValueReading("MB9: Spare", "3"));
   report.Readings.back().ErrorBelow = 5;
   const std::string more = tervalunx::PluginOutputOf(report).Text;
   EXPECT_EQ(more.substr(0, more.find(" | ")),
