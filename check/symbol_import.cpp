@@ -259,14 +259,7 @@ std::string OneLine(const std::string& text, bool keepSemicolons = false) {
 // At most `bytes` bytes of UTF-8 text, cut between characters, "..." where cut.
 std::string CutTo(const std::string& text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
-  std::size_t end = 0;
-  char32_t code = 0;
-  while (end < text.size()) {
-    const std::size_t length = std::max<std::size_t>(Utf8Length(text, end, code), 1);
-    if (end + length + 3 > bytes) break;
-    end += length;
-  }
-  return text.substr(0, end) + "...";
+  return (bytes > 3 ? LeadingBytes(text, bytes - 3) : std::string()) + "...";
 }
 
 // Records of a delimited text: fields split at `separator` outside double
@@ -455,7 +448,7 @@ std::vector<Symbol> TiaSdfSymbols(const std::string& text, std::vector<std::stri
 std::vector<Symbol> SeqSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
   std::vector<Symbol> symbols;
   for (const auto& [number, line] : Lines(text)) {
-    if (Trim(line).empty() || StartsWith(Trim(line), ";")) continue;
+    if (StartsWith(Trim(line), ";")) continue;
     std::vector<std::string> fields;
     std::size_t at = 0;
     while (true) {
@@ -481,7 +474,6 @@ std::vector<Symbol> SeqSymbols(const std::string& text, std::vector<std::string>
 std::vector<Symbol> AscSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
   std::vector<Symbol> symbols;
   for (const auto& [number, line] : Lines(text)) {
-    if (Trim(line).empty()) continue;
     const std::size_t comma = line.find(',');
     if (comma == std::string::npos || !AllDigits(Trim(line.substr(0, comma)))) {
       notUnderstood.push_back("line " + std::to_string(number) + ": not a record length and a comma");
@@ -931,15 +923,7 @@ void ClassifySymbols(const std::vector<Symbol>& symbols, std::vector<Importable>
 // (INT)", "Oven (REAL_unit=C)".
 std::string NameThatReads(const std::string& address, const std::string& name) {
   if (MeaningWordsInTheName("* " + address + ": " + name).empty()) return name;
-  std::size_t cut = name.size();
-  for (;;) {
-    std::size_t begin = cut;
-    while (begin > 0 && name[begin - 1] == ' ') --begin;
-    std::size_t start = begin;
-    while (start > 0 && name[start - 1] != ' ') --start;
-    if (start == begin || start == 0 || !IsMeaningWord(name.substr(start, begin - start))) break;
-    cut = start;
-  }
+  const std::size_t cut = NameBeforeMeaningWords(name);
   std::string words = Trim(name.substr(cut));
   for (char& c : words) {
     if (c == ' ') c = '_';

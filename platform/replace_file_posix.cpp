@@ -7,24 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/failure.h"
 #include "platform/platform.h"
 #include "platform/replace_file.h"
 
 namespace tervalunx::platform {
-
-namespace {
-
-bool WriteAll(int fd, const std::string& bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> ReplaceFileWith(const std::string& path, const std::string& bytes,
                                            const std::string& notThis) {
@@ -53,11 +40,16 @@ std::optional<std::string> ReplaceFileWith(const std::string& path, const std::s
   if (fd < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
   const mode_t mask = umask(0);
   umask(mask);
-  const bool written = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-  const int error = errno;
-  if (close(fd) != 0 || !written) {
+  File file(fd, path);  // closed on every way out
+  const auto failed = [&] { return UnhandledFailure("cannot write " + path + ": " + std::strerror(errno)); };
+  try {
+    if (fchmod(fd, 0666 & ~mask) != 0) throw failed();
+    WriteBytes(file, bytes);
+    if (fsync(fd) != 0) throw failed();
+    CloseFile(file);
+  } catch (const UnhandledFailure& failure) {
     unlink(temporary.c_str());
-    return "cannot write " + path + ": " + std::strerror(written ? errno : error);
+    return std::string(failure.what());
   }
   if (rename(temporary.c_str(), native.c_str()) != 0) {
     const int renameError = errno;

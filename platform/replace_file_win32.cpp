@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/failure.h"
 #include "platform/platform.h"
 #include "platform/replace_file.h"
 
@@ -50,15 +51,17 @@ std::optional<std::string> ReplaceFileWith(const std::string& path, const std::s
     if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (handle == INVALID_HANDLE_VALUE) return "cannot create a temporary file beside " + path;
+  File file(reinterpret_cast<std::intptr_t>(handle), path);  // closed on every way out
   bool written = true;
-  for (std::size_t done = 0; written && done < bytes.size();) {
-    DWORD n = 0;
-    written = WriteFile(handle, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr) != 0;
-    done += n;
+  try {
+    WriteBytes(file, bytes);
+    written = FlushFileBuffers(handle) != 0;
+    CloseFile(file);
+  } catch (const UnhandledFailure&) {
+    written = false;
   }
-  written = FlushFileBuffers(handle) != 0 && written;
-  if (CloseHandle(handle) == 0 || !written ||
-      MoveFileExA(temporary.c_str(), native.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+  if (!written || MoveFileExA(temporary.c_str(), native.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    file = File();  // closed before the file is deleted
     DeleteFileA(temporary.c_str());
     return "cannot write " + path + ": check the folder and that no program holds the file";
   }

@@ -69,15 +69,9 @@ void TakeValue(const Channel& channel, double value, Reading& reading) {
   reading.ErrorBelow = meaning.ErrorBelow;
   reading.OkState = meaning.OkState;
   reading.CpuState = meaning.Kind == ValueKind::CpuState;
-  if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
-    reading.Min = 0;
-    reading.Max = meaning.Kind == ValueKind::Bit ? 1 : 2;
-  } else if (meaning.Scaled) {
-    reading.Min = std::min(meaning.Low, meaning.High);
-    reading.Max = std::max(meaning.Low, meaning.High);
-  } else if (meaning.Unit == "%") {
-    reading.Min = 0;
-    reading.Max = 100;
+  if (const std::optional<ValueRange> range = KnownRange(meaning)) {
+    reading.Min = range->Low;
+    reading.Max = range->High;
   }
 }
 

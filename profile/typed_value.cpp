@@ -1,5 +1,6 @@
 #include "profile/typed_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -214,15 +215,10 @@ bool IsMeaningWord(const std::string& word) {
   return !word.empty() && ApplyWord(word, probe);
 }
 
-std::string MeaningWordsInTheName(const std::string& entry) {
-  const std::size_t colon = entry.find(':');
-  if (colon == std::string::npos) return std::string();
-  const std::size_t semicolon = entry.find(';');
-  const std::string name = entry.substr(colon + 1, semicolon == std::string::npos ? semicolon : semicolon - colon - 1);
+std::size_t NameBeforeMeaningWords(const std::string& name) {
   // The name's words from its end, as long as each is a meaning word.
-  std::size_t end = name.size();
-  while (end > 0 && static_cast<unsigned char>(name[end - 1]) <= 32) --end;
-  std::size_t cut = end;
+  std::size_t cut = name.size();
+  while (cut > 0 && static_cast<unsigned char>(name[cut - 1]) <= 32) --cut;
   for (;;) {
     std::size_t begin = cut;
     while (begin > 0 && static_cast<unsigned char>(name[begin - 1]) > 32) --begin;
@@ -230,6 +226,17 @@ std::string MeaningWordsInTheName(const std::string& entry) {
     cut = begin;
     while (cut > 0 && static_cast<unsigned char>(name[cut - 1]) <= 32) --cut;
   }
+  return cut;
+}
+
+std::string MeaningWordsInTheName(const std::string& entry) {
+  const std::size_t colon = entry.find(':');
+  if (colon == std::string::npos) return std::string();
+  const std::size_t semicolon = entry.find(';');
+  const std::string name = entry.substr(colon + 1, semicolon == std::string::npos ? semicolon : semicolon - colon - 1);
+  std::size_t end = name.size();
+  while (end > 0 && static_cast<unsigned char>(name[end - 1]) <= 32) --end;
+  const std::size_t cut = NameBeforeMeaningWords(name);
   if (cut == end || cut == 0) return std::string();  // none, or the whole name: a name that is a type
   const std::string words = Trim(name.substr(cut, end - cut));
   const std::string rest = semicolon == std::string::npos ? std::string() : Trim(entry.substr(semicolon + 1));
@@ -284,6 +291,14 @@ void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning) {
     at = end;
   }
   if (meaning.Problem.empty()) meaning.Problem = ContradictionOf(meaning);
+}
+
+std::optional<ValueRange> KnownRange(const ValueMeaning& meaning) {
+  if (meaning.Kind == ValueKind::Bit) return ValueRange{0, 1};
+  if (meaning.Kind == ValueKind::CpuState) return ValueRange{0, 2};
+  if (meaning.Scaled) return ValueRange{std::min(meaning.Low, meaning.High), std::max(meaning.Low, meaning.High)};
+  if (meaning.Unit == "%") return ValueRange{0, 100};
+  return std::nullopt;
 }
 
 double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes) {

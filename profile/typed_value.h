@@ -61,6 +61,13 @@ struct TypedAddress {
 // meaning with its Problem.
 std::optional<TypedAddress> ParseTypedAddress(const std::string& text);
 
+// The values a channel of this meaning can take, where the meaning says: a
+// bit 0 to 1, the CPU state 0 to 2, a scaled value its range, % 0 to 100.
+struct ValueRange {
+  double Low = 0, High = 0;
+};
+std::optional<ValueRange> KnownRange(const ValueMeaning& meaning);
+
 // Applies the meaning words after the first ";" of `entry` to `meaning`; the
 // first word that is none of them starts free comment text.
 void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning);
@@ -68,6 +75,11 @@ void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning);
 // True for a word that ApplyMeaningWords takes as a meaning word (whether or
 // not it fits the address).
 bool IsMeaningWord(const std::string& word);
+
+// Where a name's last words that are meaning words begin: the end of the
+// words before them, blanks left out; the name's trimmed end when it ends
+// in none, 0 when every word is one.
+std::size_t NameBeforeMeaningWords(const std::string& name);
 
 // When the name (between ":" and the first ";") ends in meaning words, a
 // slip for a missing ";" before them: the problem text naming the line to
