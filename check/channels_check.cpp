@@ -23,31 +23,17 @@ std::string MeaningText(const ValueMeaning& v) {
   if (v.Kind == ValueKind::Bit) text += " bit " + std::to_string(v.Bit);
   if (v.Size > 0) text += ", " + std::to_string(v.Size) + (v.Size == 1 ? " byte" : " bytes");
   text += ", unit " + (v.Unit.empty() ? std::string("/xDec") : v.Unit);
-  const auto number = [](double d) {
-    char n[40];
-    std::snprintf(n, sizeof n, "%.15g", d);
-    return std::string(n);
-  };
   if (v.Scaled)
-    text += ", scale " + number(v.RawLow) + ".." + number(v.RawHigh) + " -> " + number(v.Low) + ".." + number(v.High);
-  if (v.ErrorAbove) text += ", error above " + number(*v.ErrorAbove);
-  if (v.WarningAbove) text += ", warning above " + number(*v.WarningAbove);
-  if (v.WarningBelow) text += ", warning below " + number(*v.WarningBelow);
-  if (v.ErrorBelow) text += ", error below " + number(*v.ErrorBelow);
-  if (v.OkState >= 0) text += ", OK when " + std::to_string(v.OkState);
+    text += ", scale " + ShortNumber(v.RawLow) + ".." + ShortNumber(v.RawHigh) + " -> " + ShortNumber(v.Low) + ".." +
+            ShortNumber(v.High);
+  text += v.Limits.Explained();
   if (v.Kind == ValueKind::CpuState) text += ", 1 RUN, 0 STOP, 2 other";
   return text;
 }
 
 // How the Nagios dialect judges the channel: its state for each value.
 std::string PluginRuleText(const ValueMeaning& v) {
-  std::string rules;
-  const auto add = [&rules](const std::string& rule) { rules += (rules.empty() ? "" : ", ") + rule; };
-  if (v.OkState >= 0) add("CRITICAL when not " + std::to_string(v.OkState));
-  if (v.ErrorAbove) add("CRITICAL above " + LimitText(*v.ErrorAbove));
-  if (v.ErrorBelow) add("CRITICAL below " + LimitText(*v.ErrorBelow));
-  if (v.WarningAbove) add("WARNING above " + LimitText(*v.WarningAbove));
-  if (v.WarningBelow) add("WARNING below " + LimitText(*v.WarningBelow));
+  const std::string rules = v.Limits.PluginRules();
   return rules.empty() ? "OK whatever its value, CRITICAL when it cannot be read"
                        : rules + ", else OK; CRITICAL when it cannot be read";
 }
@@ -59,9 +45,7 @@ std::string FixOf(const Channel& c) {
   if (needs == std::string::npos || c.Meaning.Kind == ValueKind::CpuState) return "";
   const std::string entry = c.Entry;
   const std::string rest = entry.substr(entry.find(':'));
-  const std::string address =
-      c.Address.Area == 'D' ? "DB" + std::to_string(c.Address.Db) + ".DBD" : std::string(1, c.Address.Area) + "D";
-  return "; write " + Quoted("* " + address + std::to_string(c.Address.Offset) + rest);
+  return "; write " + Quoted("* " + AddressText(c.Address, 'D') + rest);
 }
 
 void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDialect dialect, Report& report) {

@@ -24,8 +24,6 @@ namespace tervalunx::checks {
 
 // The monitoring server shows at most this many channels of one sensor.
 constexpr std::size_t kPrtgChannels = 50;
-// MessageStatistic writes at most this many.
-constexpr std::size_t kMessageStatisticChannels = 10;
 
 // Where each key's value came from: the line that set it last.
 using KeyLines = std::map<std::string, std::size_t>;

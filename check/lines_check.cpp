@@ -77,7 +77,7 @@ std::string LongerWordAround(const std::string& line, const std::string& word) {
 // it, the English I and Q letters. The address to write, or "" when none.
 std::string GermanTypedAddress(std::string address) {
   if (StartsWith(address, "%")) address = address.substr(1);
-  if (!address.empty() && (address[0] == 'I' || address[0] == 'Q')) address[0] = address[0] == 'I' ? 'E' : 'A';
+  if (!address.empty()) address[0] = ProfileLetter(address[0]);
   return ParseTypedAddress(address) ? address : std::string();
 }
 

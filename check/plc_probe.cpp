@@ -166,16 +166,7 @@ std::string TriedText(const std::vector<Route>& tried, bool logo) {
 }
 
 const char* AreaWord(char area) {
-  switch (area) {
-    case 'E':
-      return "input area (EB)";
-    case 'A':
-      return "output area (AB)";
-    case 'M':
-      return "flag area (MB)";
-    default:
-      return "data block";
-  }
+  return AreaOf(area).Word;
 }
 
 // Step 1: TCP port 102 of the address the sensor dials. False when the
@@ -384,7 +375,7 @@ std::vector<long long> TestAreas(Probe& probe, PlcSession& session, const std::v
     const auto read = [&](std::int32_t offset) {
       Channel test;
       test.Address = ByteAddress{area, db, offset};
-      test.AreaName = area == 'D' ? "DB" : std::string(1, area) + "B";
+      test.AreaName = AreaOf(area).ByteName;
       test.Name = test.AreaName + std::to_string(offset) + ": test";
       return ReadChannel(session, test).Code;
     };
@@ -475,7 +466,6 @@ namespace {
 // be, with the lines to write.
 void NameTheLikelyType(const Channel& channel, const unsigned char* bytes, Report& report) {
   const ByteAddress& a = channel.Address;
-  const std::string area = a.Area == 'D' ? "DB" + std::to_string(a.Db) + ".DB" : std::string(1, a.Area);
   const std::string name = Trim(channel.Name.substr(channel.Name.find(':') + 1));
   ValueMeaning dint, integer;
   dint.Kind = integer.Kind = ValueKind::Signed;
@@ -486,8 +476,8 @@ void NameTheLikelyType(const Channel& channel, const unsigned char* bytes, Repor
                "), as an integer read as a REAL looks: as a DINT it is " + ValueText(dint, DecodedValue(dint, bytes)) +
                ", the INT at its first word " + ValueText(integer, DecodedValue(integer, bytes)) +
                "; check the type in the PLC program and write " +
-               Quoted("* " + area + "D" + std::to_string(a.Offset) + ": " + name + ";DINT") + " or " +
-               Quoted("* " + area + "W" + std::to_string(a.Offset) + ": " + name + ";INT"));
+               Quoted("* " + AddressText(a, 'D') + ": " + name + ";DINT") + " or " +
+               Quoted("* " + AddressText(a, 'W') + ": " + name + ";INT"));
 }
 
 // Step 6: every typed channel read once by the sensor's own reader (its

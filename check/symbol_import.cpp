@@ -139,13 +139,12 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
   }
   // English inputs and outputs in the German letters, then read as a typed
   // channel line's address is.
-  if (a[0] == 'I') a[0] = 'E';
-  if (a[0] == 'Q') a[0] = 'A';
+  a[0] = ProfileLetter(a[0]);
   const std::optional<TypedAddress> typed = ParseTypedAddress(a);
-  // S7 numbers data blocks from 1 and bytes up to 65535.
+  // S7 numbers data blocks from 1; no program area reaches past 64 KiB.
   if (!typed || !typed->Meaning.Problem.empty() || typed->Meaning.Kind == ValueKind::CpuState ||
-      typed->Address.Offset > 65535 ||
-      (typed->Address.Area == 'D' && (typed->Address.Db < 1 || typed->Address.Db > 65535))) {
+      typed->Address.Offset > kMaxProgramByteOffset ||
+      (typed->Address.Area == 'D' && (typed->Address.Db < 1 || typed->Address.Db > kMaxDataBlock))) {
     why = "an address the sensor does not know";
     return std::nullopt;
   }
@@ -162,18 +161,12 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
 // The address as a profile line writes it (German letters, no blanks).
 std::string ProfileAddress(const Place& p) {
   static const char kSizeLetter[] = {0, 'B', 'W', 0, 'D'};
-  if (p.Area == 'D') {
-    const std::string db = "DB" + std::to_string(p.Db) + ".DB";
-    if (p.Bit >= 0) return db + "X" + std::to_string(p.Offset) + "." + std::to_string(p.Bit);
-    return db + kSizeLetter[p.Size] + std::to_string(p.Offset);
-  }
-  if (p.Bit >= 0) return p.Area + std::to_string(p.Offset) + "." + std::to_string(p.Bit);
-  return std::string(1, p.Area) + kSizeLetter[p.Size] + std::to_string(p.Offset);
+  const ByteAddress address{p.Area, p.Db, p.Offset};
+  return p.Bit >= 0 ? AddressText(address, 'X', p.Bit) : AddressText(address, kSizeLetter[p.Size]);
 }
 
 std::string ByteLineAddress(const Place& p, std::int32_t offset) {
-  if (p.Area == 'D') return "DB" + std::to_string(p.Db) + ".DBB" + std::to_string(offset);
-  return std::string(1, p.Area) + "B" + std::to_string(offset);
+  return AddressText(ByteAddress{p.Area, p.Db, offset}, 'B');
 }
 
 // The size a data type needs (0 a bit), the typed line's type word and unit;
@@ -624,8 +617,8 @@ std::vector<Symbol> WorkbookSymbols(const std::string& content, std::vector<std:
   return TagSymbolsOf(records, "row", notUnderstood, fault, &kept);
 }
 
-std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Place& p) {
-  return {AreaRank(p.Area), p.Db, p.Offset, p.Bit};
+ChannelOrderKey OrderOf(const Place& p) {
+  return ChannelOrder(ByteAddress{p.Area, p.Db, p.Offset}, p.Bit);
 }
 
 // One channel line to be: the text up to ";" and what follows it.
@@ -681,7 +674,7 @@ std::vector<ChannelLine> ByteLines(const std::vector<Importable>& items) {
       place.Offset += k;
       place.Bit = -1;
       place.Size = 1;
-      if (place.Offset > 65535) break;
+      if (place.Offset > kMaxProgramByteOffset) break;
       ChannelLine& line = bytes[{std::get<0>(OrderOf(place)), place.Db, place.Offset}];
       line.Location = place;
       line.Address = ByteLineAddress(item.Location, place.Offset);

@@ -1,9 +1,68 @@
 #pragma once
-// One byte of PLC memory as the walk reads it.
+// The PLC's memory areas, one row each, and a place in them. Every room
+// reads its area words here: the profile's letters, the S7 protocol's area
+// codes, the names the trace and the check give, the letters a symbol table
+// writes.
 
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <tuple>
 
 namespace tervalunx {
+
+struct PlcArea {
+  char Letter;           // as a profile writes it: E inputs, A outputs, M flags, D data blocks
+  char EnglishLetter;    // as an English symbol table writes it (I, Q); 0 when it is the same
+  int S7Code;            // the S7 protocol's area code (Snap7's S7AreaPE, ...)
+  const char* ByteName;  // a byte read's name in the trace and in errors: "EB"
+  const char* TableKey;  // the two digits that lead an untyped table entry's sort key
+  const char* Word;      // the check's words for the area
+};
+
+// In the order the walk reads the areas: inputs, outputs, flags, data blocks.
+constexpr PlcArea kPlcAreas[] = {
+    {'E', 'I', 0x81, "EB", "10", "input area (EB)"},
+    {'A', 'Q', 0x82, "AB", "20", "output area (AB)"},
+    {'M', 0, 0x83, "MB", "30", "flag area (MB)"},
+    {'D', 0, 0x84, "DB", "40", "data block"},
+};
+constexpr int kDataBlockRow = 3;
+
+// The row of an area letter; a letter of no row is read as a data block's.
+constexpr int AreaRow(char letter) {
+  for (int row = 0; row < kDataBlockRow; ++row) {
+    if (kPlcAreas[row].Letter == letter) return row;
+  }
+  return kDataBlockRow;
+}
+constexpr const PlcArea& AreaOf(char letter) {
+  return kPlcAreas[AreaRow(letter)];
+}
+
+// The profile's letter for a letter of a symbol table (I -> E, Q -> A);
+// any other letter unchanged.
+constexpr char ProfileLetter(char letter) {
+  for (const PlcArea& area : kPlcAreas) {
+    if (area.EnglishLetter != 0 && area.EnglishLetter == letter) return area.Letter;
+  }
+  return letter;
+}
+
+// True for E, A and M: the areas addressed by letter alone (M10, not DB5.DBB10).
+constexpr bool IsLetterArea(char letter) {
+  return AreaRow(letter) != kDataBlockRow && kPlcAreas[AreaRow(letter)].Letter == letter;
+}
+
+// An S7 request addresses bits in 24 bits: byte offsets from 2^21 on would
+// wrap to another byte. The largest offset any room takes.
+constexpr std::int32_t kMaxS7ByteOffset = (1 << 21) - 1;
+// The last byte of the largest area a PLC program gives fixed offsets: a
+// data block of standard access holds 64 KiB. A symbol table's address past
+// it is a slip of the table, not a place the import writes a channel for.
+constexpr std::int32_t kMaxProgramByteOffset = 65535;
+// Data blocks are numbered in 16 bits, from 1.
+constexpr std::int32_t kMaxDataBlock = 65535;
 
 struct ByteAddress {
   char Area = 'E';          // area letter: E inputs, A outputs, M flags, D data block
@@ -16,17 +75,8 @@ inline bool operator==(const ByteAddress& a, const ByteAddress& b) {
 }
 
 // The walk's order of the areas: inputs, outputs, flags, data blocks.
-inline int AreaRank(char area) {
-  switch (area) {
-    case 'E':
-      return 0;
-    case 'A':
-      return 1;
-    case 'M':
-      return 2;
-    default:
-      return 3;
-  }
+constexpr int AreaRank(char area) {
+  return AreaRow(area);
 }
 
 inline bool operator<(const ByteAddress& a, const ByteAddress& b) {
@@ -35,5 +85,18 @@ inline bool operator<(const ByteAddress& a, const ByteAddress& b) {
   if (a.Db != b.Db) return a.Db < b.Db;
   return a.Offset < b.Offset;
 }
+
+// The channel order of typed profiles and of the import: area, data block,
+// byte offset, a byte (bit -1) before its bits. `rank` past the areas' (the
+// CPU state's) goes last.
+using ChannelOrderKey = std::tuple<int, std::int32_t, std::int32_t, int>;
+inline ChannelOrderKey ChannelOrder(const ByteAddress& a, int bit, bool afterTheAreas = false) {
+  return {afterTheAreas ? static_cast<int>(std::size(kPlcAreas)) : AreaRank(a.Area), a.Db, a.Offset, bit};
+}
+
+// The address as a profile line writes it, from its first byte: a bit
+// (`width` 'X', `bit` 0 to 7) E0.3 or DB5.DBX2.1, a byte, word or double
+// word ('B', 'W', 'D') MB12, MW20, DB5.DBD20.
+std::string AddressText(const ByteAddress& address, char width, int bit = 0);
 
 }  // namespace tervalunx

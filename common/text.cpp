@@ -263,10 +263,14 @@ bool LooksLikeUtf16(const std::string& bytes) {
   return pairs >= 8 && nulPairs * 10 >= pairs * 8;
 }
 
-std::string LimitText(double limit) {
+std::string ShortNumber(double number) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.15g", limit);
-  return PositionalNumber(text);
+  std::snprintf(text, sizeof text, "%.15g", number);
+  return text;
+}
+
+std::string LimitText(double limit) {
+  return PositionalNumber(ShortNumber(limit));
 }
 
 }  // namespace tervalunx

@@ -82,6 +82,10 @@ std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian);
 // reads values written with a point only.
 std::string PositionalNumber(const std::string& text);
 
+// A number in its 15 significant digits ("%.15g"), an exponent where that
+// is shorter: the check's words.
+std::string ShortNumber(double number);
+
 // A limit or a number as the monitoring server reads it and as values are
 // written: 15 significant digits, a point for decimals, never an exponent.
 std::string LimitText(double limit);

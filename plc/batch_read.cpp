@@ -9,17 +9,12 @@
 
 namespace tervalunx {
 
+static_assert(AreaOf('E').S7Code == S7AreaPE && AreaOf('A').S7Code == S7AreaPA && AreaOf('M').S7Code == S7AreaMK &&
+                  AreaOf('D').S7Code == S7AreaDB,
+              "the area table's codes are Snap7's");
+
 int S7AreaOf(char letter) {
-  switch (letter) {
-    case 'E':
-      return S7AreaPE;
-    case 'A':
-      return S7AreaPA;
-    case 'M':
-      return S7AreaMK;
-    default:
-      return S7AreaDB;
-  }
+  return AreaOf(letter).S7Code;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "common/text.h"
@@ -16,18 +17,15 @@ namespace tervalunx {
 
 namespace {
 
+// Snap7's read of a lone value, a row per letter area of the area table.
+using AreaRead = int (TS7Client::*)(int, int, void*);
+constexpr AreaRead kAreaReads[] = {&TS7Client::EBRead, &TS7Client::ABRead, &TS7Client::MBRead};
+static_assert(std::size(kAreaReads) == kDataBlockRow, "a read for every letter area");
+
 int ReadAlone(TS7Client& client, char area, std::int32_t start, std::int32_t amount, std::int32_t db,
               unsigned char* buffer) {
-  switch (area) {
-    case 'E':
-      return client.EBRead(start, amount, buffer);
-    case 'A':
-      return client.ABRead(start, amount, buffer);
-    case 'M':
-      return client.MBRead(start, amount, buffer);
-    default:
-      return client.DBRead(db, start, amount, buffer);
-  }
+  if (!IsLetterArea(area)) return client.DBRead(db, start, amount, buffer);
+  return (client.*kAreaReads[AreaRow(area)])(start, amount, buffer);
 }
 
 }  // namespace
@@ -51,7 +49,8 @@ namespace {
 // number is the reading's error.
 void TakeValue(const Channel& channel, double value, Reading& reading) {
   const ValueMeaning& meaning = channel.Meaning;
-  const std::string text = ValueText(meaning, value);
+  const ShownValue shown = ShowValue(meaning, value);
+  const std::string& text = shown.Text;
   TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " +
             (text.empty() ? "not a number" : text));
   if (text.empty()) {
@@ -61,13 +60,10 @@ void TakeValue(const Channel& channel, double value, Reading& reading) {
   reading.HasValue = true;
   reading.Name = channel.Name;
   reading.Value = text;
+  reading.Number = shown.Number;
   reading.Unit = meaning.Unit;
   reading.Float = IsFloatValue(meaning);
-  reading.WarningAbove = meaning.WarningAbove;
-  reading.ErrorAbove = meaning.ErrorAbove;
-  reading.WarningBelow = meaning.WarningBelow;
-  reading.ErrorBelow = meaning.ErrorBelow;
-  reading.OkState = meaning.OkState;
+  reading.Limits = meaning.Limits;
   reading.CpuState = meaning.Kind == ValueKind::CpuState;
   if (const std::optional<ValueRange> range = KnownRange(meaning)) {
     reading.Min = range->Low;
@@ -159,6 +155,7 @@ Reading ReadChannel(PlcSession& session, const Channel& channel) {
     reading.HasValue = true;
     reading.Name = channel.Name;
     reading.Value = std::to_string(bytes[0]);
+    reading.Number = bytes[0];
   }
   return reading;
 }

@@ -18,9 +18,6 @@ constexpr std::int32_t kMaxRangeGap = 16;
 // Snap7 sends at most this many items in one ReadMultiVars request.
 constexpr int kMaxItemsPerCall = 20;
 
-// An S7 request addresses bits in 24 bits: byte offsets from 2^21 on wrap.
-constexpr std::int32_t kMaxS7ByteOffset = (1 << 21) - 1;
-
 // The largest PDU the plan relies on, whatever a PLC claims (S7-400: 960).
 constexpr int kMaxPlannedPdu = 960;
 

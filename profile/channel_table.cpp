@@ -59,7 +59,10 @@ WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber) {
 }
 
 bool IsByteArea(const std::string& areaName) {
-  return areaName == "EB" || areaName == "AB" || areaName == "MB" || areaName == "DB";
+  for (const PlcArea& area : kPlcAreas) {
+    if (areaName == area.ByteName) return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -17,19 +17,6 @@ bool IsDigit(const std::string& c) {
   return c.size() == 1 && c[0] >= '0' && c[0] <= '9';
 }
 
-std::string AreaCode(char letter) {
-  switch (letter) {
-    case 'E':
-      return "10";
-    case 'A':
-      return "20";
-    case 'M':
-      return "30";
-    default:
-      return "40";  // D; other letters never reach here
-  }
-}
-
 // The text keys; each value is characters 14 to 112 of the line, untrimmed.
 struct TextKey {
   const char* Key;
@@ -135,7 +122,7 @@ SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& sel
   if (!HasSelectionWord(line, selectionWord, beyond)) return SymbolRule::NotSelected;
   if (!InFilteredArea(line, areaFilter)) return SymbolRule::OtherArea;
   if (dataBlock && !IsDigit(Copy(line, 5, 1))) return SymbolRule::NoDataBlockNumber;
-  if (letter != "E" && letter != "A" && letter != "M" && letter != "D") return SymbolRule::NotAnAreaLetter;
+  if (letter.empty() || AreaOf(letter[0]).Letter != letter[0]) return SymbolRule::NotAnAreaLetter;
   if (dataBlock && !Contains(line, "DBB") && !beyond.Dbb) return SymbolRule::NoDbb;
   if (Copy(line, 4, 1) != "B") return SymbolRule::NotAByte;
   return SymbolRule::Accepted;
@@ -158,7 +145,7 @@ std::string SymbolEntry(const std::string& line, const std::string& selectionWor
   const std::size_t colon = Pos(":", searched);
   const std::string address = colon == 0 ? std::string() : Copy(searched, 1, static_cast<long long>(colon) - 1);
   const std::string padded = "00000000" + address;
-  const std::string sortKey = AreaCode(letter[0]) + Copy(padded, static_cast<long long>(padded.size()) - 7, 8);
+  const std::string sortKey = AreaOf(letter[0]).TableKey + Copy(padded, static_cast<long long>(padded.size()) - 7, 8);
   return sortKey + Copy(line, 3, 999);
 }
 
@@ -222,9 +209,7 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
   if (!typed) return std::nullopt;
   Channel channel;
   channel.Address = typed->Address;
-  channel.AreaName = typed->Meaning.Kind == ValueKind::CpuState ? "CPU"
-                     : typed->Address.Area == 'D'               ? "DB"
-                                                                : std::string(1, typed->Address.Area) + "B";
+  channel.AreaName = typed->Meaning.Kind == ValueKind::CpuState ? "CPU" : AreaOf(typed->Address.Area).ByteName;
   channel.Entry = entry;
   // A byte line's name is what its table entry keeps, as in a profile
   // without the key line; its meaning words come from the whole line.
@@ -237,10 +222,10 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
 }
 
 // The typed order: area, data block, byte offset, the byte before its bits.
-std::tuple<int, std::int32_t, std::int32_t, int> OrderOf(const Channel& channel) {
-  const ByteAddress& a = channel.Address;
-  const int rank = channel.Meaning.Kind == ValueKind::CpuState ? 4 : AreaRank(a.Area);
-  return {rank, a.Db, a.Offset, channel.Meaning.Kind == ValueKind::Bit ? channel.Meaning.Bit : -1};
+ChannelOrderKey OrderOf(const Channel& channel) {
+  const ValueMeaning& meaning = channel.Meaning;
+  return ChannelOrder(channel.Address, meaning.Kind == ValueKind::Bit ? meaning.Bit : -1,
+                      meaning.Kind == ValueKind::CpuState);
 }
 
 }  // namespace

@@ -137,16 +137,16 @@ bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
   }
   const struct {
     const char* Prefix;
-    std::optional<double> ValueMeaning::*Limit;
-  } limits[] = {{"warning>", &ValueMeaning::WarningAbove},
-                {"error>", &ValueMeaning::ErrorAbove},
-                {"warning<", &ValueMeaning::WarningBelow},
-                {"error<", &ValueMeaning::ErrorBelow}};
+    std::optional<double> Limits::*Limit;
+  } limits[] = {{"warning>", &Limits::WarningAbove},
+                {"error>", &Limits::ErrorAbove},
+                {"warning<", &Limits::WarningBelow},
+                {"error<", &Limits::ErrorBelow}};
   for (const auto& limit : limits) {
     if (!StartsWith(word, limit.Prefix)) continue;
     double value = 0;
     if (Number(word.substr(std::strlen(limit.Prefix)), value)) {
-      meaning.*limit.Limit = value;
+      meaning.Limits.*limit.Limit = value;
     } else {
       meaning.Problem = std::string(limit.Prefix) + " needs a number, such as " + limit.Prefix + "80" + PointFor(word);
     }
@@ -154,7 +154,7 @@ bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
   }
   if (word == "ok=1" || word == "ok=0") {
     if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
-      meaning.OkState = word == "ok=1" ? 1 : 0;
+      meaning.Limits.OkState = word == "ok=1" ? 1 : 0;
     } else {
       const bool vowel = meaning.TypeName == "INT" || meaning.TypeName == "UINT" || meaning.TypeName == "USINT" ||
                          meaning.TypeName == "UDINT";
@@ -192,7 +192,7 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
     typed.Address = ByteAddress{'D', db, offset};
     return typed;
   }
-  if (text.empty() || (text[0] != 'E' && text[0] != 'A' && text[0] != 'M')) return std::nullopt;
+  if (text.empty() || !IsLetterArea(text[0])) return std::nullopt;
   const char area = text[0];
   at = 1;
   if (at < text.size() && IsDigitChar(text[at])) {
@@ -244,38 +244,6 @@ std::string MeaningWordsInTheName(const std::string& entry) {
          entry.substr(0, colon + 1) + name.substr(0, cut) + ";" + words + (rest.empty() ? "" : " " + rest) + "\"";
 }
 
-namespace {
-
-// Limits that leave no value healthy, or a healthy state that a limit
-// alerts on: the words as written cannot be what was meant. The slip with
-// the words to write; "" for limits that say something.
-std::string ContradictionOf(const ValueMeaning& m) {
-  const struct {
-    const std::optional<double>& Below;
-    const std::optional<double>& Above;
-    const char* Word;
-    const char* Alert;
-  } bands[] = {{m.WarningBelow, m.WarningAbove, "warning", "a warning"},
-               {m.ErrorBelow, m.ErrorAbove, "error", "an error"}};
-  for (const auto& band : bands) {
-    if (band.Below && band.Above && *band.Below > *band.Above) {
-      const std::string below = LimitText(*band.Below), above = LimitText(*band.Above);
-      return std::string(band.Word) + "<" + below + " and " + band.Word + ">" + above + " leave no value without " +
-             band.Alert + " (every value is below " + below + " or above " + above + "): to alert outside " + above +
-             " to " + below + " write " + band.Word + "<" + above + " " + band.Word + ">" + below;
-    }
-  }
-  if (m.OkState >= 0 && (m.WarningAbove || m.WarningBelow || m.ErrorAbove || m.ErrorBelow)) {
-    return "ok=" + std::to_string(m.OkState) +
-           " gives the healthy state, and a limit (warning<, warning>, error<, error>) would judge the same "
-           "value against numbers: keep ok=" +
-           std::to_string(m.OkState) + " alone";
-  }
-  return std::string();
-}
-
-}  // namespace
-
 void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning) {
   const std::size_t semicolon = entry.find(';');
   if (semicolon == std::string::npos) return;
@@ -290,7 +258,7 @@ void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning) {
     if (meaning.Kind == ValueKind::Plain) meaning.Kind = ValueKind::Byte;  // a byte with meaning
     at = end;
   }
-  if (meaning.Problem.empty()) meaning.Problem = ContradictionOf(meaning);
+  if (meaning.Problem.empty()) meaning.Problem = meaning.Limits.Contradiction();
 }
 
 std::optional<ValueRange> KnownRange(const ValueMeaning& meaning) {
@@ -344,6 +312,17 @@ std::string ValueProblem(const ValueMeaning& meaning, const unsigned char* bytes
     if (raw == -32768) return "underflow or wire break: the analogue input is below its range (-32768)";
   }
   return std::string();
+}
+
+ShownValue ShowValue(const ValueMeaning& meaning, double value) {
+  ShownValue shown;
+  shown.Text = ValueText(meaning, value);
+  if (!IsFloatValue(meaning)) {
+    shown.Number = static_cast<double>(static_cast<long long>(value));
+  } else if (!shown.Text.empty()) {
+    shown.Number = std::strtod(shown.Text.c_str(), nullptr);
+  }
+  return shown;
 }
 
 bool IsFloatValue(const ValueMeaning& meaning) {

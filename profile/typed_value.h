@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/byte_address.h"
+#include "profile/limits.h"
 
 namespace tervalunx {
 
@@ -36,9 +37,8 @@ struct ValueMeaning {
   std::string Unit;       // the channel's unit; "" keeps "/xDec"
   bool Scaled = false;    // scale=RAWLOW..RAWHIGH:LOW..HIGH given
   double RawLow = 0, RawHigh = 0, Low = 0, High = 0;
-  std::optional<double> WarningAbove, ErrorAbove, WarningBelow, ErrorBelow;
-  int OkState = -1;     // ok=1 or ok=0 for a bit or the CPU state; -1 none
-  std::string Problem;  // why the line cannot be read as written ("" none): the channel shows it
+  tervalunx::Limits Limits;  // warning>, error>, warning<, error<, ok=
+  std::string Problem;       // why the line cannot be read as written ("" none): the channel shows it
 };
 
 // False for a plain byte, read exactly as an untyped profile reads it.
@@ -99,6 +99,15 @@ double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes);
 // scaled values with a point, to the digits a REAL holds. Empty when a REAL
 // is not a number or infinite.
 std::string ValueText(const ValueMeaning& meaning, double value);
+
+// The value as the channel shows it and the number that text stands for:
+// the number judged is the number shown (a REAL's shortest digits, read as
+// a host reads them). Text "" when a REAL is not a number or infinite.
+struct ShownValue {
+  std::string Text;
+  double Number = 0;
+};
+ShownValue ShowValue(const ValueMeaning& meaning, double value);
 
 // True when the channel's value is written as a float.
 bool IsFloatValue(const ValueMeaning& meaning);

@@ -1,6 +1,7 @@
 #include "report/document.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "common/text.h"
@@ -35,6 +36,11 @@ void WriteLines(const std::vector<std::string>& lines) {
 // The lines of an error element in a PRTG document.
 std::vector<std::string> XmlErrorLines(const std::string& message) {
   return {"<Error>1</Error>", "<Text>" + EscapeMarkup(Trim(message)) + "</Text>", ""};
+}
+
+// A line dialect's unit: "" as "#".
+std::string ShownUnit(const std::string& unit) {
+  return unit.empty() ? "#" : unit;
 }
 
 }  // namespace
@@ -88,203 +94,228 @@ std::string SanitisedName(const std::string& name) {
   return out;
 }
 
-void Document::WritePluginOutput() {
-  const PluginOutput output = PluginOutputOf(plugin_);
-  exitStatus_ = static_cast<int>(output.State);
-  platform::ConsoleWrite(output.Text);
-}
+// One writer per dialect. The document counts channels and errors before
+// it hands them on; `count` is the channel's number in the run, from 1.
+class DialectWriter {
+ public:
+  virtual ~DialectWriter() = default;
+  virtual int ExitStatus() const { return failed_ ? 1 : 0; }
+  virtual void StartupError(const std::string& message) = 0;
+  virtual void TraceFileFailed() { platform::ConsoleWrite("* Trace-File failed...\r\n"); }
+  virtual void UnhandledFailure(const std::string&) { failed_ = true; }
+  virtual void Header(const std::string&) {}
+  // `typed`: the reading whose value this is, for what its meaning adds
+  // (PrtgXml); null for a plain channel.
+  virtual void Channel(const std::string& name, const std::string& value, const std::string& unit, long long count,
+                       const Reading* typed) = 0;
+  virtual void Error(const std::string& message) = 0;
+  virtual void ParameterError(const std::string& message) { Error(message); }
+  virtual void FatalPlcError(const std::string& message) { Error(message); }
+  virtual void Summary(const std::string& text) = 0;
+  virtual void Footer() = 0;
+  virtual bool FooterAfterFailure(const std::string&) {
+    Footer();
+    return false;
+  }
+  // Its errors, then its value as a channel in the default unit "/xDec".
+  virtual void Write(const Reading& reading, long long count) {
+    for (const std::string& error : reading.Errors) Error(error);
+    if (reading.HasValue)
+      Channel(reading.Name, reading.Value, reading.Unit.empty() ? "/xDec" : reading.Unit, count, &reading);
+  }
 
-void Document::StartupError(const std::string& message) {
-  if (Plugin()) {
-    plugin_.Unknown.push_back(message);
-    WritePluginOutput();
-  } else if (Xml()) {
+ private:
+  bool failed_ = false;
+};
+
+namespace {
+
+class PrtgXmlWriter : public DialectWriter {
+ public:
+  void StartupError(const std::string& message) override {
     std::vector<std::string> lines = {"<Prtg>", ""};
     for (const std::string& line : XmlErrorLines(message)) lines.push_back(line);
     lines.push_back("</Prtg>");
     WriteLines(lines);
-  } else {
-    WriteLines({message});
   }
-}
-
-void Document::TraceFileFailed() {
-  if (Plugin()) {
-    plugin_.Unknown.push_back(
-        "Trace-File failed: the trace file Profiler.Trc cannot be created in the sensor's folder");
-    WritePluginOutput();
-  } else {
-    platform::ConsoleWrite("* Trace-File failed...\r\n");
+  void Header(const std::string&) override { WriteLines({"", "<Prtg>"}); }
+  void Channel(const std::string& name, const std::string& value, const std::string& unit, long long,
+               const Reading* typed) override {
+    std::vector<std::string> lines = {"", "<Result><Channel>" + EscapeMarkup(name) + "</Channel>"};
+    if (!unit.empty()) {
+      lines.push_back("<Unit>Custom</Unit>");
+      lines.push_back("<CustomUnit>" + EscapeMarkup(unit) + "</CustomUnit>");
+    }
+    if (typed != nullptr) {
+      if (typed->Float) lines.push_back("<Float>1</Float>");
+      for (const std::string& line : typed->Limits.PrtgLines()) lines.push_back(line);
+    }
+    lines.push_back("<Value>" + EscapeMarkup(value) + "</Value></Result>");
+    WriteLines(lines);
   }
-}
-
-void Document::UnhandledFailure(const std::string& message) {
-  if (Plugin()) {
-    plugin_.Unknown.push_back(message);
-    WritePluginOutput();
-  } else {
-    exitStatus_ = 1;
+  void Error(const std::string& message) override { WriteLines(XmlErrorLines(message)); }
+  void FatalPlcError(const std::string& message) override {
+    std::vector<std::string> lines = XmlErrorLines(message);
+    lines.push_back("</Prtg>");  // the run ends here: the document is closed with the error
+    WriteLines(lines);
   }
-}
+  void Summary(const std::string& text) override { WriteLines({"", "<Text>" + EscapeMarkup(Trim(text)) + "</Text>"}); }
+  void Footer() override { WriteLines({"", "</Prtg>", ""}); }
+};
 
-void Document::Header(const std::string& description) {
-  plugin_.Description = description;
-  if (Xml()) WriteLines({"", "<Prtg>"});
-}
+// MessageStatistic and ConText: a channel in their own lines, the rest alike.
+class LineWriter : public DialectWriter {
+ public:
+  void StartupError(const std::string& message) override { WriteLines({message}); }
+  void Error(const std::string& message) override { WriteLines({"# Error: " + Trim(message)}); }
+  void Summary(const std::string& text) override { WriteLines({"# " + Trim(text)}); }
+  void Footer() override { WriteLines({""}); }
+};
 
-namespace {
-
-// The PrtgXml lines of a channel's extras, before its value.
-void AddExtraLines(const ChannelExtras& extras, std::vector<std::string>& lines) {
-  if (extras.Float) lines.push_back("<Float>1</Float>");
-  if (extras.HasLimits) {
-    lines.push_back("<LimitMode>1</LimitMode>");
-    if (extras.MaxError) lines.push_back("<LimitMaxError>" + LimitText(extras.LimitMaxError) + "</LimitMaxError>");
-    if (extras.MaxWarning)
-      lines.push_back("<LimitMaxWarning>" + LimitText(extras.LimitMaxWarning) + "</LimitMaxWarning>");
-    if (extras.MinWarning)
-      lines.push_back("<LimitMinWarning>" + LimitText(extras.LimitMinWarning) + "</LimitMinWarning>");
-    if (extras.MinError) lines.push_back("<LimitMinError>" + LimitText(extras.LimitMinError) + "</LimitMinError>");
+class MessageStatisticWriter : public LineWriter {
+ public:
+  void Channel(const std::string& name, const std::string& value, const std::string& unit, long long count,
+               const Reading*) override {
+    if (count > static_cast<long long>(kMessageStatisticChannels)) return;
+    WriteLines({"Message." + SanitisedName(name) + ": " + name + " (" + ShownUnit(unit) + ")",
+                "Statistic." + SanitisedName(name) + ": " + value, ""});
   }
-  if (!extras.ValueLookup.empty())
-    lines.push_back("<ValueLookup>" + EscapeMarkup(extras.ValueLookup) + "</ValueLookup>");
+};
+
+class ConTextWriter : public LineWriter {
+ public:
+  void Channel(const std::string& name, const std::string& value, const std::string& unit, long long,
+               const Reading*) override {
+    WriteLines({"ConText." + SanitisedName(name) + " " + value + ", <" + name + " (" + ShownUnit(unit) + ")>"});
+  }
+};
+
+// The Nagios dialect keeps the readings and writes one plugin output when
+// the document ends (at its footer, a fatal error or a start-up error).
+class PluginWriter : public DialectWriter {
+ public:
+  int ExitStatus() const override { return exitStatus_; }
+  void StartupError(const std::string& message) override { End(message); }
+  void TraceFileFailed() override {
+    End("Trace-File failed: the trace file Profiler.Trc cannot be created in the sensor's folder");
+  }
+  void UnhandledFailure(const std::string& message) override { End(message); }
+  void Header(const std::string& description) override { report_.Description = description; }
+  // Reached only through Write: the plugin judges readings, not texts.
+  void Channel(const std::string& name, const std::string& value, const std::string& unit, long long,
+               const Reading* typed) override {
+    Reading reading = typed != nullptr ? *typed : Reading{};
+    reading.HasValue = true;
+    reading.Name = name;
+    reading.Value = value;
+    reading.Unit = unit;
+    report_.Readings.push_back(reading);
+  }
+  void Error(const std::string& message) override { report_.Errors.push_back(message); }
+  void ParameterError(const std::string& message) override { report_.Unknown.push_back(message); }
+  void FatalPlcError(const std::string& message) override {
+    report_.Errors.push_back(message);
+    WriteOutput();  // the run ends here, without a footer
+  }
+  void Summary(const std::string&) override {}  // the status line says it
+  void Footer() override { WriteOutput(); }
+  bool FooterAfterFailure(const std::string& message) override {
+    End(message);
+    return true;
+  }
+  // Its errors make the channel's state, beside its value.
+  void Write(const Reading& reading, long long) override { report_.Readings.push_back(reading); }
+
+ private:
+  void End(const std::string& unknown) {
+    report_.Unknown.push_back(unknown);
+    WriteOutput();
+  }
+  void WriteOutput() {
+    const PluginOutput output = PluginOutputOf(report_);
+    exitStatus_ = static_cast<int>(output.State);
+    platform::ConsoleWrite(output.Text);
+  }
+  PluginReport report_;
+  int exitStatus_ = 0;
+};
+
+std::unique_ptr<DialectWriter> WriterFor(OutputDialect dialect) {
+  switch (dialect) {
+    case OutputDialect::MessageStatistic:
+      return std::make_unique<MessageStatisticWriter>();
+    case OutputDialect::ConText:
+      return std::make_unique<ConTextWriter>();
+    case OutputDialect::Nagios:
+      return std::make_unique<PluginWriter>();
+    default:
+      return std::make_unique<PrtgXmlWriter>();
+  }
 }
 
 }  // namespace
 
-void Document::Channel(const std::string& name, const std::string& value, const std::string& unit,
-                       const ChannelExtras& extras) {
-  ++channelCount_;
-  const std::string shownUnit = unit.empty() ? "#" : unit;
-  switch (dialect_) {
-    case OutputDialect::Nagios: {
-      Reading reading;
-      reading.HasValue = true;
-      reading.Name = name;
-      reading.Value = value;
-      reading.Unit = unit;
-      plugin_.Readings.push_back(reading);
-      break;
-    }
-    case OutputDialect::PrtgXml: {
-      std::vector<std::string> lines = {"", "<Result><Channel>" + EscapeMarkup(name) + "</Channel>"};
-      if (!unit.empty()) {
-        lines.push_back("<Unit>Custom</Unit>");
-        lines.push_back("<CustomUnit>" + EscapeMarkup(unit) + "</CustomUnit>");
-      }
-      AddExtraLines(extras, lines);
-      lines.push_back("<Value>" + EscapeMarkup(value) + "</Value></Result>");
-      WriteLines(lines);
-      break;
-    }
-    case OutputDialect::MessageStatistic:
-      if (channelCount_ > 10) return;  // the format takes ten channels at most
-      WriteLines({"Message." + SanitisedName(name) + ": " + name + " (" + shownUnit + ")",
-                  "Statistic." + SanitisedName(name) + ": " + value, ""});
-      break;
-    case OutputDialect::ConText:
-      WriteLines({"ConText." + SanitisedName(name) + " " + value + ", <" + name + " (" + shownUnit + ")>"});
-      break;
-  }
+Document::Document(OutputDialect dialect) : dialect_(dialect), writer_(WriterFor(dialect)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+int Document::ExitStatus() const {
+  return writer_->ExitStatus();
+}
+
+void Document::StartupError(const std::string& message) {
+  writer_->StartupError(message);
+}
+
+void Document::TraceFileFailed() {
+  writer_->TraceFileFailed();
+}
+
+void Document::UnhandledFailure(const std::string& message) {
+  writer_->UnhandledFailure(message);
+}
+
+void Document::Header(const std::string& description) {
+  writer_->Header(description);
+}
+
+void Document::Channel(const std::string& name, const std::string& value, const std::string& unit) {
+  writer_->Channel(name, value, unit, ++channelCount_, nullptr);
 }
 
 void Document::Error(const std::string& message) {
   errorSeen_ = true;
-  if (Plugin()) {
-    plugin_.Errors.push_back(message);
-  } else if (Xml()) {
-    WriteLines(XmlErrorLines(message));
-  } else {
-    WriteLines({"# Error: " + Trim(message)});
-  }
+  writer_->Error(message);
 }
 
 void Document::ParameterError(const std::string& message) {
-  if (!Plugin()) return Error(message);
   errorSeen_ = true;
-  plugin_.Unknown.push_back(message);
+  writer_->ParameterError(message);
 }
 
 void Document::FatalPlcError(const std::string& message) {
   errorSeen_ = true;
   TraceLine("SPS " + message);
-  if (Plugin()) {
-    plugin_.Errors.push_back(message);
-    WritePluginOutput();  // the run ends here, without a footer
-  } else if (Xml()) {
-    std::vector<std::string> lines = XmlErrorLines(message);
-    lines.push_back("</Prtg>");  // the run ends here: the document is closed with the error
-    WriteLines(lines);
-  } else {
-    WriteLines({"# Error: " + Trim(message)});
-  }
+  writer_->FatalPlcError(message);
 }
 
 void Document::Summary(const std::string& text) {
-  if (Plugin()) return;  // the status line says it
-  if (Xml()) {
-    WriteLines({"", "<Text>" + EscapeMarkup(Trim(text)) + "</Text>"});
-  } else {
-    WriteLines({"# " + Trim(text)});
-  }
+  writer_->Summary(text);
 }
 
 void Document::Footer() {
-  if (Plugin()) {
-    WritePluginOutput();
-  } else if (Xml()) {
-    WriteLines({"", "</Prtg>", ""});
-  } else {
-    WriteLines({""});
-  }
+  writer_->Footer();
 }
 
 bool Document::FooterAfterFailure(const std::string& message) {
-  if (!Plugin()) {
-    Footer();
-    return false;
-  }
-  plugin_.Unknown.push_back(message);
-  WritePluginOutput();
-  return true;
+  return writer_->FooterAfterFailure(message);
 }
-
-namespace {
-
-// PRTG's standard lookups for a state: the healthy one shown as OK.
-constexpr const char* kLookupTrueOk = "prtg.standardlookups.boolean.statetrueok";
-constexpr const char* kLookupFalseOk = "prtg.standardlookups.boolean.statefalseok";
-
-ChannelExtras ExtrasOf(const Reading& reading) {
-  ChannelExtras extras;
-  extras.Float = reading.Float;
-  const auto take = [&](const std::optional<double>& limit, bool& set, double& value) {
-    if (!limit) return;
-    set = extras.HasLimits = true;
-    value = *limit;
-  };
-  take(reading.ErrorAbove, extras.MaxError, extras.LimitMaxError);
-  take(reading.WarningAbove, extras.MaxWarning, extras.LimitMaxWarning);
-  take(reading.WarningBelow, extras.MinWarning, extras.LimitMinWarning);
-  take(reading.ErrorBelow, extras.MinError, extras.LimitMinError);
-  if (reading.OkState == 1) extras.ValueLookup = kLookupTrueOk;
-  if (reading.OkState == 0) extras.ValueLookup = kLookupFalseOk;
-  return extras;
-}
-
-}  // namespace
 
 void Document::Write(const Reading& reading) {
-  if (Plugin()) {
-    // Its errors make the channel's state, beside its value.
-    errorSeen_ = errorSeen_ || !reading.Errors.empty();
-    if (reading.HasValue) ++channelCount_;
-    plugin_.Readings.push_back(reading);
-    return;
-  }
-  for (const std::string& error : reading.Errors) Error(error);
-  if (reading.HasValue)
-    Channel(reading.Name, reading.Value, reading.Unit.empty() ? "/xDec" : reading.Unit, ExtrasOf(reading));
+  errorSeen_ = errorSeen_ || !reading.Errors.empty();
+  if (reading.HasValue) ++channelCount_;
+  writer_->Write(reading, channelCount_);
 }
 
 }  // namespace tervalunx

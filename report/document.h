@@ -1,9 +1,10 @@
 #pragma once
 // Standard output in the run's OutputDialect: the run's Document is the only
 // writer of standard output; every line ends in CR LF, but for the Nagios
-// dialect's (LF, as plugins write). Readers hand it readings; it decides how
-// each dialect writes them.
+// dialect's (LF, as plugins write). Readers hand it readings; the dialect's
+// writer decides how they are written.
 
+#include <memory>
 #include <string>
 
 #include "report/dialect.h"
@@ -12,31 +13,27 @@
 
 namespace tervalunx {
 
-// What a channel with meaning (a typed profile's) adds to its value in
-// PrtgXml; the line dialects show the value and the unit only.
-struct ChannelExtras {
-  bool Float = false;  // <Float>1</Float>: a REAL or scaled value
-  bool HasLimits = false;
-  double LimitMaxWarning = 0, LimitMaxError = 0, LimitMinWarning = 0, LimitMinError = 0;
-  bool MaxWarning = false, MaxError = false, MinWarning = false, MinError = false;  // which limits are set
-  std::string ValueLookup;                                                          // a lookup's id; "" none
-};
+class DialectWriter;
 
-// The one document a run writes to standard output, in its dialect. It keeps
-// what the output needs across the run: whether an error was written (no
-// summary then), how many channels were (MessageStatistic takes ten), and
-// for the Nagios dialect the readings, written as one plugin output when the
-// document ends (at its footer, a fatal error or a start-up error).
+// The one document a run writes to standard output, in its dialect: a
+// writer per dialect (report/document.cpp), chosen once here. The document
+// keeps what every dialect needs across the run: whether an error was
+// written (no summary then) and how many channels were (MessageStatistic
+// takes ten).
 class Document {
  public:
-  explicit Document(OutputDialect dialect) : dialect_(dialect) {}
+  explicit Document(OutputDialect dialect);
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  ~Document();
 
   OutputDialect Dialect() const { return dialect_; }
   bool ErrorSeen() const { return errorSeen_; }
   long long ChannelCount() const { return channelCount_; }
-  // The process's exit status for what was written: 0, but for the Nagios
-  // dialect the plugin state (0 OK to 3 UNKNOWN).
-  int ExitStatus() const { return exitStatus_; }
+  // The process's exit status for what was written: 0, 1 after an
+  // unhandled failure, and for the Nagios dialect the plugin state (0 OK to
+  // 3 UNKNOWN).
+  int ExitStatus() const;
 
   void StartupError(const std::string& message);
   // The trace file wanted could not be created: the run stops.
@@ -46,8 +43,9 @@ class Document {
   void UnhandledFailure(const std::string& message);
   // `description`: the profile's Description, which the Nagios status line names.
   void Header(const std::string& description = "");
-  void Channel(const std::string& name, const std::string& value, const std::string& unit,
-               const ChannelExtras& extras = {});
+  // A channel's value as the line is written: `unit` "" shows no unit
+  // element in PrtgXml and "#" in the line dialects.
+  void Channel(const std::string& name, const std::string& value, const std::string& unit);
   void Error(const std::string& message);
   void FatalPlcError(const std::string& message);
   // An error of what the monitoring server gave the run (an empty Host=):
@@ -66,14 +64,10 @@ class Document {
   void Write(const Reading& reading);
 
  private:
-  bool Xml() const { return dialect_ == OutputDialect::PrtgXml; }
-  bool Plugin() const { return dialect_ == OutputDialect::Nagios; }
-  void WritePluginOutput();
   OutputDialect dialect_;
+  std::unique_ptr<DialectWriter> writer_;
   bool errorSeen_ = false;
   long long channelCount_ = 0;  // channels so far, written or not
-  int exitStatus_ = 0;
-  PluginReport plugin_;  // the Nagios dialect's readings until the end
 };
 
 // Text placed inside a PRTG XML element, so that the document is well-formed

@@ -1,7 +1,6 @@
 #include "report/plugin_output.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 #include "common/text.h"
@@ -37,24 +36,6 @@ std::string PluginText(const std::string& text) {
     }
   }
   return clean;
-}
-
-// The value as a number, when the line dialects print one: digits with an
-// optional sign and decimal point, never an exponent.
-std::optional<double> NumberOf(const std::string& text) {
-  std::size_t at = text.size() > 0 && text[0] == '-' ? 1 : 0;
-  bool digits = false, point = false;
-  for (; at < text.size(); ++at) {
-    if (text[at] >= '0' && text[at] <= '9') {
-      digits = true;
-    } else if (text[at] == '.' && !point) {
-      point = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digits) return std::nullopt;
-  return std::strtod(text.c_str(), nullptr);
 }
 
 // The unit as a datum carries it: the plugin guidelines' units and those
@@ -103,17 +84,6 @@ std::string DatumUnit(const std::string& unit) {
   return std::string();
 }
 
-// A threshold as hosts read it. A single upper limit is a plain number,
-// the form every host parses (Icinga 2 reads warn and crit only as
-// numbers, a range as none); the guidelines' range only where no plain
-// number says it: a lower limit ("5:"), both ("5:70"), an upper limit below
-// 0 ("~:-5"). "" when neither bound is set.
-std::string ThresholdText(const std::optional<double>& below, const std::optional<double>& above) {
-  if (!below && !above) return std::string();
-  if (!below && *above >= 0) return LimitText(*above);
-  return (below ? LimitText(*below) : std::string("~")) + ":" + (above ? LimitText(*above) : std::string());
-}
-
 // A label that needs no quoting rule: hosts read a doubled "'" and "="
 // differently, so neither appears in it.
 std::string LabelText(const std::string& name) {
@@ -150,53 +120,30 @@ const char* PluginStateWord(PluginState state) {
   }
 }
 
-PluginState ChannelState(const Reading& reading, std::string& why) {
-  why.clear();
+ChannelJudgement ChannelState(const Reading& reading) {
   if (!reading.Errors.empty()) {
     // The channel named once: typed errors begin with it, byte reads' with
     // their area only.
     const std::string& error = reading.Errors.back();
-    why = PluginText(StartsWith(error, reading.Name) ? error : reading.Name + ": " + error);
     // A line of the profile that cannot be read as written is the
     // profile's failure, not the PLC's: nothing was judged.
-    return reading.LineProblem ? PluginState::Unknown : PluginState::Critical;
+    return {reading.LineProblem ? PluginState::Unknown : PluginState::Critical,
+            PluginText(StartsWith(error, reading.Name) ? error : reading.Name + ": " + error)};
   }
-  if (!reading.HasValue) return PluginState::Ok;
-  const std::optional<double> value = NumberOf(reading.Value);
-  if (!value) {
-    why = PluginText(reading.Name) + ": no number (" + PluginText(reading.Value) + ")";
-    return PluginState::Unknown;
-  }
-  const std::string shown = Shown(reading);
-  if (reading.OkState >= 0 && *value != reading.OkState) {
-    why = shown + " != " + std::to_string(reading.OkState);
-    return PluginState::Critical;
-  }
-  const struct {
-    const std::optional<double>& Limit;
-    bool Above;
-    PluginState State;
-  } limits[] = {{reading.ErrorAbove, true, PluginState::Critical},
-                {reading.ErrorBelow, false, PluginState::Critical},
-                {reading.WarningAbove, true, PluginState::Warning},
-                {reading.WarningBelow, false, PluginState::Warning}};
-  for (const auto& limit : limits) {
-    if (limit.Limit && (limit.Above ? *value > *limit.Limit : *value < *limit.Limit)) {
-      why = shown + (limit.Above ? " > " : " < ") + LimitText(*limit.Limit);
-      return limit.State;
-    }
-  }
-  return PluginState::Ok;
+  if (!reading.HasValue) return {};
+  if (!reading.Number)
+    return {PluginState::Unknown, PluginText(reading.Name) + ": no number (" + PluginText(reading.Value) + ")"};
+  const Limits::Judgement judged = reading.Limits.Judge(*reading.Number);
+  if (judged.Is == Limits::Level::Ok) return {};
+  return {judged.Is == Limits::Level::Error ? PluginState::Critical : PluginState::Warning,
+          Shown(reading) + judged.Why};
 }
 
 std::string PerformanceDatum(const Reading& reading) {
-  const std::optional<double> value = NumberOf(reading.Value);
-  const bool number = value && reading.HasValue;
+  const bool number = reading.Number && reading.HasValue;
   std::string datum = "'" + LabelText(reading.Name) + "'=" + (number ? reading.Value : std::string("U"));
   if (number) datum += DatumUnit(reading.Unit);
-  std::string fields[4] = {ThresholdText(reading.WarningBelow, reading.WarningAbove),
-                           ThresholdText(reading.ErrorBelow, reading.ErrorAbove)};
-  if (reading.OkState >= 0) fields[1] = std::to_string(reading.OkState) + ":" + std::to_string(reading.OkState);
+  std::string fields[4] = {reading.Limits.PluginWarning(), reading.Limits.PluginCritical()};
   if (reading.Min) fields[2] = LimitText(*reading.Min);
   if (reading.Max) fields[3] = LimitText(*reading.Max);
   // Trailing empty fields are left out.
@@ -230,8 +177,9 @@ PluginOutput PluginOutputOf(const PluginReport& report) {
   std::vector<std::string> performance;
   std::size_t values = 0;
   for (const Reading& reading : report.Readings) {
-    std::string why;
-    const PluginState channel = ChannelState(reading, why);
+    const ChannelJudgement judged = ChannelState(reading);
+    const PluginState channel = judged.State;
+    const std::string& why = judged.Why;
     state = Worse(state, channel);
     if (channel != PluginState::Ok) {
       const int rank = channel == PluginState::Critical  ? (reading.CpuState ? 1 : 2)

@@ -32,7 +32,11 @@ struct PluginOutput {
 };
 
 // A channel's state and, when not OK, why ("Oven temperature 85 > 80").
-PluginState ChannelState(const Reading& reading, std::string& why);
+struct ChannelJudgement {
+  PluginState State = PluginState::Ok;
+  std::string Why;
+};
+ChannelJudgement ChannelState(const Reading& reading);
 
 // The reading's performance datum: 'label'=value[UOM];warn;crit;min;max,
 // the label quoted ("'" written as U+2019, "=" as "_", so that no host's

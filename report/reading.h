@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "profile/limits.h"
+
 namespace tervalunx {
 
 // What reading one channel gave: the errors that arose on the way, in order
@@ -16,12 +18,15 @@ struct Reading {
   std::vector<std::string> Errors;
   bool LineProblem = false;  // the error is the profile line's, read as written: nothing was asked of the PLC
   bool HasValue = false;
-  std::string Name;    // the channel's name
-  std::string Value;   // the value as written
-  std::string Unit;    // "" the default unit
-  bool Float = false;  // a REAL or scaled value
-  std::optional<double> WarningAbove, ErrorAbove, WarningBelow, ErrorBelow;
-  int OkState = -1;                // the healthy state of a bit or the CPU state: 1 or 0; -1 none
+  std::string Name;   // the channel's name
+  std::string Value;  // the value as written
+  // The value as a number, as it is written (a REAL's shortest digits, as a
+  // host reads them back): what its limits judge. None for a value that is
+  // no number.
+  std::optional<double> Number;
+  std::string Unit;                // "" the default unit
+  bool Float = false;              // a REAL or scaled value
+  tervalunx::Limits Limits;        // its limits and healthy state
   bool CpuState = false;           // the CPU's operating state (1 RUN, 0 STOP, 2 other)
   std::optional<double> Min, Max;  // the values it can take, where the meaning says
   // What the reader got, for diagnosis (the document writes neither): the

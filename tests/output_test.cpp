@@ -254,6 +254,7 @@ tervalunx::Reading ValueReading(const std::string& name, const std::string& valu
   r.HasValue = true;
   r.Name = name;
   r.Value = value;
+  if (!value.empty()) r.Number = std::stod(value);
   return r;
 }
 
@@ -263,19 +264,19 @@ TEST(PluginOutput, PerformanceDataAndRanges) {
   tervalunx::Reading both = ValueReading("MW4: Flow", "12"), below = ValueReading("MW6: Level", "-3.25"),
                      bit = ValueReading("M1.0: Fault", "0"), odd = ValueReading("It's a=b", "7"),
                      none = ValueReading("x", "");
-  both.WarningBelow = 5;
-  both.WarningAbove = 70;
-  both.ErrorAbove = 80.5;
+  both.Limits.WarningBelow = 5;
+  both.Limits.WarningAbove = 70;
+  both.Limits.ErrorAbove = 80.5;
   both.Unit = "%";
-  below.ErrorBelow = -10;
+  below.Limits.ErrorBelow = -10;
   below.Unit = "bar";
-  bit.OkState = 0;
+  bit.Limits.OkState = 0;
   tervalunx::Reading scaled = ValueReading("EW64: Pressure", "5"), cold = ValueReading("MW36: Freezer", "-7");
-  scaled.WarningAbove = 8;
+  scaled.Limits.WarningAbove = 8;
   scaled.Min = 0;
   scaled.Max = 10;
   scaled.Unit = "bar";  // no unit hosts parse: the text keeps it
-  cold.ErrorAbove = -5;
+  cold.Limits.ErrorAbove = -5;
   cold.Unit =
       "\xC2\xB0"
       "C";
@@ -307,7 +308,8 @@ TEST(PluginOutput, ManyChannelsKeepTheStatusLineShort) {
     r.HasValue = true;
     r.Name = "DB5.DBW" + std::to_string(2 * i) + ": Tank level " + std::to_string(i);
     r.Value = std::to_string(i);
-    r.WarningAbove = 900;
+    r.Number = i;
+    r.Limits.WarningAbove = 900;
     report.Readings.push_back(r);
   }
   const tervalunx::PluginOutput out = tervalunx::PluginOutputOf(report);
@@ -347,11 +349,11 @@ TEST(PluginOutput, TheSummaryNamesTheWorstFirst) {
   tervalunx::Reading flow = ValueReading("MW2: Flow", "1.5"), low = ValueReading("MW4: Level", "1"),
                      oven = ValueReading("MD8: Oven", "90"), pump = ValueReading("M1.0: Pump", "1"),
                      cpu = ValueReading("CPU: PLC state", "0");
-  flow.WarningBelow = 2;
-  low.WarningBelow = 5;
-  oven.ErrorAbove = 80;
-  pump.OkState = 0;
-  cpu.OkState = 1;
+  flow.Limits.WarningBelow = 2;
+  low.Limits.WarningBelow = 5;
+  oven.Limits.ErrorAbove = 80;
+  pump.Limits.OkState = 0;
+  cpu.Limits.OkState = 1;
   cpu.CpuState = true;
   report.Readings = {flow, low, oven, pump, cpu};
   const tervalunx::PluginOutput out = tervalunx::PluginOutputOf(report);
@@ -359,7 +361,7 @@ TEST(PluginOutput, TheSummaryNamesTheWorstFirst) {
   EXPECT_EQ(out.Text.substr(0, out.Text.find(" | ")),
             "S7 CRITICAL - Plant: CPU: PLC state 0 != 1, MD8: Oven 90 > 80, M1.0: Pump 1 != 0 and 2 more WARNING");
   report.Readings.push_back(ValueReading("MB9: Spare", "3"));
-  report.Readings.back().ErrorBelow = 5;
+  report.Readings.back().Limits.ErrorBelow = 5;
   const std::string more = tervalunx::PluginOutputOf(report).Text;
   EXPECT_EQ(more.substr(0, more.find(" | ")),
             "S7 CRITICAL - Plant: CPU: PLC state 0 != 1, MD8: Oven 90 > 80, M1.0: Pump 1 != 0 and 1 more CRITICAL, "

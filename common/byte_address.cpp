@@ -1,0 +1,13 @@
+#include "common/byte_address.h"
+
+namespace tervalunx {
+
+std::string AddressText(const ByteAddress& address, char width, int bit) {
+  const std::string offset = std::to_string(address.Offset);
+  const std::string bitText = width == 'X' ? "." + std::to_string(bit) : std::string();
+  if (address.Area == 'D') return "DB" + std::to_string(address.Db) + ".DB" + width + offset + bitText;
+  // E0.3 for a bit: the area letter and the byte, no width letter.
+  return std::string(1, address.Area) + (width == 'X' ? std::string() : std::string(1, width)) + offset + bitText;
+}
+
+}  // namespace tervalunx
