@@ -92,9 +92,9 @@ TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int c
 // The IPv4 address of a host name in dotted-decimal form, within timeoutMs;
 // "" when the name does not resolve to one in that time, and for a text the
 // C library would read as a numeric address (10.1, 0x7F.0.0.1): no name.
-// Windows asks the system's resolver; elsewhere /etc/hosts, then the name
-// servers of /etc/resolv.conf (the programs are static: no name-service
-// libraries are loaded).
+// Windows asks the system's resolver; elsewhere c-ares reads /etc/hosts,
+// then asks the name servers of /etc/resolv.conf (the programs are static:
+// no name-service libraries are loaded).
 std::string ResolveIPv4(const std::string& name, int timeoutMs);
 
 // The system's error number for a timed-out socket operation, as Snap7 puts

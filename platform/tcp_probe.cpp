@@ -4,39 +4,16 @@
 #include <string>
 
 #include "platform/platform.h"
-
-#ifdef _WIN32
-#include <winsock2.h>
-#include <ws2tcpip.h>
-// winsock2.h before windows.h
-#include <windows.h>
-#else
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/select.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
+#include "socket_system.h"  // posix/ or win32/, as the build chooses
 
 namespace tervalunx::platform {
 
 int TcpTimeoutErrorNumber() {
-#ifdef _WIN32
-  return WSAETIMEDOUT;
-#else
-  return ETIMEDOUT;
-#endif
+  return system::kTimedOut;
 }
 
 int TcpRefusedErrorNumber() {
-#ifdef _WIN32
-  return WSAECONNREFUSED;
-#else
-  return ECONNREFUSED;
-#endif
+  return system::kRefused;
 }
 
 TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int closeWaitMs, long long& connectMs) {
@@ -48,22 +25,9 @@ TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int c
   // inet_addr: older MinGW headers lack inet_pton.
   peer.sin_addr.s_addr = inet_addr(address.c_str());
   if (peer.sin_addr.s_addr == INADDR_NONE) return TcpProbe::BadAddress;
-#ifdef _WIN32
-  WSADATA data;
-  WSAStartup(MAKEWORD(2, 2), &data);
-  SOCKET fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (fd == INVALID_SOCKET) return TcpProbe::NoAnswer;
-  u_long nonBlocking = 1;
-  ioctlsocket(fd, FIONBIO, &nonBlocking);
-  const auto closeSocket = [&] { closesocket(fd); };
-  const int nfds = 0;
-#else
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return TcpProbe::NoAnswer;
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  const auto closeSocket = [&] { close(fd); };
-  const int nfds = fd + 1;
-#endif
+  const system::Socket fd = system::OpenNonBlockingTcpSocket();
+  if (!system::IsOpen(fd)) return TcpProbe::NoAnswer;
+  const int nfds = system::SelectWidth(fd);
   TcpProbe result = TcpProbe::Reachable;
   if (connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof peer) != 0) {
     fd_set writable, failed;
@@ -90,7 +54,7 @@ TcpProbe ProbeTcpPort(const std::string& address, int port, int timeoutMs, int c
     if (select(nfds, &readable, nullptr, nullptr, &wait) > 0 && recv(fd, &byte, 1, 0) <= 0)
       result = TcpProbe::ClosedAtOnce;
   }
-  closeSocket();
+  system::CloseSocket(fd);
   return result;
 }
 

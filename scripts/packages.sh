@@ -3,9 +3,10 @@
 # there). The one list: .ci/run, scripts/prepare.sh, scripts/demo.sh and
 # scripts/wine-test.sh source it.
 
-# Building the programs: the compiler and, for the import of workbooks,
-# expat and zlib (Snap7 and minizip come through npm).
-BUILD_PACKAGES=(cmake g++ make npm patch /usr/include/expat.h=libexpat1-dev /usr/include/zlib.h=zlib1g-dev)
+# Building the programs: the compiler, c-ares for host names and, for the
+# import of workbooks, expat and zlib (Snap7 and minizip come through npm).
+BUILD_PACKAGES=(cmake g++ make npm patch /usr/include/ares.h=libc-ares-dev /usr/include/expat.h=libexpat1-dev
+  /usr/include/zlib.h=zlib1g-dev)
 
 # Building and running the tests: GoogleTest, peak memory (/usr/bin/time),
 # the manual pages (groff), XML checks (xmllint) and a real Icinga 2.

@@ -11,6 +11,7 @@ build=${BUILD_DIR:-build}
 free_kib=$(df --output=avail -k / | tail -n 1)
 if [ "$free_kib" -lt $((1536 * 1024)) ]; then
   echo "SKIPPED: Windows build and Wine tests: only $((free_kib / 1024)) MB free on /, they need about 1.5 GB"
+  [ "${TERVALUNX_NO_SKIPS:-0}" = 1 ] && exit 1
   exit 0
 fi
 

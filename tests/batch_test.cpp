@@ -152,7 +152,7 @@ TEST_F(BatchedReads, SameDocumentAndTraceAsOneRequestPerByte) {
     SCOPED_TRACE(c.Name);
     Install(c.Dialect);
     const Outcome batched = RunAgainstSim(c.Profile, c.Args);
-    if (batched.SimOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << batched.SimOutput;
+    if (batched.SimOutput.find("cannot serve") != std::string::npos) TERVALUNX_SKIP() << batched.SimOutput;
     ASSERT_GE(batched.Reads, 0) << batched.SimOutput;
     const Outcome single = RunAgainstSim("SPS-Reads..: Single\r\n" + c.Profile, c.Args);
     EXPECT_EQ(batched.Run.ExitStatus, c.ExitStatus) << batched.Run.Err;
@@ -187,7 +187,7 @@ TEST_F(BatchedReads, PduAskedForAndClockReadOnlyWhereNeeded) {
     const std::string profile = Profile(kSimAddress, c.Mode + "* EB0: a\r\n");
     WriteFile(home_ / "Plant.Prf", profile);
     const Outcome outcome = RunAgainstSim(profile, c.Args);
-    if (outcome.SimOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << outcome.SimOutput;
+    if (outcome.SimOutput.find("cannot serve") != std::string::npos) TERVALUNX_SKIP() << outcome.SimOutput;
     EXPECT_EQ(outcome.Run.ExitStatus, 0);
     EXPECT_EQ(Served(outcome.SimOutput, "clock"), c.ClockReads) << outcome.SimOutput;
     EXPECT_EQ(Served(outcome.SimOutput, "connection"), 1) << outcome.SimOutput;
@@ -211,7 +211,7 @@ TEST_F(BatchedReads, CheckListsTheChannelsOfTheSensorsRun) {
   const std::string profile = Profile(kSimAddress, symbols);
   Install("ConText");
   const Outcome run = RunAgainstSim(profile, {"Profiler.Prf", "Slct=All"});
-  if (run.SimOutput.find("cannot serve") != std::string::npos) GTEST_SKIP() << run.SimOutput;
+  if (run.SimOutput.find("cannot serve") != std::string::npos) TERVALUNX_SKIP() << run.SimOutput;
   std::vector<std::string> sensorNames;
   for (const std::string& line : CrLfLines(run.Run.Out)) {
     const std::size_t open = line.find(", <");

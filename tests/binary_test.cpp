@@ -119,7 +119,7 @@ TEST_F(Sensor, ZeroPaddedAddressReachesThePlcMeant) {
   octal.Flags[1] = 8;
   plcsim::SimulatedPlc meantPlc(meant), octalPlc(octal);
   if (meantPlc.Start("127.0.0.10") != 0 || octalPlc.Start(kFaultyAddress) != 0)
-    GTEST_SKIP() << "no S7 servers on 127.0.0.10 and " << kFaultyAddress;
+    TERVALUNX_SKIP() << "no S7 servers on 127.0.0.10 and " << kFaultyAddress;
   Install("ConText");
   const struct {
     const char* Address;
@@ -420,7 +420,7 @@ TEST_F(Sensor, RetryReachesAServerThatCameUpDuringThePause) {
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
   late.join();
   if (started != 0)
-    GTEST_SKIP() << "no S7 server on " << kLateAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(started);
+    TERVALUNX_SKIP() << "no S7 server on " << kLateAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(started);
   EXPECT_EQ(CrLfLines(r.Out), (Lines{"ConText.EB0__Limit_switches 5, <EB0: Limit switches (/xDec)>",
                                      "# (SPS) Boiler house: State-Values of Slct=All", ""}));
   EXPECT_GE(r.Seconds, 1.9);
@@ -431,7 +431,7 @@ TEST_F(Sensor, PlcSimServesAMemoryFileAndRefusesBadInput) {
   WriteFile(dir / "plant.mem", fixture::MemoryFileText());
   testing_support::BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress, "--memory", dir / "plant.mem"},
                                          "ready");
-  if (!sim.ready()) GTEST_SKIP() << "plc-sim did not come up on " << kSimAddress << ": " << sim.output();
+  if (!sim.ready()) TERVALUNX_SKIP() << "plc-sim did not come up on " << kSimAddress << ": " << sim.output();
   Install("ConText");
   WriteFile(home_ / "Plant.Prf", Profile(kSimAddress, "* DB5.DBB20: Level\r\n* AB3: Lamps\r\n"));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});

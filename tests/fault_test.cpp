@@ -47,7 +47,7 @@ class BrokenLink : public SensorWithPlc {
 
 TEST_F(Sensor, ListenerThatNeverAnswers) {
   FaultyLink link(kFaultyAddress, "", 0, FaultyLink::Fault::Silence);
-  if (!link.listening()) GTEST_SKIP() << "cannot listen on " << kFaultyAddress << ":102: " << link.error();
+  if (!link.listening()) TERVALUNX_SKIP() << "cannot listen on " << kFaultyAddress << ":102: " << link.error();
   Install("PrtgXml");
   WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress, kSymbols));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});

@@ -110,7 +110,7 @@ class TestNameServer {
 
 TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
   if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
-    GTEST_SKIP() << "SKIPPED: mount namespaces are not available here (unshare -m failed); the name server's "
+    TERVALUNX_SKIP() << "SKIPPED: mount namespaces are not available here (unshare -m failed); the name server's "
                     "address cannot be given to the sensor alone";
   }
   Install("ConText");
@@ -160,7 +160,7 @@ TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     TestNameServer server;
-    if (!server.Start(c.Plays)) GTEST_SKIP() << "SKIPPED: UDP port 53 on " << kNameServerAddress << " is not free";
+    if (!server.Start(c.Plays)) TERVALUNX_SKIP() << "SKIPPED: UDP port 53 on " << kNameServerAddress << " is not free";
     ProcessOptions options;
     options.Cwd = home_.path();
     options.Env.push_back("TERVALUNX_DRIVES=" + drives_.path());

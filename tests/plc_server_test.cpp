@@ -25,7 +25,7 @@ class RealServer : public testing_support::SensorTest {
     SensorTest::SetUp();
     const int code = plc_.Start(fixture::kServerTestAddress);
     if (code != 0) {
-      GTEST_SKIP() << "no S7 server on " << fixture::kServerTestAddress
+      TERVALUNX_SKIP() << "no S7 server on " << fixture::kServerTestAddress
                    << ":102 (needs root or CAP_NET_BIND_SERVICE): " << plcsim::SimulatedPlc::ErrorText(code);
     }
     ProfileSettings settings;

@@ -235,7 +235,7 @@ TEST_F(PluginDialect, IcingaReadsThePerformanceDataAsMeant) {
   const std::string icinga = "/usr/sbin/icinga2";
   if (access(icinga.c_str(), X_OK) != 0) {
     if (geteuid() == 0) FAIL() << "no " << icinga << ": the test command installs icinga2-bin";
-    GTEST_SKIP() << "no " << icinga << " (Debian's icinga2-bin)";
+    TERVALUNX_SKIP() << "no " << icinga << " (Debian's icinga2-bin)";
   }
   WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress,
                                          "SPS-Values.: Typed\r\n"

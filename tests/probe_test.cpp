@@ -156,7 +156,7 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
     std::unique_ptr<BackgroundProcess> sim;
     if (!c.Sim.empty()) {
       sim = std::make_unique<BackgroundProcess>(argv, "ready");
-      if (!sim->ready()) GTEST_SKIP() << "plc-sim: " << sim->output();
+      if (!sim->ready()) TERVALUNX_SKIP() << "plc-sim: " << sim->output();
     }
     std::unique_ptr<HeldConnection> other;
     if (c.HoldOne) {
@@ -182,7 +182,7 @@ TEST_F(Sensor, PlcProbeNamesTheFix) {
 TEST_F(Sensor, PlcProbeWithAgainstProbesTheNewProfile) {
   Install("PrtgXml");
   BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress}, "ready");
-  if (!sim.ready()) GTEST_SKIP() << "plc-sim: " << sim.output();
+  if (!sim.ready()) TERVALUNX_SKIP() << "plc-sim: " << sim.output();
   WriteFile(home_ / "Old.Prf", Profile(kSilentAddress, "* MB12: Pump state\r\n"));
   WriteFile(home_ / "New.Prf", Profile(kSimAddress, "* MB12: Pump state\r\n* EB0: Limit switches\r\n"));
   ProcessOptions options;
@@ -211,7 +211,7 @@ TEST_F(Sensor, PlcProbeSeesThePortClose) {
   inet_pton(AF_INET, kFaultyAddress, &plc.sin_addr);
   if (bind(listener, reinterpret_cast<sockaddr*>(&plc), sizeof plc) != 0 || listen(listener, 4) != 0) {
     close(listener);
-    GTEST_SKIP() << "cannot listen on " << kFaultyAddress << ":102";
+    TERVALUNX_SKIP() << "cannot listen on " << kFaultyAddress << ":102";
   }
   // The first connection (the TCP probe) is taken and closed, then the port.
   std::thread once([listener] {

@@ -57,7 +57,7 @@ class SensorWithPlc : public Sensor {
   void SetUp() override {
     const int code = plc_.Start(kPlcAddress);
     if (code != 0)
-      GTEST_SKIP() << "no S7 server on " << kPlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
+      TERVALUNX_SKIP() << "no S7 server on " << kPlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
   }
   plcsim::PlcMemory memory_ = fixture::Memory();
   plcsim::SimulatedPlc plc_{memory_};

@@ -16,6 +16,11 @@ namespace testing_support {
 
 std::vector<int> SensorTest::sleeps;
 
+bool SkipsAreFailures() {
+  const char* wanted = std::getenv("TERVALUNX_NO_SKIPS");
+  return wanted != nullptr && std::string(wanted) == "1";
+}
+
 TempDir::TempDir() {
   char pattern[] = "/tmp/tervalunx-test-XXXXXX";
   const char* made = mkdtemp(pattern);

@@ -11,6 +11,19 @@
 
 namespace testing_support {
 
+// True where every server a test needs is installed and started (CI, as
+// root: TERVALUNX_NO_SKIPS=1): there a test that cannot get its name
+// server, namespace, Icinga 2 or PLC fails instead of skipping.
+bool SkipsAreFailures();
+
+// GTEST_SKIP(), but a failure where SkipsAreFailures(); takes a message
+// with << as GTEST_SKIP() does.
+#define TERVALUNX_SKIP()                                                                  \
+  return ::testing::internal::AssertHelper(::testing_support::SkipsAreFailures()          \
+                                               ? ::testing::TestPartResult::kFatalFailure \
+                                               : ::testing::TestPartResult::kSkip,        \
+                                           __FILE__, __LINE__, "cannot run here (skipped)") = ::testing::Message()
+
 // A fresh folder under /tmp, removed with everything in it at the end.
 class TempDir {
  public:

@@ -134,7 +134,7 @@ TEST_F(TypedValues, ExtremesFailuresAndTheOrder) {
 // plc-sim --stop: the CPU channel shows STOP as 0.
 TEST_F(Sensor, CpuChannelShowsStop) {
   BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress, "--stop"}, "ready");
-  if (!sim.ready()) GTEST_SKIP() << "plc-sim: " << sim.output();
+  if (!sim.ready()) TERVALUNX_SKIP() << "plc-sim: " << sim.output();
   Install("ConText");
   WriteFile(home_ / "Plant.Prf", Profile(kSimAddress, "SPS-Values.: Typed\r\n* CPU: PLC state;ok=1\r\n"));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});

@@ -32,12 +32,12 @@ class WineSensor : public ::testing::Test {
   void SetUp() override {
     exe_ = Env("TERVALUNX_EXE");
     prefix_ = Env("WINEPREFIX");
-    if (exe_.empty() || prefix_.empty()) GTEST_SKIP() << "TERVALUNX_EXE and WINEPREFIX are not set";
+    if (exe_.empty() || prefix_.empty()) TERVALUNX_SKIP() << "TERVALUNX_EXE and WINEPREFIX are not set";
     driveC_ = prefix_ + "/drive_c";
     std::remove((driveC_ + "/Prtg_Path.Txt").c_str());
     const int code = plc_.Start(kWinePlcAddress);
     if (code != 0)
-      GTEST_SKIP() << "no S7 server on " << kWinePlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
+      TERVALUNX_SKIP() << "no S7 server on " << kWinePlcAddress << ":102: " << plcsim::SimulatedPlc::ErrorText(code);
   }
   void TearDown() override { std::remove((driveC_ + "/Prtg_Path.Txt").c_str()); }
 
@@ -194,7 +194,7 @@ TEST_F(WineSensor, PrtgSearchOnRealDrivePaths) {
 // (echo ignored there, never on the host) with its own plc-sim.
 TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
   if (std::system("unshare -n true 2>/dev/null") != 0) {
-    GTEST_SKIP() << "SKIPPED: network namespaces are not available here (unshare -n failed); "
+    TERVALUNX_SKIP() << "SKIPPED: network namespaces are not available here (unshare -n failed); "
                     "the connect without ping is not tested";
   }
   WriteFile(home_ / "Tervalunx.Dialect", "ConText\r\n");
@@ -230,7 +230,7 @@ TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
 // tervalunx-check.exe from the zip says what the Linux build says.
 TEST_F(WineSensor, ProfileCheckMatchesTheLinuxBuild) {
   const std::string checkExe = Env("TERVALUNX_CHECK_EXE");
-  if (checkExe.empty()) GTEST_SKIP() << "TERVALUNX_CHECK_EXE is not set";
+  if (checkExe.empty()) TERVALUNX_SKIP() << "TERVALUNX_CHECK_EXE is not set";
   WriteFile(home_ / "Tervalunx.Dialect", "PrtgXml\r\n");
   WriteFile(home_ / "Plant.Prf", Profile(kWinePlcAddress, kSymbols + "* mb4: lower\r\n* DB5.DBX1: bit\r\n"));
   ProcessOptions options;
@@ -261,7 +261,7 @@ TEST_F(WineSensor, ProfileCheckMatchesTheLinuxBuild) {
 // tables, and workbooks read through Windows' own XML reader.
 TEST_F(WineSensor, ImportMatchesTheLinuxBuild) {
   const std::string checkExe = Env("TERVALUNX_CHECK_EXE");
-  if (checkExe.empty()) GTEST_SKIP() << "TERVALUNX_CHECK_EXE is not set";
+  if (checkExe.empty()) TERVALUNX_SKIP() << "TERVALUNX_CHECK_EXE is not set";
   ProcessOptions options;
   options.Cwd = std::string(FIXTURES_DIR) + "/import";
   options.Env = {"WINEDEBUG=-all"};
