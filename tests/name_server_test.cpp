@@ -111,7 +111,7 @@ class TestNameServer {
 TEST_F(SensorWithPlc, HostNamesThroughANameServer) {
   if (std::system("unshare -m --propagation private true 2>/dev/null") != 0) {
     TERVALUNX_SKIP() << "SKIPPED: mount namespaces are not available here (unshare -m failed); the name server's "
-                    "address cannot be given to the sensor alone";
+                        "address cannot be given to the sensor alone";
   }
   Install("ConText");
   WriteFile(home_ / "Plant.Prf", "SPS-Rack...: 0\r\nSPS-Slot...: 2\r\n* MB12: Pump state\r\n");

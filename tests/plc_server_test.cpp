@@ -26,7 +26,7 @@ class RealServer : public testing_support::SensorTest {
     const int code = plc_.Start(fixture::kServerTestAddress);
     if (code != 0) {
       TERVALUNX_SKIP() << "no S7 server on " << fixture::kServerTestAddress
-                   << ":102 (needs root or CAP_NET_BIND_SERVICE): " << plcsim::SimulatedPlc::ErrorText(code);
+                       << ":102 (needs root or CAP_NET_BIND_SERVICE): " << plcsim::SimulatedPlc::ErrorText(code);
     }
     ProfileSettings settings;
     settings.IpAddress = fixture::kServerTestAddress;

@@ -195,7 +195,7 @@ TEST_F(WineSensor, PrtgSearchOnRealDrivePaths) {
 TEST_F(WineSensor, ConnectsToAPlcThatIgnoresPing) {
   if (std::system("unshare -n true 2>/dev/null") != 0) {
     TERVALUNX_SKIP() << "SKIPPED: network namespaces are not available here (unshare -n failed); "
-                    "the connect without ping is not tested";
+                        "the connect without ping is not tested";
   }
   WriteFile(home_ / "Tervalunx.Dialect", "ConText\r\n");
   WriteFile(home_ / "Plant.Prf", Profile("127.0.0.1", kSymbols));
