@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "check/profile_check.h"
-#include "check/symbol_import.h"
+#include "import/symbol_import.h"
 #include "common/version.h"
 #include "platform/platform.h"
 #include "platform/replace_file.h"

@@ -2,10 +2,6 @@
 
 namespace tervalunx {
 
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
-
 ProfileCheck Report::Finish() const {
   ProfileCheck check;
   check.Report = text_ + "\nFindings\n" + (findings_.empty() ? "  none\n" : findings_);

@@ -29,6 +29,5 @@ class Report {
   bool plcProbed_ = false;
 };
 
-std::string Quoted(const std::string& text);
 
 }  // namespace tervalunx

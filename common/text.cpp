@@ -263,6 +263,10 @@ bool LooksLikeUtf16(const std::string& bytes) {
   return pairs >= 8 && nulPairs * 10 >= pairs * 8;
 }
 
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
 std::string ShortNumber(double number) {
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", number);

@@ -82,6 +82,9 @@ std::string Utf16AsUtf8(const std::string& bytes, bool bigEndian);
 // reads values written with a point only.
 std::string PositionalNumber(const std::string& text);
 
+// The text in double quotes, as findings quote what to write.
+std::string Quoted(const std::string& text);
+
 // A number in its 15 significant digits ("%.15g"), an exponent where that
 // is shorter: the check's words.
 std::string ShortNumber(double number);

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "check/profile_check.h"
-#include "check/symbol_import.h"
+#include "import/symbol_import.h"
 #include "common/text.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"

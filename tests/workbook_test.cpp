@@ -3,7 +3,7 @@
 // writing half, and damaged or hostile ones, each read to its cells or
 // refused with the reason.
 
-#include "check/workbook.h"
+#include "import/workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "check/symbol_import.h"
+#include "import/symbol_import.h"
 #include "tests/test_support.h"
 #include "tests/zip_parts.h"
 

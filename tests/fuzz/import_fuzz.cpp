@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "check/symbol_import.h"
+#include "import/symbol_import.h"
 #include "common/text.h"
 #include "profile/typed_value.h"
 

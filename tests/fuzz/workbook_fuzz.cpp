@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "check/workbook.h"
+#include "import/workbook.h"
 
 using namespace tervalunx;
 

@@ -1,4 +1,4 @@
-#include "check/workbook.h"
+#include "import/workbook.h"
 
 #include <minizip/unzip.h>
 

@@ -1,0 +1,270 @@
+#include "import/symbol_import.h"
+
+#include "common/failure.h"
+#include "common/text.h"
+#include "common/text_lines.h"
+#include "import/import_steps.h"
+#include "platform/platform.h"
+#include "plc/plc_connection.h"
+
+namespace tervalunx {
+
+namespace importing {
+
+const char* KindName(TableKind kind) {
+  switch (kind) {
+    case TableKind::Sdf:
+      return "a STEP 7 symbol table (SDF)";
+    case TableKind::TiaSdf:
+      return "a TIA Portal PLC tag table (SDF)";
+    case TableKind::Seq:
+      return "a STEP 7 assignment list (SEQ)";
+    case TableKind::Asc:
+      return "a STEP 7 symbol table (ASC)";
+    case TableKind::TagXlsx:
+      return "a TIA Portal PLC tag table (Excel workbook)";
+    default:
+      return "a TIA Portal PLC tag table (CSV)";
+  }
+}
+
+std::optional<TableKind> KindOf(const std::string& fileName, const std::string& text) {
+  const std::string header = FirstLineOf(text);
+  const std::vector<Record> first = DelimitedRecords(header, SeparatorOf(header));
+  if (!first.empty()) {
+    const TagColumns c = TagColumnsOf(first[0].Fields);
+    if (c.Name >= 0 && c.Address >= 0) return TableKind::TagCsv;
+  }
+  const std::size_t dot = fileName.find_last_of('.');
+  const std::string extension = dot == std::string::npos ? "" : Upper(fileName.substr(dot + 1));
+  if (extension == "SDF" || (extension.empty() && StartsWith(Trim(header), "\""))) {
+    // TIA Portal's own SDF: nine fields (name, %address, type, three HMI
+    // flags, comment, "", a flag), its addresses with TIA's "%".
+    const std::vector<Record> sdf = DelimitedRecords(header, ',');
+    if (!sdf.empty() && sdf[0].Fields.size() == 9 && StartsWith(Trim(sdf[0].Fields[1]), "%")) return TableKind::TiaSdf;
+    return TableKind::Sdf;
+  }
+  if (extension == "SEQ") return TableKind::Seq;
+  if (extension == "ASC") return TableKind::Asc;
+  if (extension == "CSV") return TableKind::TagCsv;
+  const std::string line = Trim(header);
+  const std::size_t comma = line.find(',');
+  if (comma != std::string::npos && AllDigits(line.substr(0, comma))) return TableKind::Asc;
+  if (StartsWith(line, "\"")) return TableKind::Sdf;
+  if (header.find('\t') != std::string::npos) return TableKind::Seq;
+  return std::nullopt;
+}
+
+std::string Basename(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// Step 1: the text in its encoding, its kind and its symbols; "" in `fault`
+// or the reason there is no table to import.
+ReadTable ReadSymbols(const std::string& fileName, const std::string& content, const ImportOptions& options,
+                      std::string& fault) {
+  ReadTable table;
+  if (StartsWith(content, "PK\x03\x04")) {
+    // XML: always Unicode, whatever --encoding says.
+    table.Kind = TableKind::TagXlsx;
+    table.Place = "row";
+    table.Symbols = WorkbookSymbols(content, table.NotUnderstood, fault);
+    AsProfileText(table);
+    return table;
+  }
+  if (StartsWith(content, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
+    fault =
+        "an Excel file in the old format (.xls) or a workbook protected by a password: save it from Excel as "
+        "an Excel workbook (.xlsx) without a password";
+    return table;
+  }
+  // TIA's CSV comes with a UTF-8 byte-order mark, STEP 7's exports in
+  // Windows-1252, Excel's "Unicode Text" in UTF-16 with its mark.
+  std::string text = content;
+  const bool markedUtf8 = StartsWith(content, "\xEF\xBB\xBF");
+  if (StartsWith(content, "\xFF\xFE") || StartsWith(content, "\xFE\xFF")) {
+    text = Utf16AsUtf8(content.substr(2), content[0] == '\xFE');
+  } else if (StartsWith(content, "\xEF\xBB\xBF")) {
+    text = content.substr(3);
+  } else if (LooksLikeUtf16(content)) {
+    fault =
+        "UTF-16 text without a byte-order mark: save the table again as CSV (UTF-8), or as Unicode text with its "
+        "mark, and import that";
+    return table;
+  }
+  // Line ends of Windows (CR LF), Unix (LF) and the old Mac (CR alone).
+  text = WithLineFeeds(text);
+  const bool valid = IsValidUtf8(text);
+  const std::optional<std::vector<int>> broken =
+      valid ? std::nullopt : BrokenUtf8Lines(text, markedUtf8 || CodePageNamed(options.Encoding) == kUtf8CodePage);
+  const bool utf8 = valid || broken;
+  // The code page: as given, else UTF-8 when the text is UTF-8 (its mark,
+  // or more letters beyond ASCII written as UTF-8 than broken bytes), else
+  // Windows-1252 (with a hint when the text looks like another one's).
+  table.CodePage = utf8 ? kUtf8CodePage : 1252;
+  if (!options.Encoding.empty()) {
+    const std::optional<int> named = CodePageNamed(options.Encoding);
+    if (!named) {
+      fault = "--encoding " + Quoted(OneLine(AsUtf8(options.Encoding), true)) +
+              " is none of the code pages this tool reads: 1250 (Central European), 1251 (Cyrillic), 1252 "
+              "(Western), 1253 (Greek), utf-8";
+      return table;
+    }
+    table.CodePage = *named;
+    if (table.CodePage == kUtf8CodePage && !utf8) {
+      fault = "--encoding utf-8, but the table is no UTF-8 text: give its code page, such as --encoding 1252";
+      return table;
+    }
+  }
+  if (table.CodePage == kUtf8CodePage && broken) table.BrokenLines = *broken;
+  if (options.Encoding.empty() && !utf8) table.CodePageHint = OtherCodePageHint(text);
+  const std::optional<TableKind> kind = KindOf(fileName, text);
+  if (!kind) {
+    fault =
+        "not a kind of symbol table this tool knows: give a STEP 7 export (.sdf, .seq, .asc) or a TIA Portal tag "
+        "table saved as .csv";
+    return table;
+  }
+  table.Kind = *kind;
+  switch (table.Kind) {
+    case TableKind::Sdf:
+      table.Symbols = SdfSymbols(text, table.NotUnderstood);
+      break;
+    case TableKind::TiaSdf:
+      table.Symbols = TiaSdfSymbols(text, table.NotUnderstood);
+      break;
+    case TableKind::Seq:
+      table.Symbols = SeqSymbols(text, table.NotUnderstood);
+      break;
+    case TableKind::Asc:
+      table.Symbols = AscSymbols(text, table.NotUnderstood);
+      break;
+    case TableKind::TagCsv:
+      table.Symbols = TagSymbols(text, table.NotUnderstood, fault);
+      break;
+    case TableKind::TagXlsx:  // read above, never from text
+      break;
+  }
+  AsProfileText(table);
+  return table;
+}
+
+}  // namespace importing
+
+using namespace importing;
+
+ImportResult ImportSymbolTable(const std::string& fileName, const std::string& content, const ImportOptions& options) {
+  ImportResult result;
+  const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
+  const auto fail = [&](const std::string& text) {
+    result.Findings += "tervalunx-check: " + shownName + ": " + text + "\n";
+    result.Status = 2;
+    return result;
+  };
+  if (!options.Address.empty() && ConnectionAddressOf(options.Address) == kRejectedAddress) {
+    return fail("--address " + Quoted(OneLine(AsUtf8(options.Address), true)) +
+                " is not a PLC's IPv4 address (four numbers from 0 to 255 with points between them, such as "
+                "192.168.0.1): give the address, or leave --address out and give the sensor Host=%host");
+  }
+  std::string fault;
+  const ReadTable table = ReadSymbols(fileName, content, options, fault);
+  if (!fault.empty()) return fail(fault);
+  if (table.Symbols.size() + table.NotUnderstood.size() > kMaxTableRows) {
+    return fail("more than " + std::to_string(kMaxTableRows / 1000) +
+                ",000 rows, more than a PLC program's symbol table holds: split the table into parts and import "
+                "each");
+  }
+  std::vector<Importable> items;
+  std::vector<NotRead> notRead;
+  ClassifySymbols(table.Symbols, items, notRead);
+  std::vector<ChannelLine> lines = options.Typed ? TypedLines(items) : ByteLines(items);
+  std::vector<std::string> cut, renamed, reworded;
+  NameLines(lines, options.Typed, cut, renamed, reworded);
+  const std::string splitText = SplitIntoSensors(lines);
+  result.Profile = ProfileText(fileName, table, lines, notRead, options);
+  const std::string description = OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes));
+  const bool split = !splitText.empty();
+
+  std::string& f = result.Findings;
+  f += "tervalunx-check: " + shownName + " read as " + KindName(table.Kind) +
+       (table.CodePage == kUtf8CodePage ? "" : ", Windows-" + std::to_string(table.CodePage) + " text") + ": " +
+       std::to_string(table.Symbols.size()) + " symbols, " + std::to_string(lines.size()) + " channel lines" +
+       (options.Typed ? " (typed)" : " (one per byte)") + "\n";
+  if (!table.CodePageHint.empty()) f += "  " + table.CodePageHint + "\n";
+  if (!table.BrokenLines.empty()) {
+    std::string where;
+    for (std::size_t i = 0; i < table.BrokenLines.size() && i < 10; ++i) {
+      where += (i == 0 ? "" : ", ") + std::to_string(table.BrokenLines[i]);
+    }
+    if (table.BrokenLines.size() > 10) where += " and " + std::to_string(table.BrokenLines.size() - 10) + " more";
+    f += std::string("  the table is UTF-8 but for bytes that are no UTF-8, shown as \"\xEF\xBF\xBD\", on ") +
+         (table.BrokenLines.size() == 1 ? "line " : "lines ") + where +
+         ": correct those names or comments in the PLC program and export again, or write them in the profile\n";
+  }
+  if (!notRead.empty()) {
+    f += "  not read, listed as comment lines at the end of the profile:\n";
+    for (const NotRead& n : notRead) {
+      f += std::string("    ") + table.Place + " " + std::to_string(n.Row->Line) + " " + Quoted(n.Row->Name) + ": " +
+           n.Why + "\n";
+    }
+  }
+  for (const std::string& line : table.NotUnderstood) f += "  not understood, passed over: " + line + "\n";
+  for (const std::string& name : cut) f += "  name cut to fit a channel line: " + Quoted(name) + "\n";
+  for (const std::string& name : renamed) f += "  name numbered to stay unique: " + Quoted(name) + "\n";
+  for (const std::string& name : reworded) {
+    f += "  name written so that the sensor does not read its last words as meaning words: " + Quoted(name) + "\n";
+  }
+  if (!splitText.empty()) {
+    f += "  " + std::to_string(lines.size()) + " channels: the monitoring server takes " +
+         std::to_string(kChannelsPerSensor) + " per sensor; the lines carry one tag per sensor:\n" + splitText;
+  }
+  if (lines.empty()) {
+    result.Profile.clear();
+    f += "  no symbol the sensor can read: no profile written\n";
+    result.Status = 2;
+    return result;
+  }
+  if (result.Profile.size() > kMaxProfileBytes) {
+    const std::size_t mebibytes = result.Profile.size() >> 20;
+    result.Profile.clear();
+    f += "  the profile would be " + std::to_string(mebibytes) +
+         " MiB, more than the 8 MiB the sensor reads: no profile written; import with --typed (one line per "
+         "value, not per byte), or split the table into parts and import each\n";
+    result.Status = 2;
+    return result;
+  }
+  // The profile's name as the sensor's first parameter: the --output file's, else the one to save it as.
+  const std::string profileName = options.Output.empty()
+                                      ? description + ".Prf"
+                                      : OneLine(AsUtf8(options.Output.substr(options.Output.find_last_of("/\\") + 1)));
+  f += "  next: " +
+       (options.Output.empty() ? "save the output as " + profileName + " in the sensor's folder"
+                               : "keep " + profileName + " in the sensor's folder") +
+       (options.Address.empty() ? ", write the PLC's address" : "") + ", then run tervalunx-check " + profileName +
+       " " + (split ? "Slct=" + lines.front().Tag : std::string("Slct=All")) + "\n";
+  result.Status = notRead.empty() && table.NotUnderstood.empty() && table.BrokenLines.empty() ? 0 : 1;
+  return result;
+}
+
+ImportResult ImportSymbolFile(const ImportOptions& options) {
+  std::string content;
+  try {
+    platform::File file = platform::OpenForReading(options.Path);
+    char buffer[65536];
+    while (const std::size_t got = platform::ReadBytes(file, buffer, sizeof buffer)) {
+      content.append(buffer, got);
+      if (content.size() > kMaxProfileBytes) throw UnhandledFailure(options.Path + " is larger than 8 MiB");
+    }
+  } catch (const UnhandledFailure& failure) {
+    ImportResult result;
+    result.Findings = std::string("tervalunx-check: ") + failure.what() + "\n";
+    result.Status = 2;
+    return result;
+  }
+  return ImportSymbolTable(options.Path, content, options);
+}
+
+}  // namespace tervalunx
