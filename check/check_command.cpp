@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "check/profile_check.h"
-#include "import/symbol_import.h"
 #include "common/version.h"
+#include "import/symbol_import.h"
 #include "platform/platform.h"
 #include "platform/replace_file.h"
 

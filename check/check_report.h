@@ -29,5 +29,4 @@ class Report {
   bool plcProbed_ = false;
 };
 
-
 }  // namespace tervalunx

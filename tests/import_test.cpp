@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "check/profile_check.h"
-#include "import/symbol_import.h"
 #include "common/text.h"
+#include "import/symbol_import.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
 #include "tests/test_support.h"

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "import/symbol_import.h"
 #include "common/text.h"
+#include "import/symbol_import.h"
 #include "profile/typed_value.h"
 
 using namespace tervalunx;
