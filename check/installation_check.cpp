@@ -16,7 +16,7 @@ bool CheckInstallation(Invocation& run, Report& report) {
   std::vector<std::string> lookedIn;
   std::string error;
   try {
-    error = LocateHomeDirectory(run, &lookedIn);
+    error = LocateHomeDirectory(run, &lookedIn).Reason();
   } catch (const UnhandledFailure& failure) {
     report.Error(std::string(failure.what()) +
                  ": the sensor ends at once with exit status 1 and no output; make it a plain text file");

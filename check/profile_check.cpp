@@ -29,7 +29,11 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
   }
   HostWord hostWord;
   hostWord.Host = run.Host;
-  if (run.Host) hostWord.Address = HostAddressOf(*run.Host, hostWord.Problem);
+  if (run.Host) {
+    const Result<std::string> address = HostAddressOf(*run.Host);
+    hostWord.Address = address ? *address : std::string();
+    hostWord.Problem = address.Reason();
+  }
   CheckSettings(profile.Settings, hostWord, keyLines, report);
   const ChannelList channels = ChannelsOf(profile);
   ReportLines(verdicts, channels.StopEntry, report);

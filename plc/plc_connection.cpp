@@ -82,35 +82,34 @@ void ReleaseClient(PlcSession& session) {
   session.Client.reset();
 }
 
-std::string HostAddressOf(const std::string& host, std::string& problem) {
+Result<std::string> HostAddressOf(const std::string& host) {
   if (host.empty()) {
-    problem =
+    return Result<std::string>::Failure(
         "SPS TCP : Host= has no address after it (the monitoring server gave the device none): give the device "
-        "its PLC's address in the monitoring server, or leave Host= out to read the profile's IP-Addr line";
-    return "";
+        "its PLC's address in the monitoring server, or leave Host= out to read the profile's IP-Addr line");
   }
   // The length first: a word too long is refused whatever it looks like.
   if (!host.empty() && host.size() - (host.back() == '.' ? 1 : 0) > kMaxHostName) {
-    problem = "SPS TCP : Host=" + host.substr(0, 40) + "... is longer than the " + std::to_string(kMaxHostName) +
-              " characters a host name can have; check the device's address in the monitoring server";
-    return "";
+    return Result<std::string>::Failure(
+        "SPS TCP : Host=" + host.substr(0, 40) + "... is longer than the " + std::to_string(kMaxHostName) +
+        " characters a host name can have; check the device's address in the monitoring server");
   }
   const std::string address = DottedDecimalOf(host);
   if (address != kRejectedAddress) {
     if (IsHostAddress(address)) return address;
-    problem = "SPS TCP : " + NotAHostProblem("Host=" + host, address);
-    return "";
+    return Result<std::string>::Failure("SPS TCP : " + NotAHostProblem("Host=" + host, address));
   }
   const std::string resolved = platform::ResolveIPv4(host, kResolveTimeoutMs);
   // A hosts file or name server may map a name to 0.0.0.0 to block it.
   if (!resolved.empty() && !IsHostAddress(DottedDecimalOf(resolved))) {
-    problem = "SPS TCP : " + NotAHostProblem("Host=" + host + " resolves to " + resolved, resolved);
-    return "";
+    return Result<std::string>::Failure("SPS TCP : " +
+                                        NotAHostProblem("Host=" + host + " resolves to " + resolved, resolved));
   }
   if (resolved.empty()) {
-    problem = "SPS TCP : Host=" + host + " is neither an IPv4 address (four numbers from 0 to 255) nor a name that " +
-              "resolves to one within " + std::to_string(kResolveTimeoutMs / 1000) +
-              " s; check the device's address in the monitoring server";
+    return Result<std::string>::Failure("SPS TCP : Host=" + host +
+                                        " is neither an IPv4 address (four numbers from 0 to 255) nor a name that " +
+                                        "resolves to one within " + std::to_string(kResolveTimeoutMs / 1000) +
+                                        " s; check the device's address in the monitoring server");
   }
   return resolved;
 }
@@ -167,7 +166,7 @@ void PrepareConnection(TS7Client& client, const ProfileSettings& settings, const
   }
 }
 
-bool ConnectPlc(PlcSession& session, std::string& failure) {
+Outcome ConnectPlc(PlcSession& session) {
   TS7Client& client = *session.Client;
   const ProfileSettings& settings = session.Settings;
   int code;
@@ -176,14 +175,12 @@ bool ConnectPlc(PlcSession& session, std::string& failure) {
                     ConnectionRoute{settings.ConnectionType, settings.LocalTsap, settings.RemoteTsap});
   if (IsLogo(settings)) {
     code = client.Connect();
-    failure = PlcFailure(code, "Unit Connection");
-    if (code == 0) {
-      TraceLine("SPS Connected: " + settings.IpAddress + ", LTsap=" + settings.LocalTsap +
-                ", RTsap=" + settings.RemoteTsap);
-      TracePduLengths(client);
-      StartPlcBudget(session);
-    }
-    return code == 0;
+    if (code != 0) return Outcome::Failure(PlcFailure(code, "Unit Connection"));
+    TraceLine("SPS Connected: " + settings.IpAddress + ", LTsap=" + settings.LocalTsap +
+              ", RTsap=" + settings.RemoteTsap);
+    TracePduLengths(client);
+    StartPlcBudget(session);
+    return Done{};
   }
   TraceLine("SPS Connection-Type: " + ConnectionTypeName(settings.ConnectionType));
   code = client.ConnectTo(address.c_str(), session.Rack, session.Slot);
@@ -194,14 +191,12 @@ bool ConnectPlc(PlcSession& session, std::string& failure) {
     TraceLine("SPS Connection failed - Retry");
     code = client.ConnectTo(address.c_str(), session.Rack, session.Slot);
   }
-  failure = PlcFailure(code, "Unit Connection");
-  if (code == 0) {
-    TraceLine("SPS Connected: " + settings.IpAddress + " Rack=" + std::to_string(session.Rack) +
-              ", Slot=" + std::to_string(session.Slot));
-    TracePduLengths(client);
-    StartPlcBudget(session);
-  }
-  return code == 0;
+  if (code != 0) return Outcome::Failure(PlcFailure(code, "Unit Connection"));
+  TraceLine("SPS Connected: " + settings.IpAddress + " Rack=" + std::to_string(session.Rack) +
+            ", Slot=" + std::to_string(session.Slot));
+  TracePduLengths(client);
+  StartPlcBudget(session);
+  return Done{};
 }
 
 int ReadPlcClock(PlcSession& session) {

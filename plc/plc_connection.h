@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/byte_address.h"
+#include "common/result.h"
 #include "profile/profile_file.h"
 
 class TS7Client;
@@ -73,9 +74,9 @@ struct ConnectionRoute {
 // its attempts the same way.
 void PrepareConnection(TS7Client& client, const ProfileSettings& settings, const ConnectionRoute& route);
 
-// Connects with the session's settings; true when connected, else false
-// with `failure` the error for the document (see PlcFailure).
-bool ConnectPlc(PlcSession& session, std::string& failure);
+// Connects with the session's settings; when it fails, the error for the
+// document (see PlcFailure).
+Outcome ConnectPlc(PlcSession& session);
 
 // Reads the PLC clock into session.PlcDateTime (0 for an invalid record) and
 // gives the Snap7 code; a non-zero code leaves PlcDateTime as it was.
@@ -124,8 +125,8 @@ constexpr std::size_t kMaxHostName = 253;
 
 // The address a run connects to for the word after "Host=": four dotted
 // numbers as ConnectionAddressOf reads them, else a host name resolved to
-// its IPv4 address. "" with `problem` set when it is neither.
-std::string HostAddressOf(const std::string& host, std::string& problem);
+// its IPv4 address; why not when it is neither.
+Result<std::string> HostAddressOf(const std::string& host);
 
 // "PG", "OP", "S7 Basic", or "" for any other connection type.
 std::string ConnectionTypeName(std::int16_t type);

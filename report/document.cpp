@@ -199,7 +199,12 @@ class PluginWriter : public DialectWriter {
   void TraceFileFailed() override {
     End("Trace-File failed: the trace file Profiler.Trc cannot be created in the sensor's folder");
   }
-  void UnhandledFailure(const std::string& message) override { End(message); }
+  // Said alone, whatever the run had gathered: the readings cannot be
+  // trusted to be whole.
+  void UnhandledFailure(const std::string& message) override {
+    report_ = PluginReport{};
+    End(message);
+  }
   void Header(const std::string& description) override { report_.Description = description; }
   // Reached only through Write: the plugin judges readings, not texts.
   void Channel(const std::string& name, const std::string& value, const std::string& unit, long long,

@@ -1,6 +1,7 @@
 #include "run/run_sequence.h"
 
 #include <exception>
+#include <optional>
 
 #include "common/date_time.h"
 #include "common/failure.h"
@@ -77,7 +78,7 @@ std::string SummaryWordOf(const std::string& parameterLine) {
   return Copy(rest, 1, static_cast<long long>(Pos(" ", rest)) - 1);
 }
 
-int RunSequence(const Invocation& invocation) {
+int RunSequence(const Invocation& invocation, Document& document) {
   Profile profile = ReadProfile(invocation.ProfilePath, invocation.SelectionWord, invocation.AreaFilter);
   SortChannelTable(profile.Table, kChannelSlots - 1);
   StripSortKeys(profile.Table);
@@ -88,7 +89,6 @@ int RunSequence(const Invocation& invocation) {
   ProfileSettings settings = profile.Settings;
   // Host= in the parameters stands for the profile's address line.
   const bool hostGiven = invocation.Host.has_value();
-  Document document(invocation.Dialect);
   if (!MissingSettings(settings, hostGiven).empty()) {
     document.StartupError("Error 1007: Profile Parameters invalid...");
     return document.ExitStatus();  // an opened trace file stays empty
@@ -96,7 +96,11 @@ int RunSequence(const Invocation& invocation) {
   const std::int32_t rack = WholeNumberOrFail(settings.Rack, "Rack");
   const std::int32_t slot = WholeNumberOrFail(settings.Slot, "Slot");
   std::string hostProblem;
-  if (hostGiven) settings.IpAddress = HostAddressOf(*invocation.Host, hostProblem);
+  if (hostGiven) {
+    const Result<std::string> address = HostAddressOf(*invocation.Host);
+    settings.IpAddress = address ? *address : std::string();
+    hostProblem = address.Reason();
+  }
   PlcSession session(settings, rack, slot);
 
   TraceLine(std::string("SNS ") + kProgramName + " Ver " + kProgramVersion + " / " + kProgramDate);
@@ -117,9 +121,8 @@ int RunSequence(const Invocation& invocation) {
     EndRun(session, document);
     return document.ExitStatus();
   }
-  std::string failure;
-  if (!ConnectPlc(session, failure)) {
-    document.Error(failure);
+  if (const Outcome connected = ConnectPlc(session); !connected) {
+    document.Error(connected.Reason());
     EndRun(session, document);
     return document.ExitStatus();
   }
@@ -151,23 +154,31 @@ void AbandonRun() {
 }  // namespace
 
 int RunSensor(int argc, const char* const* argv) {
-  // Known once start-up has settled it: a failure after that is reported in
-  // it too (the Nagios dialect says UNKNOWN on standard output).
-  OutputDialect dialect = OutputDialect::PrtgXml;
+  // The run's one document, made once start-up has settled the dialect: a
+  // failure after that is reported in it too (the Nagios dialect says
+  // UNKNOWN on standard output).
+  std::optional<Document> document;
   std::string reason;
   try {
     platform::InitProcess();
     const std::string first = argc > 1 && argv[1] != nullptr ? argv[1] : "";
-    int exitStatus = 0;
     if (IsHelpWord(first)) {
       EmitHelp();
-    } else if (first == "--version") {
-      EmitVersion();
-    } else if (const std::optional<Invocation> invocation = RunStartup(argc, argv, exitStatus)) {
-      dialect = invocation->Dialect;
-      exitStatus = RunSequence(*invocation);
+      return 0;
     }
-    return exitStatus;
+    if (first == "--version") {
+      EmitVersion();
+      return 0;
+    }
+    const Startup startup = RunStartup(argc, argv);
+    document.emplace(startup.Run.Dialect);
+    if (!startup.Failure) return RunSequence(startup.Run, *document);
+    if (startup.Failure->TraceFile) {
+      document->TraceFileFailed();
+    } else {
+      document->StartupError(startup.Failure->Message);
+    }
+    return document->ExitStatus();
   } catch (const std::exception& failure) {
     reason = failure.what();
   } catch (...) {
@@ -177,13 +188,13 @@ int RunSensor(int argc, const char* const* argv) {
   platform::ErrorLine(std::string(kProgramName) + ": " + reason);
   // The exit status is the dialect's for a failure even when standard
   // output is what failed (a plugin host reads 1 as WARNING).
-  Document document(dialect);
+  if (!document) document.emplace(OutputDialect::PrtgXml);
   try {
-    document.UnhandledFailure(reason);
+    document->UnhandledFailure(reason);
   } catch (...) {
     // Standard output is gone; the line on standard error says why.
   }
-  return document.ExitStatus();
+  return document->ExitStatus();
 }
 
 }  // namespace tervalunx

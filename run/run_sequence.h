@@ -11,11 +11,13 @@ namespace tervalunx {
 int RunSensor(int argc, const char* const* argv);
 
 struct Invocation;
+class Document;
 
 // The run after a successful start-up: profile, settings check, connection,
-// clock, channels, summary and the run end. Returns the exit status its
-// document gives (0 but in the Nagios dialect).
-int RunSequence(const Invocation& invocation);
+// clock, channels, summary and the run end, written into the run's one
+// document. Returns the exit status the document gives (0 but in the Nagios
+// dialect).
+int RunSequence(const Invocation& invocation, Document& document);
 
 // The ParameterLine as the "SNS Params: " trace line shows it.
 std::string ParamsTextOf(const std::string& parameterLine, const std::string& profileName);

@@ -5,7 +5,6 @@
 #include "platform/file_lines.h"
 #include "platform/platform.h"
 #include "plc/plc_connection.h"
-#include "report/document.h"
 #include "report/trace_log.h"
 
 namespace tervalunx {
@@ -23,7 +22,7 @@ std::string DialectLineOf(const std::string& folder) {
   return first;
 }
 
-std::string LocateHomeDirectory(Invocation& run, std::vector<std::string>* lookedIn) {
+Outcome LocateHomeDirectory(Invocation& run, std::vector<std::string>* lookedIn) {
   const auto tested = [&](const std::string& folder) {
     if (lookedIn != nullptr) lookedIn->push_back(folder);
     return IsInstallationDirectory(folder);
@@ -32,17 +31,17 @@ std::string LocateHomeDirectory(Invocation& run, std::vector<std::string>* looke
     run.HomeDirectory = run.StartDirectory;
     run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
     run.Dialect = DialectOfWord(Trim(DialectLineOf(run.StartDirectory)));
-    return std::string();
+    return Done{};
   }
   run.Dialect = OutputDialect::PrtgXml;
   run.HomeDirectory.clear();
-  if (!platform::FileExists(kPrtgPathFile)) return "Error 1002: File \"C:\\Prtg_Path.Txt\" not found";
+  if (!platform::FileExists(kPrtgPathFile)) return Outcome::Failure("Error 1002: File \"C:\\Prtg_Path.Txt\" not found");
   std::string base;
   platform::ForEachFileLine(kPrtgPathFile, kPathLineChars, [&](const std::string& line) {
     base = line;
     return true;
   });
-  if (!Contains(base, ":")) return "Error 1003: Invalid Path within Prtg_Path.Txt found";
+  if (!Contains(base, ":")) return Outcome::Failure("Error 1003: Invalid Path within Prtg_Path.Txt found");
   if (base.back() != '\\') base += '\\';
   static const char* const kCandidates[] = {
       "PRTG Network Monitor\\Custom Sensors\\ExeXml",
@@ -56,10 +55,10 @@ std::string LocateHomeDirectory(Invocation& run, std::vector<std::string>* looke
     if (tested(base + candidate)) {
       run.HomeDirectory = base + candidate;
       run.ProfilePath = run.HomeDirectory + "\\" + run.ProfileArgument;
-      return std::string();
+      return Done{};
     }
   }
-  return "Error 1004: Invalid Starting-Path - ";
+  return Outcome::Failure("Error 1004: Invalid Starting-Path - ");
 }
 
 std::string JoinParameterLine(int argc, const char* const* argv) {
@@ -117,22 +116,19 @@ Invocation ParseCommandLine(int argc, const char* const* argv, const std::string
   return invocation;
 }
 
-std::optional<Invocation> RunStartup(int argc, const char* const* argv, int& exitStatus) {
-  Invocation invocation = ParseCommandLine(argc, argv, platform::CurrentDirectory());
-  const std::string error = LocateHomeDirectory(invocation);
-  // Every output from here on, the start-up errors included, is in this dialect.
-  Document document(invocation.Dialect);
-  if (!error.empty()) {
-    document.StartupError(error);
+Startup RunStartup(int argc, const char* const* argv) {
+  Startup startup;
+  Invocation& invocation = startup.Run;
+  invocation = ParseCommandLine(argc, argv, platform::CurrentDirectory());
+  const Outcome home = LocateHomeDirectory(invocation);
+  if (!home) {
+    startup.Failure = StartupFailure{false, home.Reason()};
   } else if (!platform::FileExists(invocation.ProfilePath)) {
-    document.StartupError("Error 1006: Profile " + invocation.ProfilePath + " missing...");
+    startup.Failure = StartupFailure{false, "Error 1006: Profile " + invocation.ProfilePath + " missing..."};
   } else if (!OpenTraceLog(invocation.Traced, invocation.HomeDirectory)) {
-    document.TraceFileFailed();
-  } else {
-    return invocation;
+    startup.Failure = StartupFailure{true, ""};
   }
-  exitStatus = document.ExitStatus();
-  return std::nullopt;
+  return startup;
 }
 
 }  // namespace tervalunx

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
 #include "report/dialect.h"
 
 namespace tervalunx {
@@ -35,15 +36,26 @@ Invocation ParseCommandLine(int argc, const char* const* argv, const std::string
 
 // Settles the dialect, the home directory and the profile path of
 // `invocation` from its start folder: the start folder when it is an
-// installation directory, else the search through C:\Prtg_Path.Txt. "" when
-// found, else the start-up error's text. Every folder tested as an
+// installation directory, else the search through C:\Prtg_Path.Txt; the
+// start-up error's text when neither gives one. Every folder tested as an
 // installation directory is added to `lookedIn`.
-std::string LocateHomeDirectory(Invocation& invocation, std::vector<std::string>* lookedIn = nullptr);
+Outcome LocateHomeDirectory(Invocation& invocation, std::vector<std::string>* lookedIn = nullptr);
 
-// Runs start-up on the command line: the invocation when the run goes on
-// with the profile; nothing when start-up has ended the run (its output is
-// written, the dialect settled for it, `exitStatus` set for it).
-std::optional<Invocation> RunStartup(int argc, const char* const* argv, int& exitStatus);
+// Why start-up ends the run before its profile is read: a start-up error,
+// or the trace file wanted cannot be created.
+struct StartupFailure {
+  bool TraceFile = false;
+  std::string Message;  // the start-up error; "" for the trace file
+};
+
+// What start-up settles: the invocation (its dialect too, in which a
+// failure is written) and, when the run ends here, why. The trace file is
+// opened when the run goes on.
+struct Startup {
+  Invocation Run;
+  std::optional<StartupFailure> Failure;
+};
+Startup RunStartup(int argc, const char* const* argv);
 
 // True when `folder` (Windows form) holds the dialect file.
 bool IsInstallationDirectory(const std::string& folder);

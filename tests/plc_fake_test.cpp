@@ -43,10 +43,9 @@ class PlcFake : public testing_support::SensorTest {
   }
   // The connection, its failure written as the run sequence writes it.
   bool Connect() {
-    std::string failure;
-    const bool connected = ConnectPlc(*session_, failure);
-    if (!connected) document_.Error(failure);
-    return connected;
+    const Outcome connected = ConnectPlc(*session_);
+    if (!connected) document_.Error(connected.Reason());
+    return static_cast<bool>(connected);
   }
   void Read(const Channel& channel) { document_.Write(ReadChannel(*session_, channel)); }
   testing_support::TempDir home_;

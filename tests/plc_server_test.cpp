@@ -49,10 +49,9 @@ class RealServer : public testing_support::SensorTest {
   }
   // The connection, its failure written as the run sequence writes it.
   bool Connect() {
-    std::string failure;
-    const bool connected = ConnectPlc(*session_, failure);
-    if (!connected) document_.Error(failure);
-    return connected;
+    const Outcome connected = ConnectPlc(*session_);
+    if (!connected) document_.Error(connected.Reason());
+    return static_cast<bool>(connected);
   }
   Document document_{OutputDialect::PrtgXml};
   std::unique_ptr<PlcSession> session_;

@@ -8,6 +8,7 @@
 #include "common/failure.h"
 #include "platform/platform.h"
 #include "plc/plc_connection.h"
+#include "report/document.h"
 #include "report/trace_log.h"
 #include "run/run_sequence.h"
 #include "run/startup.h"
@@ -68,7 +69,8 @@ class RunFake : public testing_support::SensorTest {
     invocation.Dialect = dialect;
     invocation.ProfilePath = home_.path() + "\\Profiler.Prf";
     ASSERT_TRUE(OpenTraceLog(invocation.Traced, invocation.HomeDirectory));
-    RunSequence(invocation);
+    Document document(invocation.Dialect);
+    RunSequence(invocation, document);
   }
   Lines Trace() { return testing_support::TraceTexts(testing_support::ReadFile(home_ / "Profiler.Trc")); }
   static Lines Join(Lines a, const Lines& b) {
