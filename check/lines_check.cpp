@@ -85,12 +85,11 @@ std::string GermanTypedAddress(std::string address) {
 // where a technician may mean otherwise: a unit written with blanks ends at
 // the first one, the rest is comment.
 void CheckMeaningWords(const std::string& at, const std::string& line, Report& report) {
-  const std::string entry = Copy(line, 3, 999);
-  const std::size_t semicolon = entry.find(';');
-  if (semicolon == std::string::npos) return;
+  const std::optional<std::string> meaningWords = MeaningWordsOfEntry(Copy(line, 3, 999));
+  if (!meaningWords) return;
   std::vector<std::string> words;
   std::string word;
-  for (const char c : entry.substr(semicolon + 1) + " ") {
+  for (const char c : *meaningWords + " ") {
     if (static_cast<unsigned char>(c) > 32) {
       word += c;
     } else if (!word.empty()) {
@@ -159,8 +158,9 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
       const std::string longer =
           run.SelectionWord == "All" ? std::string() : LongerWordAround(Copy(line, 1, 1001), run.SelectionWord);
       if (!longer.empty()) partlySelected += (partlySelected.empty() ? "" : ", ") + at + " (" + Quoted(longer) + ")";
+      const bool taken = !TableFull(accepted);
       ++accepted;
-      if (accepted > kChannelSlots) {
+      if (!taken) {
         verdict.Text = "channel line, not read: beyond the 1025 channels a run reads";
       } else {
         verdict.Text = "channel line: " + Copy(line, 3, 99);
@@ -185,7 +185,7 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
       }
       return;
     }
-    if (typedProfile && ParseTypedAddress(Copy(line, 3, 999).substr(0, Copy(line, 3, 999).find(':')))) {
+    if (typedProfile && TypedAddressOfEntry(Copy(line, 3, 999))) {
       if (IsSelected(line, run.SelectionWord, run.AreaFilter, beyond)) {
         verdict.Text = "typed channel line: " + Copy(line, 3, 99);
         CheckMeaningWords(at, line, report);

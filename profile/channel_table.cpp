@@ -70,9 +70,7 @@ bool IsByteArea(const std::string& areaName) {
 std::string ChannelNameOf(const std::string& entry, const std::string& areaName, std::int32_t db) {
   std::string name = entry;
   if (areaName == "DB") name = "DB" + std::to_string(db) + ".DB" + Copy(entry, 2, 1LL << 40);
-  const std::size_t semicolon = Pos(";", name);
-  if (semicolon != 0) name = Copy(name, 1, static_cast<long long>(semicolon) - 1);
-  return name;
+  return NameOfEntry(name);
 }
 
 ChannelList DecodeChannels(const ChannelSlots& table) {

@@ -18,6 +18,12 @@ constexpr const char* kEmptySlot = "Z";      // sorts after every real entry
 
 using ChannelSlots = std::array<std::string, kChannelSlots>;
 
+// True when a table that holds `entries` entries takes no further line: the
+// profile passes over the rest, the check says so.
+constexpr bool TableFull(std::size_t entries) {
+  return entries >= kChannelSlots;
+}
+
 // Sorts slots 0..lastIndex ascending, byte-wise; empty slots ("Z") go last.
 void SortChannelTable(ChannelSlots& table, std::size_t lastIndex);
 

@@ -65,7 +65,7 @@ class ProfileBuilder {
     TakeKeyLine(line, profile_.Settings);
     // Past a full table further lines are passed over; they are still read
     // for their key lines.
-    if (count_ >= kChannelSlots) return;
+    if (TableFull(count_)) return;
     std::string entry = SymbolEntry(line, selectionWord_, areaFilter_, beyond);
     if (!entry.empty()) {
       profile_.Table[count_++] = std::move(entry);
@@ -203,9 +203,7 @@ namespace {
 // A typed line as a channel; nothing when its address has no typed form
 // (then it is passed over, as every such line of an untyped profile).
 std::optional<Channel> TypedChannelOf(const std::string& entry) {
-  const std::size_t colon = entry.find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  std::optional<TypedAddress> typed = ParseTypedAddress(entry.substr(0, colon));
+  const std::optional<TypedAddress> typed = TypedAddressOfEntry(entry);
   if (!typed) return std::nullopt;
   Channel channel;
   channel.Address = typed->Address;
@@ -214,7 +212,7 @@ std::optional<Channel> TypedChannelOf(const std::string& entry) {
   // A byte line's name is what its table entry keeps, as in a profile
   // without the key line; its meaning words come from the whole line.
   const std::string named = typed->Meaning.Kind == ValueKind::Plain ? LeadingBytes(entry, 99) : entry;
-  channel.Name = named.substr(0, named.find(';'));
+  channel.Name = NameOfEntry(named);
   channel.Meaning = typed->Meaning;
   ApplyMeaningWords(entry, channel.Meaning);
   if (channel.Meaning.Problem.empty()) channel.Meaning.Problem = MeaningWordsInTheName(entry);

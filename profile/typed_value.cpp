@@ -209,6 +209,22 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   return typed;
 }
 
+std::optional<TypedAddress> TypedAddressOfEntry(const std::string& entry) {
+  const std::size_t colon = entry.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  return ParseTypedAddress(entry.substr(0, colon));
+}
+
+std::string NameOfEntry(const std::string& entry) {
+  return entry.substr(0, entry.find(';'));
+}
+
+std::optional<std::string> MeaningWordsOfEntry(const std::string& entry) {
+  const std::size_t semicolon = entry.find(';');
+  if (semicolon == std::string::npos) return std::nullopt;
+  return entry.substr(semicolon + 1);
+}
+
 bool IsMeaningWord(const std::string& word) {
   ValueMeaning probe;
   probe.Kind = ValueKind::Signed;  // any kind: only whether the word is one counts
@@ -245,15 +261,16 @@ std::string MeaningWordsInTheName(const std::string& entry) {
 }
 
 void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning) {
-  const std::size_t semicolon = entry.find(';');
-  if (semicolon == std::string::npos) return;
-  std::size_t at = semicolon + 1;
-  while (at < entry.size()) {
-    while (at < entry.size() && static_cast<unsigned char>(entry[at]) <= 32) ++at;
+  const std::optional<std::string> meaningWords = MeaningWordsOfEntry(entry);
+  if (!meaningWords) return;
+  const std::string& words = *meaningWords;
+  std::size_t at = 0;
+  while (at < words.size()) {
+    while (at < words.size() && static_cast<unsigned char>(words[at]) <= 32) ++at;
     std::size_t end = at;
-    while (end < entry.size() && static_cast<unsigned char>(entry[end]) > 32) ++end;
+    while (end < words.size() && static_cast<unsigned char>(words[end]) > 32) ++end;
     const std::string problem = meaning.Problem;  // the first problem is the one the channel says
-    if (end == at || !ApplyWord(entry.substr(at, end - at), meaning)) break;
+    if (end == at || !ApplyWord(words.substr(at, end - at), meaning)) break;
     if (!problem.empty()) meaning.Problem = problem;
     if (meaning.Kind == ValueKind::Plain) meaning.Kind = ValueKind::Byte;  // a byte with meaning
     at = end;

@@ -61,6 +61,13 @@ struct TypedAddress {
 // meaning with its Problem.
 std::optional<TypedAddress> ParseTypedAddress(const std::string& text);
 
+// A channel line's entry (after "* ") in its parts, one rule for every
+// reader: the address before the first ":", the name up to the first ";",
+// the meaning words after it.
+std::optional<TypedAddress> TypedAddressOfEntry(const std::string& entry);
+std::string NameOfEntry(const std::string& entry);
+std::optional<std::string> MeaningWordsOfEntry(const std::string& entry);  // nothing without a ";"
+
 // The values a channel of this meaning can take, where the meaning says: a
 // bit 0 to 1, the CPU state 0 to 2, a scaled value its range, % 0 to 100.
 struct ValueRange {

@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
+
+#include "common/byte_address.h"
+#include "profile/typed_value.h"
 
 namespace plcsim {
 
@@ -28,6 +33,23 @@ std::string Strip(const std::string& text) {
 
 constexpr long long kMaxAreaSize = 65536;
 
+// The memory of an area letter of the area table (E, A, M; any other a
+// data block's).
+std::vector<std::uint8_t>* AreaMemory(PlcMemory& memory, char letter, int db) {
+  std::vector<std::uint8_t>* const letterAreas[] = {&memory.Inputs, &memory.Outputs, &memory.Flags};
+  static_assert(std::size(letterAreas) == tervalunx::kDataBlockRow, "a memory for every letter area");
+  if (!tervalunx::IsLetterArea(letter)) return &memory.Blocks[db];
+  return letterAreas[tervalunx::AreaRow(letter)];
+}
+
+// The letter area a byte name (EB, AB, MB) names; 0 for none.
+char LetterOfByteName(const std::string& name) {
+  for (const tervalunx::PlcArea& area : tervalunx::kPlcAreas) {
+    if (tervalunx::IsLetterArea(area.Letter) && name == area.ByteName) return area.Letter;
+  }
+  return 0;
+}
+
 // A bit, word or double word as a typed profile writes it: M10.1, MW20,
 // MD40 (also E and A), DB5.DBX2.1, DB5.DBW8, DB5.DBD20. Size 1 is a bit.
 struct TypedTarget {
@@ -36,48 +58,32 @@ struct TypedTarget {
   int Size = 0, Bit = 0;
 };
 
+// Read as a typed profile line's address is (profile/typed_value): a bit,
+// a word or a double word; a byte or the CPU state is no typed target.
 bool ParseTypedTarget(const std::string& target, TypedTarget& t) {
-  std::string rest;
-  if (target.compare(0, 2, "DB") == 0) {
-    const std::size_t point = target.find(".DB");
-    if (point == std::string::npos || point + 3 >= target.size() ||
-        !ParseNumber(target.substr(2, point - 2), 65535, t.Db) || t.Db == 0)
-      return false;
-    t.Area = 'D';
-    const char letter = target[point + 3];
-    rest = target.substr(point + 4);
-    if (letter == 'W' || letter == 'D') {
-      t.Size = letter == 'W' ? 2 : 4;
-      return ParseNumber(rest, kMaxAreaSize - 4, t.Offset);
-    }
-    if (letter != 'X') return false;
+  const std::optional<tervalunx::TypedAddress> typed = tervalunx::ParseTypedAddress(target);
+  if (!typed || !typed->Meaning.Problem.empty()) return false;
+  const tervalunx::ValueMeaning& meaning = typed->Meaning;
+  if (meaning.Kind == tervalunx::ValueKind::Bit) {
+    t.Size = 1;
+    t.Bit = meaning.Bit;
+  } else if (meaning.Size == 2 || meaning.Size == 4) {
+    t.Size = meaning.Size;
   } else {
-    if (target.empty() || (target[0] != 'E' && target[0] != 'A' && target[0] != 'M') || target.size() < 2) return false;
-    t.Area = target[0];
-    if (target[1] == 'W' || target[1] == 'D') {
-      t.Size = target[1] == 'W' ? 2 : 4;
-      return ParseNumber(target.substr(2), kMaxAreaSize - 4, t.Offset);
-    }
-    rest = target.substr(1);
-  }
-  const std::size_t point = rest.find('.');
-  long long bit = 0;
-  if (point == std::string::npos || !ParseNumber(rest.substr(0, point), kMaxAreaSize - 1, t.Offset) ||
-      !ParseNumber(rest.substr(point + 1), 7, bit))
     return false;
-  t.Size = 1;
-  t.Bit = static_cast<int>(bit);
-  return true;
+  }
+  t.Area = typed->Address.Area;
+  t.Db = typed->Address.Db;
+  t.Offset = typed->Address.Offset;
+  if (t.Area == 'D' && (t.Db < 1 || t.Db > tervalunx::kMaxDataBlock)) return false;
+  return t.Offset <= kMaxAreaSize - (t.Size == 1 ? 1 : 4);
 }
 
 // Sets a typed value: "= 1" for a bit, a whole number for a word (-32768 to
 // 65535) or double word (-2^31 to 2^32-1), "= 71.5 REAL" for a REAL.
 bool ApplyTypedValue(const std::string& line, const TypedTarget& t, const std::string& valueText,
                      const std::string& type, PlcMemory& memory, std::string& error) {
-  std::vector<std::uint8_t>* area = t.Area == 'E'   ? &memory.Inputs
-                                    : t.Area == 'A' ? &memory.Outputs
-                                    : t.Area == 'M' ? &memory.Flags
-                                                    : &memory.Blocks[static_cast<int>(t.Db)];
+  std::vector<std::uint8_t>* area = AreaMemory(memory, t.Area, static_cast<int>(t.Db));
   const std::size_t end = static_cast<std::size_t>(t.Offset) + (t.Size == 1 ? 1 : t.Size);
   if (t.Area == 'D' && area->size() < end) area->resize(end);
   if (area->size() < end) {
@@ -144,12 +150,8 @@ bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string&
       return false;
     }
     const std::size_t size = static_cast<std::size_t>(value);
-    if (target == "EB")
-      memory.Inputs.resize(size);
-    else if (target == "AB")
-      memory.Outputs.resize(size);
-    else if (target == "MB")
-      memory.Flags.resize(size);
+    if (const char letter = LetterOfByteName(target))
+      AreaMemory(memory, letter, 0)->resize(size);
     else if (target.compare(0, 2, "DB") == 0 && ParseNumber(target.substr(2), 65535, value) && value > 0)
       memory.Blocks[static_cast<int>(value)].resize(size);
     else {
@@ -181,12 +183,7 @@ bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string&
     area = &memory.Blocks[static_cast<int>(number)];
     if (area->size() <= static_cast<std::size_t>(offset)) area->resize(static_cast<std::size_t>(offset) + 1);
   } else {
-    if (kind == "EB")
-      area = &memory.Inputs;
-    else if (kind == "AB")
-      area = &memory.Outputs;
-    else if (kind == "MB")
-      area = &memory.Flags;
+    if (const char letter = LetterOfByteName(kind)) area = AreaMemory(memory, letter, 0);
     if (area == nullptr || !ParseNumber(target.substr(2), kMaxAreaSize - 1, offset)) {
       error = "expected EB<n>, AB<n>, MB<n> or DB<n>.DBB<n>: " + line;
       return false;
