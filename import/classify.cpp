@@ -12,49 +12,42 @@ namespace tervalunx::importing {
 // The address in either language's mnemonics, with or without TIA's "%"
 // and blanks (E 0.3, I 0.3, %I0.3, MW 20, DB5.DBD20); the reason when the
 // sensor cannot read what it names.
-std::optional<Place> ParseAddress(const std::string& written, std::string& why) {
+Result<Place> ParseAddress(const std::string& written) {
   std::string a;
   for (const char c : written) {
     if (static_cast<unsigned char>(c) > 32 && c != '%') a += c;
   }
   a = Upper(a);
   if (a.empty()) {
-    why =
+    return Result<Place>::Failure(
         "no address (a variable of an optimized data block has none): give it a tag with an absolute address, "
-        "or switch off the block's optimized access";
-    return std::nullopt;
+        "or switch off the block's optimized access");
   }
   if (a.find(':') != std::string::npos || StartsWith(a, "PE") || StartsWith(a, "PA") || StartsWith(a, "PI") ||
       StartsWith(a, "PQ")) {
-    why =
+    return Result<Place>::Failure(
         "a peripheral address, read past the process image; the sensor reads the process image (a symbol on "
-        "its E or A address reads it)";
-    return std::nullopt;
+        "its E or A address reads it)");
   }
   if (StartsWith(a, "DB") && a.find('.') == std::string::npos && AllDigits(a.substr(2))) {
-    why = "a data block as a whole, not one value in it";
-    return std::nullopt;
+    return Result<Place>::Failure("a data block as a whole, not one value in it");
   }
   for (const char* block : {"OB", "FB", "FC", "SFB", "SFC", "UDT", "VAT", "SDB"}) {
     if (StartsWith(a, block) && a.size() > std::string(block).size() &&
         AllDigits(a.substr(std::string(block).size()))) {
-      why = "a block of the program, not a value";
-      return std::nullopt;
+      return Result<Place>::Failure("a block of the program, not a value");
     }
   }
   if (a.size() > 1 && AllDigits(a.substr(1))) {
     if (a[0] == 'T') {
-      why = "a timer; the sensor reads inputs, outputs, flags and data blocks";
-      return std::nullopt;
+      return Result<Place>::Failure("a timer; the sensor reads inputs, outputs, flags and data blocks");
     }
     if (a[0] == 'Z' || a[0] == 'C') {
-      why = "a counter; the sensor reads inputs, outputs, flags and data blocks";
-      return std::nullopt;
+      return Result<Place>::Failure("a counter; the sensor reads inputs, outputs, flags and data blocks");
     }
   }
   if (a[0] == 'L' && a.size() > 1) {
-    why = "local data of a block, which lives only while the block runs";
-    return std::nullopt;
+    return Result<Place>::Failure("local data of a block, which lives only while the block runs");
   }
   // English inputs and outputs in the German letters, then read as a typed
   // channel line's address is.
@@ -64,8 +57,7 @@ std::optional<Place> ParseAddress(const std::string& written, std::string& why) 
   if (!typed || !typed->Meaning.Problem.empty() || typed->Meaning.Kind == ValueKind::CpuState ||
       typed->Address.Offset > kMaxProgramByteOffset ||
       (typed->Address.Area == 'D' && (typed->Address.Db < 1 || typed->Address.Db > kMaxDataBlock))) {
-    why = "an address the sensor does not know";
-    return std::nullopt;
+    return Result<Place>::Failure("an address the sensor does not know");
   }
   Place place;
   place.Area = typed->Address.Area;
@@ -88,7 +80,7 @@ std::string ByteLineAddress(const Place& p, std::int32_t offset) {
   return AddressText(ByteAddress{p.Area, p.Db, offset}, 'B');
 }
 
-std::optional<TypeForm> TypeOf(const std::string& written, std::string& why) {
+Result<TypeForm> TypeOf(const std::string& written) {
   const std::string t = Upper(Trim(written));
   static const struct {
     const char* Name;
@@ -104,6 +96,7 @@ std::optional<TypeForm> TypeOf(const std::string& written, std::string& why) {
   for (const auto& type : kTypes) {
     if (t == type.Name) return type.Form;
   }
+  std::string why;
   if (t == "TIMER" || t == "COUNTER") {
     why = std::string("a ") + (t == "TIMER" ? "timer" : "counter") +
           "; the sensor reads inputs, outputs, flags and data blocks";
@@ -116,7 +109,7 @@ std::optional<TypeForm> TypeOf(const std::string& written, std::string& why) {
   } else {
     why = "of the type " + Trim(written) + ", which is not one number the sensor reads";
   }
-  return std::nullopt;
+  return Result<TypeForm>::Failure(why);
 }
 
 std::string SizeText(int size) {
@@ -124,24 +117,24 @@ std::string SizeText(int size) {
 }
 
 // A symbol as the sensor can read it, or why it cannot.
-std::optional<Importable> Classify(const Symbol& symbol, std::string& why) {
+Result<Importable> Classify(const Symbol& symbol) {
   // The address first: a timer, a block or a peripheral address says more
   // than its type.
-  std::optional<Place> place = ParseAddress(symbol.Address, why);
-  if (!place) return std::nullopt;
+  const Result<Place> place = ParseAddress(symbol.Address);
+  if (!place) return Result<Importable>::Failure(place.Reason());
   std::optional<TypeForm> type;
   if (!symbol.Type.empty()) {
-    type = TypeOf(symbol.Type, why);
-    if (!type) return std::nullopt;
+    const Result<TypeForm> written = TypeOf(symbol.Type);
+    if (!written) return Result<Importable>::Failure(written.Reason());
+    type = *written;
   }
   Importable item;
   item.Row = &symbol;
   item.Location = *place;
   if (type) {
     if (type->Size != place->Size) {
-      why = "the type " + Upper(Trim(symbol.Type)) + " needs " + SizeText(type->Size) + ", the address " +
-            ProfileAddress(*place) + " holds " + SizeText(place->Size);
-      return std::nullopt;
+      return Result<Importable>::Failure("the type " + Upper(Trim(symbol.Type)) + " needs " + SizeText(type->Size) +
+                                         ", the address " + ProfileAddress(*place) + " holds " + SizeText(place->Size));
     }
     item.TypeWord = type->Word;
     item.Unit = type->Unit;
@@ -158,11 +151,10 @@ ChannelOrderKey OrderOf(const Place& p) {
 void ClassifySymbols(const std::vector<Symbol>& symbols, std::vector<Importable>& items,
                      std::vector<NotRead>& notRead) {
   for (const Symbol& symbol : symbols) {
-    std::string why;
-    if (std::optional<Importable> item = Classify(symbol, why)) {
+    if (const Result<Importable> item = Classify(symbol)) {
       items.push_back(*item);
     } else {
-      notRead.push_back({&symbol, why});
+      notRead.push_back({&symbol, item.Reason()});
     }
   }
   std::stable_sort(items.begin(), items.end(),

@@ -11,6 +11,7 @@
 
 #include "common/byte_address.h"
 #include "common/code_pages.h"
+#include "common/result.h"
 #include "import/symbol_import.h"
 #include "import/workbook.h"
 
@@ -173,11 +174,11 @@ std::vector<Symbol> AscSymbols(const std::string& text, std::vector<std::string>
 // The symbols of a tag table's records, the first its header; "row" or
 // "line" names a record's place in the findings. `dataColumns`, when given,
 // says where the other records hold what the header's columns name.
-std::vector<Symbol> TagSymbolsOf(const std::vector<Record>& records, const char* place,
-                                 std::vector<std::string>& notUnderstood, std::string& fault,
-                                 const TagColumns* dataColumns = nullptr);
+Result<std::vector<Symbol>> TagSymbolsOf(const std::vector<Record>& records, const char* place,
+                                         std::vector<std::string>& notUnderstood,
+                                         const TagColumns* dataColumns = nullptr);
 
-std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>& notUnderstood, std::string& fault);
+Result<std::vector<Symbol>> TagSymbols(const std::string& text, std::vector<std::string>& notUnderstood);
 
 // A row's cells as fields, each at its column.
 std::vector<std::string> FieldsOf(const SheetRow& row);
@@ -190,25 +191,24 @@ std::vector<Record> SheetRecords(const WorkbookSheet& sheet, TagColumns& kept);
 
 // TIA Portal's export: the sheet "PLC Tags", else the one sheet whose header
 // names a logical address; the other sheets' kinds named when none is.
-std::vector<Symbol> WorkbookSymbols(const std::string& content, std::vector<std::string>& notUnderstood,
-                                    std::string& fault);
+Result<std::vector<Symbol>> WorkbookSymbols(const std::string& content, std::vector<std::string>& notUnderstood);
 
 // The address in either language's mnemonics, with or without TIA's "%"
 // and blanks (E 0.3, I 0.3, %I0.3, MW 20, DB5.DBD20); the reason when the
 // sensor cannot read what it names.
-std::optional<Place> ParseAddress(const std::string& written, std::string& why);
+Result<Place> ParseAddress(const std::string& written);
 
 // The address as a profile line writes it (German letters, no blanks).
 std::string ProfileAddress(const Place& p);
 
 std::string ByteLineAddress(const Place& p, std::int32_t offset);
 
-std::optional<TypeForm> TypeOf(const std::string& written, std::string& why);
+Result<TypeForm> TypeOf(const std::string& written);
 
 std::string SizeText(int size);
 
 // A symbol as the sensor can read it, or why it cannot.
-std::optional<Importable> Classify(const Symbol& symbol, std::string& why);
+Result<Importable> Classify(const Symbol& symbol);
 
 ChannelOrderKey OrderOf(const Place& p);
 
@@ -261,9 +261,8 @@ std::optional<TableKind> KindOf(const std::string& fileName, const std::string& 
 
 std::string Basename(const std::string& path);
 
-// Step 1: the text in its encoding, its kind and its symbols; "" in `fault`
-// or the reason there is no table to import.
-ReadTable ReadSymbols(const std::string& fileName, const std::string& content, const ImportOptions& options,
-                      std::string& fault);
+// Step 1: the text in its encoding, its kind and its symbols, or the reason
+// there is no table to import.
+Result<ReadTable> ReadSymbols(const std::string& fileName, const std::string& content, const ImportOptions& options);
 
 }  // namespace tervalunx::importing

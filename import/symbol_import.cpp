@@ -64,22 +64,22 @@ std::string Basename(const std::string& path) {
 
 // Step 1: the text in its encoding, its kind and its symbols; "" in `fault`
 // or the reason there is no table to import.
-ReadTable ReadSymbols(const std::string& fileName, const std::string& content, const ImportOptions& options,
-                      std::string& fault) {
+Result<ReadTable> ReadSymbols(const std::string& fileName, const std::string& content, const ImportOptions& options) {
   ReadTable table;
   if (StartsWith(content, "PK\x03\x04")) {
     // XML: always Unicode, whatever --encoding says.
     table.Kind = TableKind::TagXlsx;
     table.Place = "row";
-    table.Symbols = WorkbookSymbols(content, table.NotUnderstood, fault);
+    const Result<std::vector<Symbol>> symbols = WorkbookSymbols(content, table.NotUnderstood);
+    if (!symbols) return Result<ReadTable>::Failure(symbols.Reason());
+    table.Symbols = *symbols;
     AsProfileText(table);
     return table;
   }
   if (StartsWith(content, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
-    fault =
+    return Result<ReadTable>::Failure(
         "an Excel file in the old format (.xls) or a workbook protected by a password: save it from Excel as "
-        "an Excel workbook (.xlsx) without a password";
-    return table;
+        "an Excel workbook (.xlsx) without a password");
   }
   // TIA's CSV comes with a UTF-8 byte-order mark, STEP 7's exports in
   // Windows-1252, Excel's "Unicode Text" in UTF-16 with its mark.
@@ -90,10 +90,9 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
   } else if (StartsWith(content, "\xEF\xBB\xBF")) {
     text = content.substr(3);
   } else if (LooksLikeUtf16(content)) {
-    fault =
+    return Result<ReadTable>::Failure(
         "UTF-16 text without a byte-order mark: save the table again as CSV (UTF-8), or as Unicode text with its "
-        "mark, and import that";
-    return table;
+        "mark, and import that");
   }
   // Line ends of Windows (CR LF), Unix (LF) and the old Mac (CR alone).
   text = WithLineFeeds(text);
@@ -108,25 +107,24 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
   if (!options.Encoding.empty()) {
     const std::optional<int> named = CodePageNamed(options.Encoding);
     if (!named) {
-      fault = "--encoding " + Quoted(OneLine(AsUtf8(options.Encoding), true)) +
-              " is none of the code pages this tool reads: 1250 (Central European), 1251 (Cyrillic), 1252 "
-              "(Western), 1253 (Greek), utf-8";
-      return table;
+      return Result<ReadTable>::Failure(
+          "--encoding " + Quoted(OneLine(AsUtf8(options.Encoding), true)) +
+          " is none of the code pages this tool reads: 1250 (Central European), 1251 (Cyrillic), 1252 "
+          "(Western), 1253 (Greek), utf-8");
     }
     table.CodePage = *named;
     if (table.CodePage == kUtf8CodePage && !utf8) {
-      fault = "--encoding utf-8, but the table is no UTF-8 text: give its code page, such as --encoding 1252";
-      return table;
+      return Result<ReadTable>::Failure(
+          "--encoding utf-8, but the table is no UTF-8 text: give its code page, such as --encoding 1252");
     }
   }
   if (table.CodePage == kUtf8CodePage && broken) table.BrokenLines = *broken;
   if (options.Encoding.empty() && !utf8) table.CodePageHint = OtherCodePageHint(text);
   const std::optional<TableKind> kind = KindOf(fileName, text);
   if (!kind) {
-    fault =
+    return Result<ReadTable>::Failure(
         "not a kind of symbol table this tool knows: give a STEP 7 export (.sdf, .seq, .asc) or a TIA Portal tag "
-        "table saved as .csv";
-    return table;
+        "table saved as .csv");
   }
   table.Kind = *kind;
   switch (table.Kind) {
@@ -142,9 +140,12 @@ ReadTable ReadSymbols(const std::string& fileName, const std::string& content, c
     case TableKind::Asc:
       table.Symbols = AscSymbols(text, table.NotUnderstood);
       break;
-    case TableKind::TagCsv:
-      table.Symbols = TagSymbols(text, table.NotUnderstood, fault);
+    case TableKind::TagCsv: {
+      const Result<std::vector<Symbol>> symbols = TagSymbols(text, table.NotUnderstood);
+      if (!symbols) return Result<ReadTable>::Failure(symbols.Reason());
+      table.Symbols = *symbols;
       break;
+    }
     case TableKind::TagXlsx:  // read above, never from text
       break;
   }
@@ -169,9 +170,9 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
                 " is not a PLC's IPv4 address (four numbers from 0 to 255 with points between them, such as "
                 "192.168.0.1): give the address, or leave --address out and give the sensor Host=%host");
   }
-  std::string fault;
-  const ReadTable table = ReadSymbols(fileName, content, options, fault);
-  if (!fault.empty()) return fail(fault);
+  const Result<ReadTable> read = ReadSymbols(fileName, content, options);
+  if (!read) return fail(read.Reason());
+  const ReadTable& table = *read;
   if (table.Symbols.size() + table.NotUnderstood.size() > kMaxTableRows) {
     return fail("more than " + std::to_string(kMaxTableRows / 1000) +
                 ",000 rows, more than a PLC program's symbol table holds: split the table into parts and import "

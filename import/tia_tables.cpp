@@ -8,30 +8,28 @@ namespace tervalunx::importing {
 // The symbols of a tag table's records, the first its header; "row" or
 // "line" names a record's place in the findings. `dataColumns`, when given,
 // says where the other records hold what the header's columns name.
-std::vector<Symbol> TagSymbolsOf(const std::vector<Record>& records, const char* place,
-                                 std::vector<std::string>& notUnderstood, std::string& fault,
-                                 const TagColumns* dataColumns) {
+Result<std::vector<Symbol>> TagSymbolsOf(const std::vector<Record>& records, const char* place,
+                                         std::vector<std::string>& notUnderstood, const TagColumns* dataColumns) {
   std::vector<Symbol> symbols;
   if (records.empty()) return symbols;
   const TagColumns header = TagColumnsOf(records[0].Fields);
   const TagColumns c = dataColumns ? *dataColumns : header;
   if (header.Name >= 0 && header.Address < 0 && ColumnOf(records[0].Fields, {"Value", "Wert"}) >= 0) {
-    fault =
+    return Result<std::vector<Symbol>>::Failure(
         "user constants (names with values, no addresses): there is nothing to read in the PLC; export the PLC "
-        "tags (the tag table) instead";
-    return symbols;
+        "tags (the tag table) instead");
   }
   if (ColumnOf(records[0].Fields, {"Connection", "Verbindung"}) >= 0 &&
       ColumnOf(records[0].Fields, {"PLC tag", "PLC Tag", "PLC-Variable"}) >= 0) {
-    fault = "HMI tags (an HMI device's tags, each naming a PLC tag): export the PLC tags of the PLC instead";
-    return symbols;
+    return Result<std::vector<Symbol>>::Failure(
+        "HMI tags (an HMI device's tags, each naming a PLC tag): export the PLC tags of the PLC instead");
   }
   if (header.Name < 0 || header.Address < 0) {
-    fault = std::string("the first ") + place +
-            " names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): export the tag "
-            "table from TIA Portal (its Export) and import the .xlsx as it comes, or keep TIA's header " +
-            place + " in the CSV";
-    return symbols;
+    return Result<std::vector<Symbol>>::Failure(
+        std::string("the first ") + place +
+        " names no columns \"Name\" and \"Logical Address\" (German: \"Logische Adresse\"): export the tag "
+        "table from TIA Portal (its Export) and import the .xlsx as it comes, or keep TIA's header " +
+        place + " in the CSV");
   }
   for (std::size_t i = 1; i < records.size(); ++i) {
     const Record& r = records[i];
@@ -46,8 +44,8 @@ std::vector<Symbol> TagSymbolsOf(const std::vector<Record>& records, const char*
   return symbols;
 }
 
-std::vector<Symbol> TagSymbols(const std::string& text, std::vector<std::string>& notUnderstood, std::string& fault) {
-  return TagSymbolsOf(DelimitedRecords(text, SeparatorOf(FirstLineOf(text))), "line", notUnderstood, fault);
+Result<std::vector<Symbol>> TagSymbols(const std::string& text, std::vector<std::string>& notUnderstood) {
+  return TagSymbolsOf(DelimitedRecords(text, SeparatorOf(FirstLineOf(text))), "line", notUnderstood);
 }
 
 // A row's cells as fields, each at its column.
@@ -86,15 +84,12 @@ std::vector<Record> SheetRecords(const WorkbookSheet& sheet, TagColumns& kept) {
 
 // TIA Portal's export: the sheet "PLC Tags", else the one sheet whose header
 // names a logical address; the other sheets' kinds named when none is.
-std::vector<Symbol> WorkbookSymbols(const std::string& content, std::vector<std::string>& notUnderstood,
-                                    std::string& fault) {
-  std::string problem;
-  const std::optional<std::vector<WorkbookSheet>> sheets = ReadWorkbook(content, problem);
+Result<std::vector<Symbol>> WorkbookSymbols(const std::string& content, std::vector<std::string>& notUnderstood) {
+  const Result<std::vector<WorkbookSheet>> sheets = ReadWorkbook(content);
   if (!sheets) {
-    fault = problem +
-            ": export the tag table again from TIA Portal (Export, .xlsx), or save its sheet as CSV and "
-            "import that";
-    return {};
+    return Result<std::vector<Symbol>>::Failure(sheets.Reason() +
+                                                ": export the tag table again from TIA Portal (Export, .xlsx), or "
+                                                "save its sheet as CSV and import that");
   }
   const WorkbookSheet* chosen = nullptr;
   for (const WorkbookSheet& sheet : *sheets) {
@@ -107,15 +102,15 @@ std::vector<Symbol> WorkbookSymbols(const std::string& content, std::vector<std:
   if (!chosen && withAddresses.size() == 1) chosen = withAddresses[0];
   if (!chosen && sheets->size() == 1) chosen = &sheets->front();
   if (!chosen) {
-    fault = "an Excel workbook without a sheet \"PLC Tags\" and with " +
-            std::string(withAddresses.empty() ? "no sheet" : "more than one sheet") +
-            " whose first row names \"Logical Address\": export the PLC tag table from TIA Portal (Export, .xlsx), "
-            "or save the one sheet to import as CSV";
-    return {};
+    return Result<std::vector<Symbol>>::Failure(
+        "an Excel workbook without a sheet \"PLC Tags\" and with " +
+        std::string(withAddresses.empty() ? "no sheet" : "more than one sheet") +
+        " whose first row names \"Logical Address\": export the PLC tag table from TIA Portal (Export, .xlsx), "
+        "or save the one sheet to import as CSV");
   }
   TagColumns kept;
   const std::vector<Record> records = SheetRecords(*chosen, kept);
-  return TagSymbolsOf(records, "row", notUnderstood, fault, &kept);
+  return TagSymbolsOf(records, "row", notUnderstood, &kept);
 }
 
 }  // namespace tervalunx::importing

@@ -377,16 +377,40 @@ std::string PartName(const std::string& target) {
 
 }  // namespace
 
-std::optional<std::vector<WorkbookSheet>> ReadWorkbook(const std::string& bytes, std::string& problem) {
-  Container zip(bytes);
-  if (!zip.IsOpen()) {
-    problem = "the workbook's zip container cannot be read: the file is damaged or no .xlsx workbook";
-    return std::nullopt;
-  }
-  return ReadWorkbookParts([&zip](const std::string& name, std::string& why) { return zip.Read(name, why); }, problem);
+namespace {
+
+std::optional<std::vector<WorkbookSheet>> ReadParts(const WorkbookPart& part, std::string& problem);
+
+Result<std::vector<WorkbookSheet>> SheetsOrReason(std::optional<std::vector<WorkbookSheet>> sheets,
+                                                  const std::string& problem) {
+  if (!sheets) return Result<std::vector<WorkbookSheet>>::Failure(problem);
+  return std::move(*sheets);
 }
 
-std::optional<std::vector<WorkbookSheet>> ReadWorkbookParts(const WorkbookPart& part, std::string& problem) {
+}  // namespace
+
+Result<std::vector<WorkbookSheet>> ReadWorkbook(const std::string& bytes) {
+  Container zip(bytes);
+  if (!zip.IsOpen()) {
+    return Result<std::vector<WorkbookSheet>>::Failure(
+        "the workbook's zip container cannot be read: the file is damaged or no .xlsx workbook");
+  }
+  std::string problem;
+  auto sheets = ReadParts([&zip](const std::string& name, std::string& why) { return zip.Read(name, why); }, problem);
+  return SheetsOrReason(std::move(sheets), problem);
+}
+
+Result<std::vector<WorkbookSheet>> ReadWorkbookParts(const WorkbookPart& part) {
+  std::string problem;
+  auto sheets = ReadParts(part, problem);
+  return SheetsOrReason(std::move(sheets), problem);
+}
+
+namespace {
+
+// The sheets, or nothing with `problem` set (the parts' reader says its
+// problems the same way).
+std::optional<std::vector<WorkbookSheet>> ReadParts(const WorkbookPart& part, std::string& problem) {
   WorkbookSheets workbook;
   RelationsPart relations;
   if (!ParsePart(part, "xl/workbook.xml", workbook, problem) ||
@@ -420,5 +444,7 @@ std::optional<std::vector<WorkbookSheet>> ReadWorkbookParts(const WorkbookPart& 
   }
   return sheets;
 }
+
+}  // namespace
 
 }  // namespace tervalunx

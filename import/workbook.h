@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/result.h"
+
 namespace tervalunx {
 
 struct SheetRow {
@@ -24,16 +26,16 @@ struct WorkbookSheet {
 
 // Every worksheet in the workbook's order. Shared and inline strings give
 // their text, numbers and the other cell kinds the text the file holds (what
-// a formula last gave, a number as written). Nothing, with `problem` set,
+// a formula last gave, a number as written). The reason,
 // when the file is no workbook this reads: a damaged or encrypted container,
 // a part over 32 MiB, XML that is not well-formed, a cell outside its row or
 // a shared string the workbook does not hold.
-std::optional<std::vector<WorkbookSheet>> ReadWorkbook(const std::string& bytes, std::string& problem);
+Result<std::vector<WorkbookSheet>> ReadWorkbook(const std::string& bytes);
 
 // The same from parts out of their container, for tests and fuzzing: `part`
 // gives a part's bytes by name ("xl/workbook.xml"), or nothing, with
 // `problem` set when it cannot be read and left "" when there is none.
 using WorkbookPart = std::function<std::optional<std::string>(const std::string& name, std::string& problem)>;
-std::optional<std::vector<WorkbookSheet>> ReadWorkbookParts(const WorkbookPart& part, std::string& problem);
+Result<std::vector<WorkbookSheet>> ReadWorkbookParts(const WorkbookPart& part);
 
 }  // namespace tervalunx

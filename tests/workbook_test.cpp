@@ -122,15 +122,14 @@ TEST(Workbook, CellsAsExcelShowsThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::string problem;
-    const auto sheets = ReadWorkbook(Workbook(c.Rows), problem);
-    ASSERT_TRUE(sheets) << problem;
+    const auto sheets = ReadWorkbook(Workbook(c.Rows));
+    ASSERT_TRUE(sheets) << sheets.Reason();
     ASSERT_EQ(sheets->size(), 1u);
     EXPECT_EQ((*sheets)[0].Name, "PLC Tags");
     EXPECT_EQ(CellsOf((*sheets)[0]), c.Cells);
     // Streaming zip writers state every size in ZIP64 fields.
-    const auto zip64 = ReadWorkbook(WithZip64Sizes(Workbook(c.Rows)), problem);
-    ASSERT_TRUE(zip64) << problem;
+    const auto zip64 = ReadWorkbook(WithZip64Sizes(Workbook(c.Rows)));
+    ASSERT_TRUE(zip64) << zip64.Reason();
     EXPECT_EQ(CellsOf(zip64->at(0)), c.Cells);
   }
 }
@@ -208,8 +207,9 @@ TEST(Workbook, InconsistentOrHostileWorkbooksAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::string problem;
-    EXPECT_FALSE(ReadWorkbook(c.Bytes, problem));
+    const auto read = ReadWorkbook(c.Bytes);
+    const std::string problem = read.Reason();
+    EXPECT_FALSE(read);
     EXPECT_NE(problem.find(c.Says), std::string::npos) << problem;
   }
 }

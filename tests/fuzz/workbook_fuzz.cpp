@@ -16,10 +16,9 @@ using namespace tervalunx;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
-  std::string problem;
-  std::optional<std::vector<WorkbookSheet>> sheets;
+  std::optional<Result<std::vector<WorkbookSheet>>> read;
   if (input.rfind("PK", 0) == 0) {
-    sheets = ReadWorkbook(input, problem);
+    read = ReadWorkbook(input);
   } else {
     std::vector<std::string> pieces(1);
     for (const char c : input) {
@@ -37,10 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       return std::nullopt;
     };
-    sheets = ReadWorkbookParts(part, problem);
+    read = ReadWorkbookParts(part);
   }
-  if (sheets.has_value() == !problem.empty()) __builtin_trap();
-  if (!sheets) return 0;
+  // A workbook, or the reason there is none: never both, never neither.
+  if (static_cast<bool>(*read) == !read->Reason().empty()) __builtin_trap();
+  if (!*read) return 0;
+  const std::vector<WorkbookSheet>* sheets = &**read;
   for (const WorkbookSheet& sheet : *sheets) {
     int lastRow = 0;
     for (const SheetRow& row : sheet.Rows) {
