@@ -1,4 +1,4 @@
-#include "tests/fake_snap7.h"
+#include "tests/support/fake_snap7.h"
 
 #include <cstring>
 #include <stdexcept>

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "sim/simulated_plc.h"
-#include "tests/plc_fixture.h"
-#include "tests/process.h"
-#include "tests/test_support.h"
+#include "tests/support/plc_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/test_support.h"
 
 namespace testing_support {
 

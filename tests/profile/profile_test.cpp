@@ -8,7 +8,7 @@
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
 #include "profile/typed_value.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace tervalunx;
 using Lines = std::vector<std::string>;

@@ -1,4 +1,4 @@
-#include "tests/faulty_link.h"
+#include "tests/support/faulty_link.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -10,8 +10,8 @@
 #include "report/document.h"
 #include "report/trace_log.h"
 #include "snap7.h"
-#include "tests/fake_snap7.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_snap7.h"
+#include "tests/support/test_support.h"
 
 using namespace tervalunx;
 using Lines = std::vector<std::string>;

@@ -1,4 +1,4 @@
-#include "tests/zip_parts.h"
+#include "tests/support/zip_parts.h"
 
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace testing_support {
 

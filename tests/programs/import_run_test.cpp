@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/plc_memory.h"
-#include "tests/sensor_fixture.h"
+#include "tests/support/sensor_fixture.h"
 
 using namespace testing_support;
 

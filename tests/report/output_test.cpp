@@ -10,7 +10,7 @@
 #include "report/plugin_output.h"
 #include "report/trace_log.h"
 #include "run/startup.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace tervalunx;
 using testing_support::CrLfLines;

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "check/profile_check.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace tervalunx;
 using testing_support::TempDir;

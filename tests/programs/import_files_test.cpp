@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "tests/process.h"
-#include "tests/test_support.h"
-#include "tests/zip_parts.h"
+#include "tests/support/process.h"
+#include "tests/support/test_support.h"
+#include "tests/support/zip_parts.h"
 
 using namespace testing_support;
 

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "tests/sensor_fixture.h"
+#include "tests/support/sensor_fixture.h"
 
 using namespace testing_support;
 

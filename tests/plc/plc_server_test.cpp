@@ -11,8 +11,8 @@
 #include "report/document.h"
 #include "sim/simulated_plc.h"
 #include "snap7.h"
-#include "tests/plc_fixture.h"
-#include "tests/test_support.h"
+#include "tests/support/plc_fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace tervalunx;
 using Lines = std::vector<std::string>;

@@ -12,8 +12,8 @@
 #include "report/trace_log.h"
 #include "run/run_sequence.h"
 #include "run/startup.h"
-#include "tests/fake_snap7.h"
-#include "tests/test_support.h"
+#include "tests/support/fake_snap7.h"
+#include "tests/support/test_support.h"
 
 using namespace tervalunx;
 using Lines = std::vector<std::string>;

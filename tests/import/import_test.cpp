@@ -15,7 +15,7 @@
 #include "import/symbol_import.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace tervalunx;
 using testing_support::TempDir;

@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "sim/plc_memory.h"
-#include "tests/faulty_link.h"
-#include "tests/sensor_fixture.h"
+#include "tests/support/faulty_link.h"
+#include "tests/support/sensor_fixture.h"
 
 using namespace testing_support;
 using Lines = std::vector<std::string>;

@@ -10,9 +10,9 @@
 #include <csignal>
 #include <thread>
 
-#include "tests/process.h"
-#include "tests/sensor_fixture.h"
-#include "tests/test_support.h"
+#include "tests/support/process.h"
+#include "tests/support/sensor_fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace testing_support;
 

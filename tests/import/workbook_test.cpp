@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "import/symbol_import.h"
-#include "tests/test_support.h"
-#include "tests/zip_parts.h"
+#include "tests/support/test_support.h"
+#include "tests/support/zip_parts.h"
 
 using namespace tervalunx;
 using testing_support::Parts;

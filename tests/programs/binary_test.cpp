@@ -18,10 +18,10 @@
 
 #include "platform/platform.h"
 #include "sim/simulated_plc.h"
-#include "tests/plc_fixture.h"
-#include "tests/process.h"
-#include "tests/sensor_fixture.h"
-#include "tests/test_support.h"
+#include "tests/support/plc_fixture.h"
+#include "tests/support/process.h"
+#include "tests/support/sensor_fixture.h"
+#include "tests/support/test_support.h"
 
 using namespace testing_support;
 using Lines = std::vector<std::string>;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/plc_memory.h"
-#include "tests/sensor_fixture.h"
+#include "tests/support/sensor_fixture.h"
 
 using namespace testing_support;
 
