@@ -27,6 +27,7 @@ std::string MeaningText(const ValueMeaning& v) {
     text += ", scale " + ShortNumber(v.RawLow) + ".." + ShortNumber(v.RawHigh) + " -> " + ShortNumber(v.Low) + ".." +
             ShortNumber(v.High);
   text += v.Limits.Explained();
+  if (v.Counter) text += ", a counter (PRTG shows its change per interval, plugins the unit c)";
   if (v.Kind == ValueKind::CpuState) text += ", 1 RUN, 0 STOP, 2 other";
   return text;
 }

@@ -70,10 +70,11 @@ Result<Place> ParseAddress(const std::string& written) {
 }
 
 // The address as a profile line writes it (German letters, no blanks).
+// An 8-byte value is written at the byte address of its first byte.
 std::string ProfileAddress(const Place& p) {
-  static const char kSizeLetter[] = {0, 'B', 'W', 0, 'D'};
   const ByteAddress address{p.Area, p.Db, p.Offset};
-  return p.Bit >= 0 ? AddressText(address, 'X', p.Bit) : AddressText(address, kSizeLetter[p.Size]);
+  if (p.Bit >= 0) return AddressText(address, 'X', p.Bit);
+  return AddressText(address, p.Size == 2 ? 'W' : p.Size == 4 ? 'D' : 'B');
 }
 
 std::string ByteLineAddress(const Place& p, std::int32_t offset) {
@@ -91,7 +92,8 @@ Result<TypeForm> TypeOf(const std::string& written) {
       {"WCHAR", {2, "WORD", ""}},  {"INT", {2, "INT", ""}},     {"UINT", {2, "UINT", ""}},
       {"DWORD", {4, "DWORD", ""}}, {"DINT", {4, "DINT", ""}},   {"UDINT", {4, "UDINT", ""}},
       {"REAL", {4, "REAL", ""}},   {"TIME", {4, "DINT", "ms"}}, {"TIME_OF_DAY", {4, "UDINT", "ms"}},
-      {"TOD", {4, "UDINT", "ms"}},
+      {"TOD", {4, "UDINT", "ms"}}, {"LINT", {8, "LINT", ""}},   {"ULINT", {8, "ULINT", ""}},
+      {"LWORD", {8, "LWORD", ""}}, {"LREAL", {8, "LREAL", ""}},
   };
   for (const auto& type : kTypes) {
     if (t == type.Name) return type.Form;
@@ -102,8 +104,8 @@ Result<TypeForm> TypeOf(const std::string& written) {
           "; the sensor reads inputs, outputs, flags and data blocks";
   } else if (t == "S5TIME" || t == "DATE" || t == "DATE_AND_TIME" || t == "DT" || t == "DTL") {
     why = "of the type " + t + ", a time or date the sensor cannot show as one number";
-  } else if (t == "LREAL" || t == "LINT" || t == "ULINT" || t == "LWORD" || t == "LTIME" || t == "LTOD" || t == "LDT") {
-    why = "a 64-bit value (" + t + "); the sensor reads at most 4 bytes as one value";
+  } else if (t == "LTIME" || t == "LTOD" || t == "LDT") {
+    why = "a 64-bit time (" + t + "), which the sensor does not show as one number";
   } else if (StartsWith(t, "STRING") || StartsWith(t, "WSTRING")) {
     why = "a text (" + t + "), not a number";
   } else {
@@ -132,7 +134,11 @@ Result<Importable> Classify(const Symbol& symbol) {
   item.Row = &symbol;
   item.Location = *place;
   if (type) {
-    if (type->Size != place->Size) {
+    if (type->Size == 8 && place->Bit < 0) {
+      // Named by the address of its first byte, in whichever width the
+      // table writes it; the channel reads all 8 bytes from there.
+      item.Location.Size = 8;
+    } else if (type->Size != place->Size) {
       return Result<Importable>::Failure("the type " + Upper(Trim(symbol.Type)) + " needs " + SizeText(type->Size) +
                                          ", the address " + ProfileAddress(*place) + " holds " + SizeText(place->Size));
     }

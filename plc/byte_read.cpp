@@ -47,9 +47,8 @@ namespace {
 
 // A reading's value with what its meaning says of it; a REAL that is no
 // number is the reading's error.
-void TakeValue(const Channel& channel, double value, Reading& reading) {
+void TakeValue(const Channel& channel, const ShownValue& shown, Reading& reading) {
   const ValueMeaning& meaning = channel.Meaning;
-  const ShownValue shown = ShowValue(meaning, value);
   const std::string& text = shown.Text;
   TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " +
             (text.empty() ? "not a number" : text));
@@ -65,6 +64,7 @@ void TakeValue(const Channel& channel, double value, Reading& reading) {
   reading.Float = IsFloatValue(meaning);
   reading.Limits = meaning.Limits;
   reading.CpuState = meaning.Kind == ValueKind::CpuState;
+  reading.Counter = meaning.Counter;
   if (const std::optional<ValueRange> range = KnownRange(meaning)) {
     reading.Min = range->Low;
     reading.Max = range->High;
@@ -94,7 +94,7 @@ Reading ReadCpuState(PlcSession& session, const Channel& channel) {
     DropConnectionOnTransportError(session, status);
     return reading;
   }
-  TakeValue(channel, *state, reading);
+  TakeValue(channel, ShowValue(channel.Meaning, *state), reading);
   return reading;
 }
 
@@ -150,7 +150,7 @@ Reading ReadChannel(PlcSession& session, const Channel& channel) {
     TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " + problem);
     reading.Errors.push_back(channel.Name + ": " + problem);
   } else if (HasMeaning(meaning)) {
-    TakeValue(channel, DecodedValue(meaning, bytes.data()), reading);
+    TakeValue(channel, ShowBytes(meaning, bytes.data()), reading);
   } else {
     reading.HasValue = true;
     reading.Name = channel.Name;

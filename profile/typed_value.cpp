@@ -60,16 +60,23 @@ void TakeBit(const std::string& text, std::size_t& at, ValueMeaning& meaning) {
   meaning.Bit = bit;
 }
 
+// The types a typed line may name, a row each. A type no address letter
+// is as wide as (the 8-byte ones) stands on the byte address of its first
+// byte and reads its own width from there.
 struct TypeWord {
   const char* Name;
   ValueKind Kind;
-  std::int32_t Size;
+  std::int32_t Size;  // bytes
+  bool FromByte;      // written at a byte address (MB40, DB5.DBB40)
 };
 constexpr TypeWord kTypeWords[] = {
-    {"BYTE", ValueKind::Byte, 1},   {"USINT", ValueKind::Unsigned, 1}, {"SINT", ValueKind::Signed, 1},
-    {"INT", ValueKind::Signed, 2},  {"UINT", ValueKind::Unsigned, 2},  {"WORD", ValueKind::Unsigned, 2},
-    {"DINT", ValueKind::Signed, 4}, {"UDINT", ValueKind::Unsigned, 4}, {"DWORD", ValueKind::Unsigned, 4},
-    {"REAL", ValueKind::Real, 4},
+    {"BYTE", ValueKind::Byte, 1, false},      {"USINT", ValueKind::Unsigned, 1, false},
+    {"SINT", ValueKind::Signed, 1, false},    {"INT", ValueKind::Signed, 2, false},
+    {"UINT", ValueKind::Unsigned, 2, false},  {"WORD", ValueKind::Unsigned, 2, false},
+    {"DINT", ValueKind::Signed, 4, false},    {"UDINT", ValueKind::Unsigned, 4, false},
+    {"DWORD", ValueKind::Unsigned, 4, false}, {"REAL", ValueKind::Real, 4, false},
+    {"LINT", ValueKind::Signed, 8, true},     {"ULINT", ValueKind::Unsigned, 8, true},
+    {"LWORD", ValueKind::Unsigned, 8, true},  {"LREAL", ValueKind::Real, 8, true},
 };
 
 // A number as the meaning words write it: a point for decimals, nothing after it.
@@ -87,7 +94,16 @@ bool Range(const std::string& text, double& low, double& high) {
 }
 
 std::string SizeName(std::int32_t size) {
-  return size == 1 ? "a byte" : size == 2 ? "a word (2 bytes)" : "a double word (4 bytes)";
+  return size == 1   ? "a byte"
+         : size == 2 ? "a word (2 bytes)"
+         : size == 4 ? "a double word (4 bytes)"
+                     : std::to_string(size) + " bytes, written at the address of its first byte (MB, DBB)";
+}
+
+// A byte address as its letter gives it (MB40, DB5.DBB40), before any type word.
+bool IsByteAddress(const ValueMeaning& meaning) {
+  return meaning.Size == 1 && meaning.TypeName == "BYTE" &&
+         (meaning.Kind == ValueKind::Plain || meaning.Kind == ValueKind::Byte);
 }
 
 // For a word written with a decimal comma (warning>70,5): the word to write
@@ -108,6 +124,10 @@ bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
     if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
       meaning.Problem = word + " is a type for a byte, word or double word, not for a " +
                         (meaning.Kind == ValueKind::Bit ? "bit" : "CPU state");
+    } else if (type.FromByte && IsByteAddress(meaning)) {
+      meaning.Kind = type.Kind;
+      meaning.TypeName = type.Name;
+      meaning.Size = type.Size;
     } else if (type.Size != meaning.Size) {
       meaning.Problem = word + " needs " + SizeName(type.Size) + ", the address is " + SizeName(meaning.Size);
     } else {
@@ -149,6 +169,20 @@ bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
       meaning.Limits.*limit.Limit = value;
     } else {
       meaning.Problem = std::string(limit.Prefix) + " needs a number, such as " + limit.Prefix + "80" + PointFor(word);
+    }
+    return true;
+  }
+  if (word == "counter") {
+    // A count that only grows (energy, bottles, hours): the monitoring
+    // server graphs its change per interval; the value is the count itself.
+    if (meaning.Kind == ValueKind::Signed || meaning.Kind == ValueKind::Unsigned || meaning.Kind == ValueKind::Byte ||
+        meaning.Kind == ValueKind::Plain) {
+      meaning.Counter = true;
+    } else {
+      meaning.Problem = std::string("counter is for a whole number (BYTE, INT, DINT, LINT, ...), not for ") +
+                        (meaning.Kind == ValueKind::Real       ? meaning.TypeName
+                         : meaning.Kind == ValueKind::CpuState ? std::string("the CPU state")
+                                                               : std::string("a bit"));
     }
     return true;
   }
@@ -286,28 +320,60 @@ std::optional<ValueRange> KnownRange(const ValueMeaning& meaning) {
   return std::nullopt;
 }
 
+namespace {
+
+// The bytes read as one big-endian number of the meaning's size (1 to 8).
+std::uint64_t RawOf(const ValueMeaning& meaning, const unsigned char* bytes) {
+  std::uint64_t raw = 0;
+  for (std::int32_t i = 0; i < meaning.Size && i < 8; ++i) raw = raw << 8 | bytes[i];
+  return raw;
+}
+
+// Two's complement of the meaning's size, as S7 stores SINT to LINT.
+std::int64_t SignedOf(const ValueMeaning& meaning, std::uint64_t raw) {
+  const int bits = 8 * meaning.Size;
+  if (bits >= 64) return static_cast<std::int64_t>(raw);
+  const std::uint64_t sign = std::uint64_t(1) << (bits - 1);
+  return static_cast<std::int64_t>((raw ^ sign) - sign);
+}
+
+// A REAL (4 bytes) or an LREAL (8 bytes), IEEE 754.
+double RealOf(const ValueMeaning& meaning, std::uint64_t raw) {
+  if (meaning.Size == 8) {
+    double real = 0;
+    std::memcpy(&real, &raw, sizeof real);
+    return real;
+  }
+  const auto narrow = static_cast<std::uint32_t>(raw);
+  float real = 0;
+  std::memcpy(&real, &narrow, sizeof real);
+  return real;
+}
+
+// An 8-byte whole number shown exactly: never through a double, which holds
+// 53 bits (2^53+1 stays 9007199254740993).
+bool IsExactWholeNumber(const ValueMeaning& meaning) {
+  return meaning.Size == 8 && !meaning.Scaled &&
+         (meaning.Kind == ValueKind::Signed || meaning.Kind == ValueKind::Unsigned);
+}
+
+}  // namespace
+
 double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes) {
-  std::uint32_t raw = 0;
-  for (std::int32_t i = 0; i < meaning.Size; ++i) raw = raw << 8 | bytes[i];
+  const std::uint64_t raw = RawOf(meaning, bytes);
   double value = 0;
   switch (meaning.Kind) {
     case ValueKind::Bit:
       value = (bytes[0] >> (meaning.Bit & 7)) & 1;
       break;
-    case ValueKind::Signed: {
-      const int bits = 8 * meaning.Size;
-      const std::int64_t sign = std::int64_t(1) << (bits - 1);
-      value = static_cast<double>((static_cast<std::int64_t>(raw) ^ sign) - sign);
+    case ValueKind::Signed:
+      value = static_cast<double>(SignedOf(meaning, raw));
       break;
-    }
-    case ValueKind::Real: {
-      float real = 0;
-      std::memcpy(&real, &raw, sizeof real);
-      value = real;
+    case ValueKind::Real:
+      value = RealOf(meaning, raw);
       break;
-    }
     default:
-      value = raw;
+      value = static_cast<double>(raw);
   }
   if (meaning.Scaled)
     value = meaning.Low + (value - meaning.RawLow) * (meaning.High - meaning.Low) / (meaning.RawHigh - meaning.RawLow);
@@ -315,6 +381,14 @@ double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes) {
 }
 
 std::string ValueProblem(const ValueMeaning& meaning, const unsigned char* bytes) {
+  if (meaning.Kind == ValueKind::Real && meaning.Size == 8) {
+    const std::uint64_t raw = RawOf(meaning, bytes);
+    const std::uint64_t exponent = raw >> 52 & 0x7FF, fraction = raw & 0xFFFFFFFFFFFFFull;
+    if (exponent == 0x7FF) return "not a number";
+    // As for a REAL: what a whole number read as an LREAL looks like.
+    if (exponent == 0 && fraction != 0) return "not a normal LREAL: is the address a LINT or DINT?";
+    return std::string();
+  }
   if (meaning.Kind == ValueKind::Real) {
     const std::uint32_t raw = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
                               static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
@@ -342,12 +416,37 @@ ShownValue ShowValue(const ValueMeaning& meaning, double value) {
   return shown;
 }
 
+ShownValue ShowBytes(const ValueMeaning& meaning, const unsigned char* bytes) {
+  if (!IsExactWholeNumber(meaning)) return ShowValue(meaning, DecodedValue(meaning, bytes));
+  const std::uint64_t raw = RawOf(meaning, bytes);
+  ShownValue shown;
+  if (meaning.Kind == ValueKind::Signed) {
+    shown.Text = std::to_string(SignedOf(meaning, raw));
+    shown.Number = static_cast<double>(SignedOf(meaning, raw));
+  } else {
+    shown.Text = std::to_string(raw);
+    shown.Number = static_cast<double>(raw);
+  }
+  return shown;
+}
+
 bool IsFloatValue(const ValueMeaning& meaning) {
   return meaning.Kind == ValueKind::Real || meaning.Scaled;
 }
 
 std::string ValueText(const ValueMeaning& meaning, double value) {
   if (!IsFloatValue(meaning)) return std::to_string(static_cast<long long>(value));
+  if (meaning.Kind == ValueKind::Real && meaning.Size == 8 && !meaning.Scaled) {
+    // An LREAL: the shortest text that reads back as the same double.
+    if (!std::isfinite(value)) return std::string();
+    if (value == 0) return "0";
+    char text[48];
+    for (int digits = 1; digits <= 17; ++digits) {
+      std::snprintf(text, sizeof text, "%.*g", digits, value);
+      if (std::strtod(text, nullptr) == value) break;
+    }
+    return PositionalNumber(text);
+  }
   // To the digits a REAL holds: the shortest text that reads back as the
   // same single-precision number (71.5, never 71.500000002).
   const float real = static_cast<float>(value);

@@ -22,22 +22,23 @@ enum class ValueKind {
   Plain,     // one byte, 0 to 255, exactly as every untyped channel reads it
   Byte,      // one byte, 0 to 255, with meaning words (BYTE, a unit, a limit, ...)
   Bit,       // one bit of a byte, 0 or 1
-  Signed,    // SINT, INT, DINT: two's complement, big-endian as S7 stores it
-  Unsigned,  // BYTE, USINT, UINT, WORD, UDINT, DWORD
-  Real,      // REAL: IEEE 754 single precision, big-endian
+  Signed,    // SINT, INT, DINT, LINT: two's complement, big-endian as S7 stores it
+  Unsigned,  // BYTE, USINT, UINT, WORD, UDINT, DWORD, ULINT, LWORD
+  Real,      // REAL, LREAL: IEEE 754 single or double precision, big-endian
   CpuState,  // the CPU's operating state: 1 RUN, 0 STOP, 2 any other
 };
 
 // What a channel's value is and how it is shown.
 struct ValueMeaning {
   ValueKind Kind = ValueKind::Plain;
-  std::int32_t Size = 1;  // bytes read: 1, 2 or 4 (a bit reads its byte; the CPU state none)
+  std::int32_t Size = 1;  // bytes read: 1, 2, 4 or 8 (a bit reads its byte; the CPU state none)
   int Bit = 0;            // 0 to 7, for a bit
   std::string TypeName;   // "BYTE", "INT", "REAL", ..., "BOOL" for a bit, "CPU"
   std::string Unit;       // the channel's unit; "" keeps "/xDec"
   bool Scaled = false;    // scale=RAWLOW..RAWHIGH:LOW..HIGH given
   double RawLow = 0, RawHigh = 0, Low = 0, High = 0;
   tervalunx::Limits Limits;  // warning>, error>, warning<, error<, ok=
+  bool Counter = false;      // "counter": a count shown as its change per interval where the server can
   std::string Problem;       // why the line cannot be read as written ("" none): the channel shows it
 };
 
@@ -115,6 +116,9 @@ struct ShownValue {
   double Number = 0;
 };
 ShownValue ShowValue(const ValueMeaning& meaning, double value);
+// The same from the bytes read; an 8-byte whole number (LINT, ULINT, LWORD)
+// exactly, never through a double.
+ShownValue ShowBytes(const ValueMeaning& meaning, const unsigned char* bytes);
 
 // True when the channel's value is written as a float.
 bool IsFloatValue(const ValueMeaning& meaning);

@@ -148,6 +148,7 @@ class PrtgXmlWriter : public DialectWriter {
     }
     if (typed != nullptr) {
       if (typed->Float) lines.push_back("<Float>1</Float>");
+      if (typed->Counter) lines.push_back("<Mode>Difference</Mode>");
       for (const std::string& line : typed->Limits.PrtgLines()) lines.push_back(line);
     }
     lines.push_back("<Value>" + EscapeMarkup(value) + "</Value></Result>");

@@ -142,7 +142,8 @@ ChannelJudgement ChannelState(const Reading& reading) {
 std::string PerformanceDatum(const Reading& reading) {
   const bool number = reading.Number && reading.HasValue;
   std::string datum = "'" + LabelText(reading.Name) + "'=" + (number ? reading.Value : std::string("U"));
-  if (number) datum += DatumUnit(reading.Unit);
+  // A counter's unit is "c", which hosts graph as a rate.
+  if (number) datum += reading.Counter ? std::string("c") : DatumUnit(reading.Unit);
   std::string fields[4] = {reading.Limits.PluginWarning(), reading.Limits.PluginCritical()};
   if (reading.Min) fields[2] = LimitText(*reading.Min);
   if (reading.Max) fields[3] = LimitText(*reading.Max);

@@ -56,18 +56,26 @@ struct TypedTarget {
   char Area = 0;  // E, A, M or D
   long long Db = 0, Offset = 0;
   int Size = 0, Bit = 0;
+  tervalunx::ValueKind Kind = tervalunx::ValueKind::Plain;
 };
 
-// Read as a typed profile line's address is (profile/typed_value): a bit,
-// a word or a double word; a byte or the CPU state is no typed target.
-bool ParseTypedTarget(const std::string& target, TypedTarget& t) {
-  const std::optional<tervalunx::TypedAddress> typed = tervalunx::ParseTypedAddress(target);
+// Read as a typed profile line's address and type are (profile/typed_value):
+// a bit, a word or a double word, or a byte address with an 8-byte type
+// (DB5.DBB40 = 1234.5 LREAL); a plain byte or the CPU state is no typed
+// target.
+bool ParseTypedTarget(const std::string& target, const std::string& type, TypedTarget& t) {
+  std::optional<tervalunx::TypedAddress> typed = tervalunx::ParseTypedAddress(target);
   if (!typed || !typed->Meaning.Problem.empty()) return false;
-  const tervalunx::ValueMeaning& meaning = typed->Meaning;
+  tervalunx::ValueMeaning& meaning = typed->Meaning;
+  if (!type.empty() && meaning.Kind == tervalunx::ValueKind::Plain) {
+    tervalunx::ApplyMeaningWords(";" + type, meaning);
+    if (!meaning.Problem.empty() || meaning.Size != 8) return false;
+  }
+  t.Kind = meaning.Kind;
   if (meaning.Kind == tervalunx::ValueKind::Bit) {
     t.Size = 1;
     t.Bit = meaning.Bit;
-  } else if (meaning.Size == 2 || meaning.Size == 4) {
+  } else if (meaning.Size == 2 || meaning.Size == 4 || meaning.Size == 8) {
     t.Size = meaning.Size;
   } else {
     return false;
@@ -76,11 +84,35 @@ bool ParseTypedTarget(const std::string& target, TypedTarget& t) {
   t.Db = typed->Address.Db;
   t.Offset = typed->Address.Offset;
   if (t.Area == 'D' && (t.Db < 1 || t.Db > tervalunx::kMaxDataBlock)) return false;
-  return t.Offset <= kMaxAreaSize - (t.Size == 1 ? 1 : 4);
+  return t.Offset <= kMaxAreaSize - (t.Size == 1 ? 1 : t.Size == 8 ? 8 : 4);
+}
+
+// An 8-byte value's bits: an LREAL's IEEE 754 double, a LINT's two's
+// complement, a ULINT's or LWORD's number (decimal, or hexadecimal after 0x).
+bool EightByteValue(const std::string& valueText, tervalunx::ValueKind kind, std::uint64_t& raw) {
+  if (valueText.empty()) return false;
+  char* stop = nullptr;
+  errno = 0;
+  if (kind == tervalunx::ValueKind::Real) {
+    const double real = std::strtod(valueText.c_str(), &stop);
+    if (*stop != '\0' || errno != 0) return false;
+    std::memcpy(&raw, &real, sizeof raw);
+    return true;
+  }
+  const bool hex = valueText.size() > 2 && valueText[0] == '0' && (valueText[1] == 'x' || valueText[1] == 'X');
+  const char* digits = valueText.c_str() + (hex ? 2 : 0);
+  if (kind == tervalunx::ValueKind::Signed && !hex) {
+    raw = static_cast<std::uint64_t>(std::strtoll(digits, &stop, 10));
+  } else {
+    if (*digits == '-' || *digits == '+') return false;
+    raw = std::strtoull(digits, &stop, hex ? 16 : 10);
+  }
+  return *stop == '\0' && errno == 0 && *digits != '\0';
 }
 
 // Sets a typed value: "= 1" for a bit, a whole number for a word (-32768 to
-// 65535) or double word (-2^31 to 2^32-1), "= 71.5 REAL" for a REAL.
+// 65535) or double word (-2^31 to 2^32-1), "= 71.5 REAL" for a REAL, an
+// 8-byte value with its type (LREAL, LINT, ULINT, LWORD).
 bool ApplyTypedValue(const std::string& line, const TypedTarget& t, const std::string& valueText,
                      const std::string& type, PlcMemory& memory, std::string& error) {
   std::vector<std::uint8_t>* area = AreaMemory(memory, t.Area, static_cast<int>(t.Db));
@@ -99,15 +131,26 @@ bool ApplyTypedValue(const std::string& line, const TypedTarget& t, const std::s
     at[0] = static_cast<std::uint8_t>((at[0] & ~(1 << t.Bit)) | ((valueText == "1" ? 1 : 0) << t.Bit));
     return true;
   }
-  std::uint32_t raw = 0;
+  std::uint64_t raw = 0;
   char* stop = nullptr;
-  if (type == "REAL") {
+  if (t.Size == 8) {
+    if (!EightByteValue(valueText, t.Kind, raw)) {
+      error = "an " + type + " is " +
+              (t.Kind == tervalunx::ValueKind::Real     ? std::string("a number")
+               : t.Kind == tervalunx::ValueKind::Signed ? std::string("-2^63 to 2^63-1")
+                                                        : std::string("0 to 2^64-1 or 0x0 to 0xFFFFFFFFFFFFFFFF")) +
+              ": " + line;
+      return false;
+    }
+  } else if (type == "REAL") {
     const float real = std::strtof(valueText.c_str(), &stop);
     if (t.Size != 4 || *stop != '\0') {
       error = "a REAL is a number in a double word (MD, DBD): " + line;
       return false;
     }
-    std::memcpy(&raw, &real, sizeof raw);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &real, sizeof bits);
+    raw = bits;
   } else {
     errno = 0;
     // Decimal, or hexadecimal after 0x as bytes take it (never octal: 010 is ten).
@@ -137,7 +180,7 @@ bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string&
   std::string target, op, valueText, type, extra;
   words >> target >> op >> valueText >> type;
   TypedTarget typed;
-  if (op == "=" && !valueText.empty() && !(words >> extra) && ParseTypedTarget(target, typed))
+  if (op == "=" && !valueText.empty() && !(words >> extra) && ParseTypedTarget(target, type, typed))
     return ApplyTypedValue(line, typed, valueText, type, memory, error);
   if (target.empty() || op.empty() || valueText.empty() || !type.empty()) {
     error = "expected '<address> = <value>' or '<area> size <bytes>': " + line;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -236,4 +237,93 @@ TEST_F(TypedValues, LimitsWithoutAnExponent) {
                        "<LimitMinWarning>0.00001</LimitMinWarning>"),
             std::string::npos)
       << r.Out;
+}
+
+// 8-byte values at the byte address of their first byte, stored as plc-sim
+// stores them: whole numbers exact (never through a double), an LREAL in
+// the shortest digits that read back as the same double, no exponent; what
+// no value can be is the channel's error.
+TEST_F(TypedValues, EightByteValuesExact) {
+  const struct {
+    const char* Set;    // a plc-sim memory line
+    const char* Line;   // the channel line
+    std::string Shown;  // its ConText line, or its error
+  } cases[] = {
+      {"DB5.DBB40 = 9007199254740993 LINT", "* DB5.DBB40: two to the 53 plus one;LINT",
+       "ConText.DB5.DBB40__two_to_the_53_plus_one 9007199254740993, <DB5.DBB40: two to the 53 plus one (/xDec)>"},
+      {"DB5.DBB48 = -9223372036854775808 LINT", "* DB5.DBB48: lint min;LINT",
+       "ConText.DB5.DBB48__lint_min -9223372036854775808, <DB5.DBB48: lint min (/xDec)>"},
+      {"DB5.DBB56 = 9223372036854775807 LINT", "* DB5.DBB56: lint max;LINT",
+       "ConText.DB5.DBB56__lint_max 9223372036854775807, <DB5.DBB56: lint max (/xDec)>"},
+      {"DB5.DBB64 = 18446744073709551615 ULINT", "* DB5.DBB64: ulint max;ULINT",
+       "ConText.DB5.DBB64__ulint_max 18446744073709551615, <DB5.DBB64: ulint max (/xDec)>"},
+      {"DB5.DBB72 = 0x0123456789ABCDEF LWORD", "* DB5.DBB72: lword;LWORD",
+       "ConText.DB5.DBB72__lword 81985529216486895, <DB5.DBB72: lword (/xDec)>"},
+      {"DB5.DBB80 = 1234.5 LREAL", "* DB5.DBB80: energy;LREAL unit=kWh",
+       "ConText.DB5.DBB80__energy 1234.5, <DB5.DBB80: energy (kWh)>"},
+      {"DB5.DBB88 = 0.1 LREAL", "* DB5.DBB88: a tenth;LREAL",
+       "ConText.DB5.DBB88__a_tenth 0.1, <DB5.DBB88: a tenth (/xDec)>"},
+      {"DB5.DBB96 = 1.7976931348623157e308 LREAL", "* DB5.DBB96: largest;LREAL",
+       "ConText.DB5.DBB96__largest 17976931348623157" + std::string(292, '0') + ", <DB5.DBB96: largest (/xDec)>"},
+      {"DB5.DBB104 = 2.2250738585072014e-308 LREAL", "* DB5.DBB104: smallest normal;LREAL",
+       "ConText.DB5.DBB104__smallest_normal 0." + std::string(307, '0') +
+           "22250738585072014, <DB5.DBB104: smallest normal (/xDec)>"},
+      {"DB5.DBB112 = 12 LINT", "* DB5.DBB112: a whole number;LREAL",
+       "# Error: DB5.DBB112: a whole number: not a normal LREAL: is the address a LINT or DINT?"},
+      {"DB5.DBB120 = inf LREAL", "* DB5.DBB120: infinite;LREAL", "# Error: DB5.DBB120: infinite: not a number"},
+      {"DB5.DBB128 = nan LREAL", "* DB5.DBB128: nan;LREAL", "# Error: DB5.DBB128: nan: not a number"},
+      {"MB0 = 0", "* MW0: on a word;LINT",
+       "# Error: MW0: on a word: LINT needs 8 bytes, written at the address of its first byte (MB, DBB), the "
+       "address is a word (2 bytes)"},
+  };
+  Install("ConText");
+  std::string lines = "SPS-Values.: Typed\r\n";
+  std::string error;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(plcsim::ApplyMemoryLine(c.Set, memory_, error)) << error;
+    lines += std::string(c.Line) + "\r\n";
+  }
+  plc_.Stop();
+  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, lines));
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  const std::vector<std::string> out = CrLfLines(r.Out);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    EXPECT_NE(std::find(out.begin(), out.end(), c.Shown), out.end()) << r.Out;
+  }
+  // plc-sim refuses what no 8-byte value is.
+  for (const char* wrong : {"DB5.DBB0 = 18446744073709551616 ULINT", "DB5.DBB0 = -1 ULINT",
+                            "DB5.DBB0 = 9223372036854775808 LINT", "DB5.DBB0 = 1.5x LREAL"}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_FALSE(plcsim::ApplyMemoryLine(wrong, memory_, error));
+  }
+}
+
+// "counter": PRTG shows the change per interval, a plugin host graphs the
+// unit c; the value is the count itself everywhere.
+TEST_F(TypedValues, CounterInEachDialect) {
+  std::string error;
+  ASSERT_TRUE(plcsim::ApplyMemoryLine("DB5.DBB40 = 4000000000123 LINT", memory_, error)) << error;
+  plc_.Stop();
+  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  const struct {
+    const char* Dialect;
+    const char* Says;
+  } dialects[] = {
+      {"PrtgXml", "<CustomUnit>Wh</CustomUnit>\r\n<Mode>Difference</Mode>\r\n<Value>4000000000123</Value></Result>"},
+      {"ConText", "ConText.DB5.DBB40__Energy 4000000000123, <DB5.DBB40: Energy (Wh)>"},
+      {"Nagios", "'DB5.DBB40: Energy'=4000000000123c"},
+  };
+  for (const auto& d : dialects) {
+    SCOPED_TRACE(d.Dialect);
+    Install(d.Dialect);
+    WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress,
+                                           "SPS-Values.: Typed\r\n* DB5.DBB40: Energy;LINT unit=Wh counter\r\n"
+                                           "* MD40: Hours;REAL counter\r\n"));
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    EXPECT_NE(r.Out.find(d.Says), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("counter is for a whole number (BYTE, INT, DINT, LINT, ...), not for REAL"), std::string::npos)
+        << r.Out;
+  }
 }
