@@ -77,6 +77,8 @@ constexpr TypeWord kTypeWords[] = {
     {"DWORD", ValueKind::Unsigned, 4, false}, {"REAL", ValueKind::Real, 4, false},
     {"LINT", ValueKind::Signed, 8, true},     {"ULINT", ValueKind::Unsigned, 8, true},
     {"LWORD", ValueKind::Unsigned, 8, true},  {"LREAL", ValueKind::Real, 8, true},
+    {"TIME", ValueKind::Duration, 4, true},   {"LTIME", ValueKind::Duration, 8, true},
+    {"S5TIME", ValueKind::Duration, 2, true},
 };
 
 // A number as the meaning words write it: a point for decimals, nothing after it.
@@ -124,15 +126,14 @@ bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
     if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
       meaning.Problem = word + " is a type for a byte, word or double word, not for a " +
                         (meaning.Kind == ValueKind::Bit ? "bit" : "CPU state");
-    } else if (type.FromByte && IsByteAddress(meaning)) {
-      meaning.Kind = type.Kind;
-      meaning.TypeName = type.Name;
-      meaning.Size = type.Size;
-    } else if (type.Size != meaning.Size) {
+    } else if (type.Size != meaning.Size && !(type.FromByte && IsByteAddress(meaning))) {
       meaning.Problem = word + " needs " + SizeName(type.Size) + ", the address is " + SizeName(meaning.Size);
     } else {
       meaning.Kind = type.Kind;
       meaning.TypeName = type.Name;
+      meaning.Size = type.Size;
+      // A duration is shown in seconds.
+      if (type.Kind == ValueKind::Duration && meaning.Unit.empty()) meaning.Unit = "s";
     }
     return true;
   }
@@ -180,9 +181,9 @@ bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
       meaning.Counter = true;
     } else {
       meaning.Problem = std::string("counter is for a whole number (BYTE, INT, DINT, LINT, ...), not for ") +
-                        (meaning.Kind == ValueKind::Real       ? meaning.TypeName
-                         : meaning.Kind == ValueKind::CpuState ? std::string("the CPU state")
-                                                               : std::string("a bit"));
+                        (meaning.Kind == ValueKind::CpuState ? std::string("the CPU state")
+                         : meaning.Kind == ValueKind::Bit    ? std::string("a bit")
+                                                             : meaning.TypeName);
     }
     return true;
   }
@@ -350,6 +351,47 @@ double RealOf(const ValueMeaning& meaning, std::uint64_t raw) {
   return real;
 }
 
+// A count of 1/10^decimals seconds as a decimal text, exactly: 1500 ms
+// (decimals 3) is "1.5", -250 is "-0.25", 3000 is "3".
+std::string DecimalText(std::int64_t count, int decimals) {
+  const bool negative = count < 0;
+  // The magnitude unsigned: the least LINT has no positive counterpart.
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
+  std::uint64_t scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
+  std::string fraction = std::to_string(magnitude % scale);
+  fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return (negative ? "-" : "") + std::to_string(magnitude / scale) + (fraction.empty() ? "" : "." + fraction);
+}
+
+// S5TIME: bits 13 and 12 the time base (10 ms, 100 ms, 1 s, 10 s), bits 11
+// to 0 three BCD digits. Its count of 10 ms, or nothing for a digit over 9.
+std::optional<std::int64_t> S5TimeCentiseconds(std::uint64_t raw) {
+  static const std::int64_t kBase[] = {1, 10, 100, 1000};  // in 10 ms
+  std::int64_t digits = 0;
+  for (int shift = 8; shift >= 0; shift -= 4) {
+    const auto digit = static_cast<std::int64_t>(raw >> shift & 0xF);
+    if (digit > 9) return std::nullopt;
+    digits = digits * 10 + digit;
+  }
+  return digits * kBase[raw >> 12 & 3];
+}
+
+// A duration's count and the decimals of a second it counts in.
+struct DurationCount {
+  std::int64_t Count = 0;
+  int Decimals = 0;
+};
+std::optional<DurationCount> DurationOf(const ValueMeaning& meaning, std::uint64_t raw, std::int64_t asSigned) {
+  if (meaning.Size == 2) {
+    const std::optional<std::int64_t> centiseconds = S5TimeCentiseconds(raw);
+    if (!centiseconds) return std::nullopt;
+    return DurationCount{*centiseconds, 2};
+  }
+  return DurationCount{asSigned, meaning.Size == 8 ? 9 : 3};  // LTIME in ns, TIME in ms
+}
+
 // An 8-byte whole number shown exactly: never through a double, which holds
 // 53 bits (2^53+1 stays 9007199254740993).
 bool IsExactWholeNumber(const ValueMeaning& meaning) {
@@ -372,6 +414,13 @@ double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes) {
     case ValueKind::Real:
       value = RealOf(meaning, raw);
       break;
+    case ValueKind::Duration: {
+      const std::optional<DurationCount> duration = DurationOf(meaning, raw, SignedOf(meaning, raw));
+      double scale = 1;
+      for (int i = 0; duration && i < duration->Decimals; ++i) scale *= 10;
+      value = duration ? static_cast<double>(duration->Count) / scale : 0;
+      break;
+    }
     default:
       value = static_cast<double>(raw);
   }
@@ -397,6 +446,11 @@ std::string ValueProblem(const ValueMeaning& meaning, const unsigned char* bytes
     // No process value is that small; an INT or DINT read as a REAL is.
     if (exponent == 0 && fraction != 0) return "not a normal REAL: is the address an INT or DINT?";
   }
+  if (meaning.Kind == ValueKind::Duration && meaning.Size == 2 && !S5TimeCentiseconds(RawOf(meaning, bytes))) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X %02X", bytes[0], bytes[1]);
+    return std::string("not an S5TIME: a BCD digit is over 9 (bytes ") + hex + ")";
+  }
   if (meaning.Scaled && meaning.Kind == ValueKind::Signed && meaning.Size == 2) {
     const int raw = static_cast<std::int16_t>(bytes[0] << 8 | bytes[1]);
     if (raw == 32767) return "overflow: the analogue input is above its range (32767)";
@@ -417,9 +471,17 @@ ShownValue ShowValue(const ValueMeaning& meaning, double value) {
 }
 
 ShownValue ShowBytes(const ValueMeaning& meaning, const unsigned char* bytes) {
-  if (!IsExactWholeNumber(meaning)) return ShowValue(meaning, DecodedValue(meaning, bytes));
   const std::uint64_t raw = RawOf(meaning, bytes);
   ShownValue shown;
+  if (meaning.Kind == ValueKind::Duration && !meaning.Scaled) {
+    // Exact seconds from the PLC's count, never a REAL's digits.
+    if (const std::optional<DurationCount> duration = DurationOf(meaning, raw, SignedOf(meaning, raw))) {
+      shown.Text = DecimalText(duration->Count, duration->Decimals);
+      shown.Number = std::strtod(shown.Text.c_str(), nullptr);
+    }
+    return shown;
+  }
+  if (!IsExactWholeNumber(meaning)) return ShowValue(meaning, DecodedValue(meaning, bytes));
   if (meaning.Kind == ValueKind::Signed) {
     shown.Text = std::to_string(SignedOf(meaning, raw));
     shown.Number = static_cast<double>(SignedOf(meaning, raw));
@@ -431,7 +493,7 @@ ShownValue ShowBytes(const ValueMeaning& meaning, const unsigned char* bytes) {
 }
 
 bool IsFloatValue(const ValueMeaning& meaning) {
-  return meaning.Kind == ValueKind::Real || meaning.Scaled;
+  return meaning.Kind == ValueKind::Real || meaning.Kind == ValueKind::Duration || meaning.Scaled;
 }
 
 std::string ValueText(const ValueMeaning& meaning, double value) {

@@ -26,6 +26,7 @@ enum class ValueKind {
   Unsigned,  // BYTE, USINT, UINT, WORD, UDINT, DWORD, ULINT, LWORD
   Real,      // REAL, LREAL: IEEE 754 single or double precision, big-endian
   CpuState,  // the CPU's operating state: 1 RUN, 0 STOP, 2 any other
+  Duration,  // TIME (ms, 4 bytes), LTIME (ns, 8 bytes), S5TIME (BCD with a time base, 2 bytes): in seconds
 };
 
 // What a channel's value is and how it is shown.

@@ -441,6 +441,55 @@ TEST(TypedLine, ValuesAtTheirExtremes) {
   }
 }
 
+// Durations in seconds, exactly from the PLC's count: TIME (ms), LTIME (ns)
+// and S5TIME (three BCD digits and a time base); what no S5TIME is, the
+// channel's error. 8-byte and duration types stand on a byte address too.
+TEST(TypedLine, DurationsAndWideTypes) {
+  const struct {
+    const char* Entry;
+    std::vector<unsigned char> Bytes;
+    const char* Shown;    // "" when the bytes are no value
+    const char* Problem;  // part of the line's or the value's problem; "" none
+  } cases[] = {
+      {"MD40: Run;TIME", {0x00, 0x00, 0x05, 0xDC}, "1.5", ""},
+      {"MD40: Run;TIME", {0xFF, 0xFF, 0xFF, 0x06}, "-0.25", ""},
+      {"MD40: Run;TIME", {0x80, 0x00, 0x00, 0x00}, "-2147483.648", ""},
+      {"MB40: Run;TIME", {0x00, 0x00, 0x0B, 0xB8}, "3", ""},
+      {"DB5.DBB0: Run;LTIME", {0, 0, 0, 0, 0x3B, 0x9A, 0xCA, 0x01}, "1.000000001", ""},
+      {"DB5.DBB0: Run;LTIME", {0x80, 0, 0, 0, 0, 0, 0, 0}, "-9223372036.854775808", ""},
+      {"MW10: Delay;S5TIME", {0x11, 0x27}, "12.7", ""},  // 127 x 100 ms
+      {"MW10: Delay;S5TIME", {0x21, 0x27}, "127", ""},   // 127 x 1 s
+      {"MW10: Delay;S5TIME", {0x33, 0x99}, "3990", ""},  // 399 x 10 s
+      {"MW10: Delay;S5TIME", {0x00, 0x05}, "0.05", ""},  // 5 x 10 ms
+      {"MW10: Delay;S5TIME", {0x10, 0xA0}, "", "not an S5TIME: a BCD digit is over 9 (bytes 10 A0)"},
+      {"MW10: Delay;TIME", {}, "", "TIME needs a double word (4 bytes), the address is a word"},
+      {"MD10: Delay;S5TIME", {}, "", "S5TIME needs a word (2 bytes), the address is a double word"},
+      {"MD10: Energy;LREAL", {}, "", "LREAL needs 8 bytes, written at the address of its first byte"},
+      {"MD10: Run;TIME counter", {}, "", "counter is for a whole number (BYTE, INT, DINT, LINT, ...), not for TIME"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    const std::optional<TypedAddress> typed = TypedAddressOfEntry(c.Entry);
+    ASSERT_TRUE(typed.has_value());
+    ValueMeaning meaning = typed->Meaning;
+    ApplyMeaningWords(c.Entry, meaning);
+    std::string problem = meaning.Problem;
+    if (problem.empty()) {
+      ASSERT_EQ(c.Bytes.size(), static_cast<std::size_t>(meaning.Size));
+      EXPECT_EQ(meaning.Unit, "s");
+      problem = ValueProblem(meaning, c.Bytes.data());
+      if (problem.empty()) {
+        EXPECT_EQ(ShowBytes(meaning, c.Bytes.data()).Text, c.Shown);
+      }
+    }
+    if (*c.Problem == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+    }
+  }
+}
+
 // Without the key line, typed-looking lines stay passed over, as ever.
 TEST_F(ProfileReader, TypedLinesNeedTheKeyLine) {
   const std::string lines = "* MW10: Counter\n* E0.3: Limit switch\n* EB1: byte\n* CPU: state\n";
