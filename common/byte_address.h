@@ -12,27 +12,30 @@
 namespace tervalunx {
 
 struct PlcArea {
-  char Letter;           // as a profile writes it: E inputs, A outputs, M flags, D data blocks
-  char EnglishLetter;    // as an English symbol table writes it (I, Q); 0 when it is the same
+  char Letter;           // as a profile writes it: E inputs, A outputs, M flags, D data blocks, T timers, Z counters
+  char EnglishLetter;    // as an English symbol table writes it (I, Q, C); 0 when it is the same
   int S7Code;            // the S7 protocol's area code (Snap7's S7AreaPE, ...)
-  const char* ByteName;  // a byte read's name in the trace and in errors: "EB"
+  int ElementBytes;      // bytes of one addressed element: 1, or a timer's or counter's word
+  const char* ByteName;  // a read's name in the trace and in errors: "EB", "T"
   const char* TableKey;  // the two digits that lead an untyped table entry's sort key
   const char* Word;      // the check's words for the area
 };
 
-// In the order the walk reads the areas: inputs, outputs, flags, data blocks.
+// In the order the walk reads the areas: inputs, outputs, flags, data
+// blocks, then (typed profiles only) timers and counters. A timer's or
+// counter's place is kept in bytes of the area as the PLC returns it, two
+// per element: T12 lies at byte 24.
 constexpr PlcArea kPlcAreas[] = {
-    {'E', 'I', 0x81, "EB", "10", "input area (EB)"},
-    {'A', 'Q', 0x82, "AB", "20", "output area (AB)"},
-    {'M', 0, 0x83, "MB", "30", "flag area (MB)"},
-    {'D', 0, 0x84, "DB", "40", "data block"},
+    {'E', 'I', 0x81, 1, "EB", "10", "input area (EB)"}, {'A', 'Q', 0x82, 1, "AB", "20", "output area (AB)"},
+    {'M', 0, 0x83, 1, "MB", "30", "flag area (MB)"},    {'D', 0, 0x84, 1, "DB", "40", "data block"},
+    {'T', 0, 0x1D, 2, "T", "50", "timer area (T)"},     {'Z', 'C', 0x1C, 2, "Z", "60", "counter area (Z)"},
 };
 constexpr int kDataBlockRow = 3;
 
 // The row of an area letter; a letter of no row is read as a data block's.
 constexpr int AreaRow(char letter) {
-  for (int row = 0; row < kDataBlockRow; ++row) {
-    if (kPlcAreas[row].Letter == letter) return row;
+  for (int row = 0; row < static_cast<int>(std::size(kPlcAreas)); ++row) {
+    if (row != kDataBlockRow && kPlcAreas[row].Letter == letter) return row;
   }
   return kDataBlockRow;
 }
@@ -40,7 +43,7 @@ constexpr const PlcArea& AreaOf(char letter) {
   return kPlcAreas[AreaRow(letter)];
 }
 
-// The profile's letter for a letter of a symbol table (I -> E, Q -> A);
+// The profile's letter for a letter of a symbol table (I -> E, Q -> A, C -> Z);
 // any other letter unchanged.
 constexpr char ProfileLetter(char letter) {
   for (const PlcArea& area : kPlcAreas) {
@@ -49,9 +52,19 @@ constexpr char ProfileLetter(char letter) {
   return letter;
 }
 
-// True for E, A and M: the areas addressed by letter alone (M10, not DB5.DBB10).
+// True for E, A and M: the byte areas addressed by letter alone (M10, not DB5.DBB10).
 constexpr bool IsLetterArea(char letter) {
-  return AreaRow(letter) != kDataBlockRow && kPlcAreas[AreaRow(letter)].Letter == letter;
+  return AreaRow(letter) < kDataBlockRow && kPlcAreas[AreaRow(letter)].Letter == letter;
+}
+
+// True for T and Z: the areas of timers and counters, a word per element.
+constexpr bool IsElementArea(char letter) {
+  return AreaRow(letter) > kDataBlockRow;
+}
+
+// True for the areas an untyped profile's byte lines read: E, A, M, D.
+constexpr bool IsByteLineArea(char letter) {
+  return IsLetterArea(letter) || letter == 'D';
 }
 
 // An S7 request addresses bits in 24 bits: byte offsets from 2^21 on would

@@ -38,13 +38,15 @@ Result<Place> ParseAddress(const std::string& written) {
       return Result<Place>::Failure("a block of the program, not a value");
     }
   }
-  if (a.size() > 1 && AllDigits(a.substr(1))) {
-    if (a[0] == 'T') {
-      return Result<Place>::Failure("a timer; the sensor reads inputs, outputs, flags and data blocks");
-    }
-    if (a[0] == 'Z' || a[0] == 'C') {
-      return Result<Place>::Failure("a counter; the sensor reads inputs, outputs, flags and data blocks");
-    }
+  if (a.size() > 1 && AllDigits(a.substr(1)) && IsElementArea(ProfileLetter(a[0]))) {
+    // A timer or a counter (Z, or C in English), read by its number.
+    const std::optional<TypedAddress> element = ParseTypedAddress(a);
+    if (!element) return Result<Place>::Failure("an address the sensor does not know");
+    Place place;
+    place.Area = element->Address.Area;
+    place.Offset = element->Address.Offset;
+    place.Size = element->Meaning.Size;
+    return place;
   }
   if (a[0] == 'L' && a.size() > 1) {
     return Result<Place>::Failure("local data of a block, which lives only while the block runs");
@@ -91,18 +93,16 @@ Result<TypeForm> TypeOf(const std::string& written) {
       {"SINT", {1, "SINT", ""}},   {"USINT", {1, "USINT", ""}}, {"WORD", {2, "WORD", ""}},
       {"WCHAR", {2, "WORD", ""}},  {"INT", {2, "INT", ""}},     {"UINT", {2, "UINT", ""}},
       {"DWORD", {4, "DWORD", ""}}, {"DINT", {4, "DINT", ""}},   {"UDINT", {4, "UDINT", ""}},
-      {"REAL", {4, "REAL", ""}},   {"TIME", {4, "DINT", "ms"}}, {"TIME_OF_DAY", {4, "UDINT", "ms"}},
+      {"REAL", {4, "REAL", ""}},   {"TIME", {4, "TIME", ""}},   {"TIME_OF_DAY", {4, "UDINT", "ms"}},
       {"TOD", {4, "UDINT", "ms"}}, {"LINT", {8, "LINT", ""}},   {"ULINT", {8, "ULINT", ""}},
-      {"LWORD", {8, "LWORD", ""}}, {"LREAL", {8, "LREAL", ""}},
+      {"LWORD", {8, "LWORD", ""}}, {"LREAL", {8, "LREAL", ""}}, {"S5TIME", {2, "S5TIME", ""}},
   };
   for (const auto& type : kTypes) {
     if (t == type.Name) return type.Form;
   }
+  if (t == "TIMER" || t == "COUNTER") return TypeForm{2, "", ""};  // the address says what it is
   std::string why;
-  if (t == "TIMER" || t == "COUNTER") {
-    why = std::string("a ") + (t == "TIMER" ? "timer" : "counter") +
-          "; the sensor reads inputs, outputs, flags and data blocks";
-  } else if (t == "S5TIME" || t == "DATE" || t == "DATE_AND_TIME" || t == "DT" || t == "DTL") {
+  if (t == "DATE" || t == "DATE_AND_TIME" || t == "DT" || t == "DTL") {
     why = "of the type " + t + ", a time or date the sensor cannot show as one number";
   } else if (t == "LTIME" || t == "LTOD" || t == "LDT") {
     why = "a 64-bit time (" + t + "), which the sensor does not show as one number";

@@ -1,5 +1,7 @@
 #include "import/symbol_import.h"
 
+#include <algorithm>
+
 #include "common/failure.h"
 #include "common/text.h"
 #include "common/text_lines.h"
@@ -181,6 +183,23 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   std::vector<Importable> items;
   std::vector<NotRead> notRead;
   ClassifySymbols(table.Symbols, items, notRead);
+  // A byte line cannot hold a timer or a counter, and an S7-1200 or S7-1500
+  // (a TIA Portal table) does not serve its timers and counters to S7
+  // communication.
+  const bool tia =
+      table.Kind == TableKind::TagCsv || table.Kind == TableKind::TagXlsx || table.Kind == TableKind::TiaSdf;
+  if (!options.Typed || tia) {
+    const auto element = [](const Importable& item) { return IsElementArea(item.Location.Area); };
+    for (const Importable& item : items) {
+      if (!element(item)) continue;
+      const std::string what = item.Location.Area == 'T' ? "timer" : "counter";
+      notRead.push_back({item.Row, tia ? "a " + what +
+                                             " of an S7-1200 or S7-1500, which S7 communication cannot read: copy "
+                                             "its value into a data block and import that tag"
+                                       : "a " + what + ", which only a typed profile reads: import with --typed"});
+    }
+    items.erase(std::remove_if(items.begin(), items.end(), element), items.end());
+  }
   std::vector<ChannelLine> lines = options.Typed ? TypedLines(items) : ByteLines(items);
   std::vector<std::string> cut, renamed, reworded;
   NameLines(lines, options.Typed, cut, renamed, reworded);

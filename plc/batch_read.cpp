@@ -10,11 +10,23 @@
 namespace tervalunx {
 
 static_assert(AreaOf('E').S7Code == S7AreaPE && AreaOf('A').S7Code == S7AreaPA && AreaOf('M').S7Code == S7AreaMK &&
-                  AreaOf('D').S7Code == S7AreaDB,
+                  AreaOf('D').S7Code == S7AreaDB && AreaOf('T').S7Code == S7AreaTM && AreaOf('Z').S7Code == S7AreaCT,
               "the area table's codes are Snap7's");
 
 int S7AreaOf(char letter) {
   return AreaOf(letter).S7Code;
+}
+
+S7Request S7RequestOf(const ByteAddress& first, std::int32_t length) {
+  const PlcArea& area = AreaOf(first.Area);
+  S7Request request;
+  request.Area = area.S7Code;
+  request.WordLen = first.Area == 'T' ? S7WLTimer : first.Area == 'Z' ? S7WLCounter : S7WLByte;
+  request.Db = first.Db;
+  // Timers and counters are asked by their numbers, each a word.
+  request.Start = first.Offset / area.ElementBytes;
+  request.Amount = length / area.ElementBytes;
+  return request;
 }
 
 namespace {
@@ -39,8 +51,9 @@ void Store(PlcSession& session, const ReadRange& range, int code, const std::vec
 // One ReadArea for the range; Snap7 splits it when it outgrows the PDU.
 int ReadRangeAlone(PlcSession& session, const ReadRange& range) {
   std::vector<unsigned char> bytes(static_cast<std::size_t>(range.Length));
-  const int code = session.Client->ReadArea(S7AreaOf(range.First.Area), range.First.Db, range.First.Offset,
-                                            range.Length, S7WLByte, bytes.data());
+  const S7Request request = S7RequestOf(range.First, range.Length);
+  const int code =
+      session.Client->ReadArea(request.Area, request.Db, request.Start, request.Amount, request.WordLen, bytes.data());
   if (code == 0) Store(session, range, 0, &bytes);
   return code;
 }
@@ -54,11 +67,12 @@ int ReadRangesTogether(PlcSession& session, const ReadCall& call, std::vector<bo
   for (const ReadRange& range : call.Ranges) {
     buffers.emplace_back(static_cast<std::size_t>(range.Length));
     TS7DataItem item{};
-    item.Area = S7AreaOf(range.First.Area);
-    item.WordLen = S7WLByte;
-    item.DBNumber = range.First.Db;
-    item.Start = range.First.Offset;
-    item.Amount = range.Length;
+    const S7Request request = S7RequestOf(range.First, range.Length);
+    item.Area = request.Area;
+    item.WordLen = request.WordLen;
+    item.DBNumber = request.Db;
+    item.Start = request.Start;
+    item.Amount = request.Amount;
     item.pdata = buffers.back().data();
     items.push_back(item);
   }

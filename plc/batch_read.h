@@ -29,7 +29,14 @@ void PrefetchValues(PlcSession& session, const std::vector<ReadRange>& values);
 bool TakePrefetchedValue(const PlcSession& session, const ByteAddress& first, std::int32_t size, int& code,
                          unsigned char* bytes);
 
-// Snap7's area code (S7AreaPE, ...) for an area letter E, A, M or D.
+// Snap7's area code (S7AreaPE, ...) for an area letter of the area table.
 int S7AreaOf(char letter);
+
+// A range as Snap7 asks for it: the area, its element (bytes, or a timer's
+// or counter's word), the first element and how many.
+struct S7Request {
+  int Area = 0, WordLen = 0, Db = 0, Start = 0, Amount = 0;
+};
+S7Request S7RequestOf(const ByteAddress& first, std::int32_t length);
 
 }  // namespace tervalunx

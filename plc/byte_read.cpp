@@ -24,6 +24,10 @@ static_assert(std::size(kAreaReads) == kDataBlockRow, "a read for every letter a
 
 int ReadAlone(TS7Client& client, char area, std::int32_t start, std::int32_t amount, std::int32_t db,
               unsigned char* buffer) {
+  if (IsElementArea(area)) {
+    const S7Request request = S7RequestOf(ByteAddress{area, db, start}, amount);
+    return client.ReadArea(request.Area, request.Db, request.Start, request.Amount, request.WordLen, buffer);
+  }
   if (!IsLetterArea(area)) return client.DBRead(db, start, amount, buffer);
   return (client.*kAreaReads[AreaRow(area)])(start, amount, buffer);
 }
@@ -117,7 +121,9 @@ Reading ReadChannel(PlcSession& session, const Channel& channel) {
   const std::int32_t size = meaning.Size;
   const ByteAddress& target = channel.Address;
   const std::string prefix = target.Area == 'D' ? "DBase=" + std::to_string(target.Db) + "," : "";
-  TraceLine("Get " + prefix + channel.AreaName + ": Start=" + std::to_string(target.Offset) +
+  // A timer or counter by its number, as the request gives it.
+  TraceLine("Get " + prefix + channel.AreaName +
+            ": Start=" + std::to_string(target.Offset / AreaOf(target.Area).ElementBytes) +
             ", Items=1, Size=" + std::to_string(size));
   std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max<std::int32_t>(size, 1)));
   int code = 0;

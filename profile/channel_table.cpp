@@ -60,7 +60,7 @@ WalkStep DecodeWalkStep(const std::string& entry, std::int32_t& dbNumber) {
 
 bool IsByteArea(const std::string& areaName) {
   for (const PlcArea& area : kPlcAreas) {
-    if (areaName == area.ByteName) return true;
+    if (IsByteLineArea(area.Letter) && areaName == area.ByteName) return true;
   }
   return false;
 }

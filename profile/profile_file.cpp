@@ -122,7 +122,7 @@ SymbolRule FirstFailedSymbolRule(const std::string& line, const std::string& sel
   if (!HasSelectionWord(line, selectionWord, beyond)) return SymbolRule::NotSelected;
   if (!InFilteredArea(line, areaFilter)) return SymbolRule::OtherArea;
   if (dataBlock && !IsDigit(Copy(line, 5, 1))) return SymbolRule::NoDataBlockNumber;
-  if (letter.empty() || AreaOf(letter[0]).Letter != letter[0]) return SymbolRule::NotAnAreaLetter;
+  if (letter.empty() || !IsByteLineArea(letter[0])) return SymbolRule::NotAnAreaLetter;
   if (dataBlock && !Contains(line, "DBB") && !beyond.Dbb) return SymbolRule::NoDbb;
   if (Copy(line, 4, 1) != "B") return SymbolRule::NotAByte;
   return SymbolRule::Accepted;

@@ -123,7 +123,10 @@ std::string PointFor(const std::string& word) {
 bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
   for (const TypeWord& type : kTypeWords) {
     if (word != type.Name) continue;
-    if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
+    if (meaning.TypeName == "TIMER" || meaning.TypeName == "COUNTER") {
+      meaning.Problem = word + " is no type for a " + (meaning.TypeName == "TIMER" ? "timer" : "counter") +
+                        ": it reads as what it is (a timer's time in seconds, a counter's count)";
+    } else if (meaning.Kind == ValueKind::Bit || meaning.Kind == ValueKind::CpuState) {
       meaning.Problem = word + " is a type for a byte, word or double word, not for a " +
                         (meaning.Kind == ValueKind::Bit ? "bit" : "CPU state");
     } else if (type.Size != meaning.Size && !(type.FromByte && IsByteAddress(meaning))) {
@@ -177,7 +180,7 @@ bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
     // A count that only grows (energy, bottles, hours): the monitoring
     // server graphs its change per interval; the value is the count itself.
     if (meaning.Kind == ValueKind::Signed || meaning.Kind == ValueKind::Unsigned || meaning.Kind == ValueKind::Byte ||
-        meaning.Kind == ValueKind::Plain) {
+        meaning.Kind == ValueKind::Plain || meaning.Kind == ValueKind::Bcd) {
       meaning.Counter = true;
     } else {
       meaning.Problem = std::string("counter is for a whole number (BYTE, INT, DINT, LINT, ...), not for ") +
@@ -213,6 +216,20 @@ std::optional<TypedAddress> ParseTypedAddress(const std::string& text) {
   }
   std::size_t at = 0;
   std::int32_t offset = 0;
+  if (!text.empty() && IsElementArea(ProfileLetter(text[0]))) {
+    // A timer or a counter by its number (S7 counts them from 0): T12, Z5, C5.
+    const char area = ProfileLetter(text[0]);
+    at = 1;
+    if (at == text.size() || !IsDigitChar(text[at]) || !Digits(text, at, offset) || at != text.size() || offset > 65535)
+      return std::nullopt;
+    const bool timer = area == 'T';
+    typed.Address = ByteAddress{area, 0, offset * AreaOf(area).ElementBytes};
+    typed.Meaning.Kind = timer ? ValueKind::Duration : ValueKind::Bcd;
+    typed.Meaning.Size = AreaOf(area).ElementBytes;
+    typed.Meaning.TypeName = timer ? "TIMER" : "COUNTER";
+    if (timer) typed.Meaning.Unit = "s";
+    return typed;
+  }
   if (StartsWith(text, "DB")) {
     std::int32_t db = 0;
     at = 2;
@@ -378,6 +395,17 @@ std::optional<std::int64_t> S5TimeCentiseconds(std::uint64_t raw) {
   return digits * kBase[raw >> 12 & 3];
 }
 
+// An S7 counter's word: bits 11 to 0 three BCD digits; nothing for a digit over 9.
+std::optional<std::int64_t> BcdCount(std::uint64_t raw) {
+  std::int64_t count = 0;
+  for (int shift = 8; shift >= 0; shift -= 4) {
+    const auto digit = static_cast<std::int64_t>(raw >> shift & 0xF);
+    if (digit > 9) return std::nullopt;
+    count = count * 10 + digit;
+  }
+  return count;
+}
+
 // A duration's count and the decimals of a second it counts in.
 struct DurationCount {
   std::int64_t Count = 0;
@@ -414,6 +442,9 @@ double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes) {
     case ValueKind::Real:
       value = RealOf(meaning, raw);
       break;
+    case ValueKind::Bcd:
+      value = static_cast<double>(BcdCount(raw).value_or(0));
+      break;
     case ValueKind::Duration: {
       const std::optional<DurationCount> duration = DurationOf(meaning, raw, SignedOf(meaning, raw));
       double scale = 1;
@@ -446,10 +477,13 @@ std::string ValueProblem(const ValueMeaning& meaning, const unsigned char* bytes
     // No process value is that small; an INT or DINT read as a REAL is.
     if (exponent == 0 && fraction != 0) return "not a normal REAL: is the address an INT or DINT?";
   }
-  if (meaning.Kind == ValueKind::Duration && meaning.Size == 2 && !S5TimeCentiseconds(RawOf(meaning, bytes))) {
+  const bool badTime =
+      meaning.Kind == ValueKind::Duration && meaning.Size == 2 && !S5TimeCentiseconds(RawOf(meaning, bytes));
+  if (badTime || (meaning.Kind == ValueKind::Bcd && !BcdCount(RawOf(meaning, bytes)))) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02X %02X", bytes[0], bytes[1]);
-    return std::string("not an S5TIME: a BCD digit is over 9 (bytes ") + hex + ")";
+    return std::string(meaning.Kind == ValueKind::Bcd ? "not a counter's count" : "not an S5TIME") +
+           ": a BCD digit is over 9 (bytes " + hex + ")";
   }
   if (meaning.Scaled && meaning.Kind == ValueKind::Signed && meaning.Size == 2) {
     const int raw = static_cast<std::int16_t>(bytes[0] << 8 | bytes[1]);

@@ -27,6 +27,7 @@ enum class ValueKind {
   Real,      // REAL, LREAL: IEEE 754 single or double precision, big-endian
   CpuState,  // the CPU's operating state: 1 RUN, 0 STOP, 2 any other
   Duration,  // TIME (ms, 4 bytes), LTIME (ns, 8 bytes), S5TIME (BCD with a time base, 2 bytes): in seconds
+  Bcd,       // an S7 counter's word: three BCD digits, 0 to 999
 };
 
 // What a channel's value is and how it is shown.
@@ -58,7 +59,8 @@ struct TypedAddress {
 
 // Parses the address of a typed line, the text before its first ":" (after
 // "* "): E0.3, A1.7, M10.1, MB12, MW20, MD40 (also E and A), DB5.DBX2.1,
-// DB5.DBB8, DB5.DBW8, DB5.DBD20, CPU. Nothing when the text has none of
+// DB5.DBB8, DB5.DBW8, DB5.DBD20, CPU, a timer T12 (its S5TIME in seconds), a
+// counter Z5 or C5 (0 to 999). Nothing when the text has none of
 // these forms; a form with a wrong part (bit 8, DBX without a bit) gives a
 // meaning with its Problem.
 std::optional<TypedAddress> ParseTypedAddress(const std::string& text);

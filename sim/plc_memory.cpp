@@ -171,6 +171,57 @@ bool ApplyTypedValue(const std::string& line, const TypedTarget& t, const std::s
   return true;
 }
 
+// A timer's time as an S5TIME word: "5s", "120ms", "2.5s", or the word in
+// hexadecimal ("0x2127"); the finest time base that holds it.
+bool S5TimeWord(const std::string& text, std::uint16_t& word) {
+  char* stop = nullptr;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    const unsigned long value = std::strtoul(text.c_str() + 2, &stop, 16);
+    if (*stop != '\0' || value > 0xFFFF) return false;
+    word = static_cast<std::uint16_t>(value);
+    return true;
+  }
+  const double number = std::strtod(text.c_str(), &stop);
+  const std::string unit = stop;
+  if (stop == text.c_str() || (unit != "s" && unit != "ms") || !(number >= 0)) return false;
+  const double ms = unit == "s" ? number * 1000 : number;
+  static const double kBaseMs[] = {10, 100, 1000, 10000};
+  for (int base = 0; base < 4; ++base) {
+    const double count = ms / kBaseMs[base];
+    if (count != static_cast<double>(static_cast<long long>(count)) || count > 999) continue;
+    const auto digits = static_cast<int>(count);
+    word = static_cast<std::uint16_t>(base << 12 | (digits / 100) << 8 | (digits / 10 % 10) << 4 | digits % 10);
+    return true;
+  }
+  return false;
+}
+
+// "T12 = 5s" or "Z5 = 42" (also C5): a timer's S5TIME, a counter's BCD count.
+bool ApplyElementValue(const std::string& line, const tervalunx::TypedAddress& target, const std::string& valueText,
+                       PlcMemory& memory, std::string& error) {
+  const bool timer = target.Address.Area == 'T';
+  std::vector<std::uint8_t>& area = timer ? memory.Timers : memory.Counters;
+  const auto at = static_cast<std::size_t>(target.Address.Offset);
+  if (at + 2 > area.size()) {
+    error = std::string(timer ? "timers" : "counters") + " are numbered 0 to " + std::to_string(area.size() / 2 - 1) +
+            ": " + line;
+    return false;
+  }
+  std::uint16_t word = 0;
+  long long count = 0;
+  if (timer ? !S5TimeWord(valueText, word) : !ParseNumber(valueText, 999, count)) {
+    error = timer ? "a timer's time is a number of s or ms that three digits and a time base hold (5s, 120ms, "
+                    "9990s), or its S5TIME word (0x2127): " +
+                        line
+                  : "a counter's count is 0 to 999: " + line;
+    return false;
+  }
+  if (!timer) word = static_cast<std::uint16_t>((count / 100) << 8 | (count / 10 % 10) << 4 | count % 10);
+  area[at] = static_cast<std::uint8_t>(word >> 8);
+  area[at + 1] = static_cast<std::uint8_t>(word & 0xFF);
+  return true;
+}
+
 }  // namespace
 
 bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string& error) {
@@ -179,6 +230,10 @@ bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string&
   std::istringstream words(line);
   std::string target, op, valueText, type, extra;
   words >> target >> op >> valueText >> type;
+  const std::optional<tervalunx::TypedAddress> element = tervalunx::ParseTypedAddress(target);
+  if (op == "=" && !valueText.empty() && type.empty() && !(words >> extra) && element &&
+      tervalunx::IsElementArea(element->Address.Area))
+    return ApplyElementValue(line, *element, valueText, memory, error);
   TypedTarget typed;
   if (op == "=" && !valueText.empty() && !(words >> extra) && ParseTypedTarget(target, type, typed))
     return ApplyTypedValue(line, typed, valueText, type, memory, error);

@@ -17,12 +17,17 @@
 namespace plcsim {
 
 constexpr std::size_t kDefaultAreaSize = 1024;
+constexpr std::size_t kDefaultElements = 512;  // timers, and counters
 
 struct PlcMemory {
   std::vector<std::uint8_t> Inputs = std::vector<std::uint8_t>(kDefaultAreaSize);   // EB
   std::vector<std::uint8_t> Outputs = std::vector<std::uint8_t>(kDefaultAreaSize);  // AB
   std::vector<std::uint8_t> Flags = std::vector<std::uint8_t>(kDefaultAreaSize);    // MB
   std::map<int, std::vector<std::uint8_t>> Blocks;                                  // DB number -> bytes
+  // Timers and counters, a big-endian word each (timer N at byte 2N): a
+  // timer's S5TIME, a counter's three BCD digits.
+  std::vector<std::uint8_t> Timers = std::vector<std::uint8_t>(2 * kDefaultElements);
+  std::vector<std::uint8_t> Counters = std::vector<std::uint8_t>(2 * kDefaultElements);
 };
 
 // Applies one line; false with `error` set when the line is not understood.

@@ -11,6 +11,8 @@ int SimulatedPlc::Start(const std::string& address) {
   Srv_RegisterArea(server_, srvAreaPE, 0, memory_.Inputs.data(), static_cast<int>(memory_.Inputs.size()));
   Srv_RegisterArea(server_, srvAreaPA, 0, memory_.Outputs.data(), static_cast<int>(memory_.Outputs.size()));
   Srv_RegisterArea(server_, srvAreaMK, 0, memory_.Flags.data(), static_cast<int>(memory_.Flags.size()));
+  Srv_RegisterArea(server_, srvAreaTM, 0, memory_.Timers.data(), static_cast<int>(memory_.Timers.size()));
+  Srv_RegisterArea(server_, srvAreaCT, 0, memory_.Counters.data(), static_cast<int>(memory_.Counters.size()));
   for (auto& block : memory_.Blocks) {
     Srv_RegisterArea(server_, srvAreaDB, static_cast<word>(block.first), block.second.data(),
                      static_cast<int>(block.second.size()));

@@ -112,22 +112,27 @@ TEST(Import, FixturesGiveTheirChannelLinesAndListWhatIsNotRead) {
        {"* E0.0: Start_Taster;Start-Taster F\xC3\xB6rderband", "* E0.1: Not_Aus;Not-Aus Kreis 1",
         "* EB1: Endschalter;BYTE Endschalter T\xC3\xBCr 1 bis 8",
         "* A4.0: Motor \"1\" Ein;Motor 1 \"F\xC3\xB6rderband\"", "* MW20: Drehzahl;INT Drehzahl in 1/min",
+        "* MW24: Anzeigezeit;S5TIME Anzeigezeit",
         "* MD40: \xC3\x96ltemperatur;REAL \xC3\x96ltemperatur in \xC2\xB0"
         "C",
         "* MD44: Betriebsstunden;DINT Stunden seit Inbetriebnahme",
-        "* MD48: Zykluszeit;DINT unit=ms Laufzeit des letzten Zyklus", "* DB5.DBW2: Rezept_Nr;INT Rezeptnummer"},
-       {"; Verz\xC3\xB6gerung (T       2 TIMER): a timer",
-        "; St\xC3\xBC"
-        "ckzahl (Z       3 COUNTER): a counter",
-        "; Zyklus (OB      1 OB      1): a block of the program",
-        "; Anzeigezeit (MW     24 S5TIME): of the type S5TIME"},
-       {"read as a STEP 7 symbol table (SDF), Windows-1252 text: 13 symbols, 9 channel lines"}},
+        "* MD48: Zykluszeit;TIME Laufzeit des letzten Zyklus", "* DB5.DBW2: Rezept_Nr;INT Rezeptnummer",
+        // Timers and counters after the data blocks.
+        "* T2: Verz\xC3\xB6gerung;Einschaltverz\xC3\xB6gerung",
+        "* Z3: St\xC3\xBC"
+        "ckzahl;St\xC3\xBC"
+        "ckz\xC3\xA4hler"},
+       {"; Zyklus (OB      1 OB      1): a block of the program"},
+       {"read as a STEP 7 symbol table (SDF), Windows-1252 text: 13 symbols, 12 channel lines"}},
       {"Anlage.sdf",
        false,
        {"* EB0: Start_Taster (bit 0), Not_Aus (bit 1);Start-Taster F\xC3\xB6rderband / Not-Aus Kreis 1",
         "* EB1: Endschalter;Endschalter T\xC3\xBCr 1 bis 8",
         "* AB4: Motor \"1\" Ein (bit 0);Motor 1 \"F\xC3\xB6rderband\"",
-        "* MB20: Drehzahl (byte 1 of 2);Drehzahl in 1/min", "* MB21: Drehzahl (byte 2 of 2);Drehzahl in 1/min",
+        "* MB20: Drehzahl (byte 1 of 2);Drehzahl in 1/min",
+        "* MB21: Drehzahl (byte 2 of 2);Drehzahl in 1/min",
+        "* MB24: Anzeigezeit (byte 1 of 2);Anzeigezeit",
+        "* MB25: Anzeigezeit (byte 2 of 2);Anzeigezeit",
         "* MB40: \xC3\x96ltemperatur (byte 1 of 4);\xC3\x96ltemperatur in \xC2\xB0"
         "C",
         "* MB41: \xC3\x96ltemperatur (byte 2 of 4);\xC3\x96ltemperatur in \xC2\xB0"
@@ -144,24 +149,28 @@ TEST(Import, FixturesGiveTheirChannelLinesAndListWhatIsNotRead) {
         "* MB49: Zykluszeit (byte 2 of 4);Laufzeit des letzten Zyklus",
         "* MB50: Zykluszeit (byte 3 of 4);Laufzeit des letzten Zyklus",
         "* MB51: Zykluszeit (byte 4 of 4);Laufzeit des letzten Zyklus",
-        "* DB5.DBB2: Rezept_Nr (byte 1 of 2);Rezeptnummer", "* DB5.DBB3: Rezept_Nr (byte 2 of 2);Rezeptnummer"},
-       {"; Zyklus (OB      1 OB      1): a block of the program"},
-       {"13 symbols, 19 channel lines (one per byte)"}},
+        "* DB5.DBB2: Rezept_Nr (byte 1 of 2);Rezeptnummer",
+        "* DB5.DBB3: Rezept_Nr (byte 2 of 2);Rezeptnummer"},
+       {"; Zyklus (OB      1 OB      1): a block of the program",
+        "; Verz\xC3\xB6gerung (T       2 TIMER): a timer, which only a typed profile reads: import with --typed"},
+       {"13 symbols, 21 channel lines (one per byte)"}},
       {"Machine.seq",
        true,
        {"* E0.0: Start_button;Start button conveyor", "* E0.1: Emergency_stop;Emergency stop circuit 1",
         "* EW2: Pressure_raw;Analogue input, process image", "* A4.0: Motor_1_on;Motor 1 on",
         // A comment that a typed profile would read as a type is set off.
-        "* MW20: Speed;- INT speed in rpm", "* MD40: Oil_temperature"},
-       {"; On_delay (T 2): a timer", "; Pieces (C 3): a counter", "; Pressure_direct (PIW 256): a peripheral address"},
-       {"read as a STEP 7 assignment list (SEQ): 9 symbols, 6 channel lines"}},
+        "* MW20: Speed;- INT speed in rpm", "* MD40: Oil_temperature", "* T2: On_delay;On delay",
+        "* Z3: Pieces;Piece counter"},
+       {"; Pressure_direct (PIW 256): a peripheral address"},
+       {"read as a STEP 7 assignment list (SEQ): 9 symbols, 8 channel lines"}},
       {"Plant.asc",
        true,
        {"* E0.0: Start_button;Start button", "* A1.7: Lamp_test;Lamp test", "* MW20: Speed;INT Speed in rpm",
         "* MD40: Oil_temperature;REAL Oil temperature \xC2\xB0"
-        "C"},
-       {"; On_delay (T2 TIMER): a timer"},
-       {"read as a STEP 7 symbol table (ASC), Windows-1252 text: 5 symbols, 4 channel lines"}},
+        "C",
+        "* T2: On_delay;On delay"},
+       {},
+       {"read as a STEP 7 symbol table (ASC), Windows-1252 text: 5 symbols, 5 channel lines"}},
       {"PLCTags.csv",
        true,
        {"* E0.0: Start_button;Start button", "* EW64: Level;INT Tank level, raw",
@@ -182,7 +191,8 @@ TEST(Import, FixturesGiveTheirChannelLinesAndListWhatIsNotRead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.File) + (c.Typed ? " --typed" : ""));
     const ImportResult r = Import(c.File, Fixture(c.File), c.Typed);
-    EXPECT_EQ(r.Status, 1) << r.Findings;  // each fixture holds a symbol the sensor cannot read
+    // A fixture that holds a symbol the sensor cannot read says so in its status.
+    EXPECT_EQ(r.Status, c.NotRead.empty() ? 0 : 1) << r.Findings;
     EXPECT_EQ(ChannelLines(r.Profile), c.Channels);
     EXPECT_TRUE(IsValidUtf8(r.Profile));
     const std::vector<std::string> lines = LinesOf(r.Profile);
@@ -225,9 +235,10 @@ TEST(Import, AddressesInBothLanguagesAndWhatCannotBeRead) {
       {"L 0.0", "BOOL", "", "local data"},
       {"FC 5", "FC 5", "", "a block of the program"},
       {"DB 5", "DB 5", "", "a data block as a whole"},
-      {"T 5", "TIMER", "", "a timer"},
-      {"Z 5", "COUNTER", "", "a counter"},
-      {"C 5", "COUNTER", "", "a counter"},
+      {"T 5", "TIMER", "* T5: S", ""},
+      {"Z 5", "COUNTER", "* Z5: S", ""},
+      {"C 5", "COUNTER", "* Z5: S", ""},  // the English letter
+      {"MW 6", "S5TIME", "* MW6: S;S5TIME", ""},
       {"MD 8", "LREAL", "* MB8: S;LREAL", ""},  // at the address of its first byte
       {"DB5.DBB8", "LInt", "* DB5.DBB8: S;LINT", ""},
       {"MD 8", "LTIME", "", "a 64-bit time (LTIME)"},
@@ -470,7 +481,7 @@ TEST(Import, RealExportsAsTheirFormatAllows) {
        0,
        {"952 symbols, 952 channel lines", "* E0.0: RD1_DI_Breaker_OK;Sensor01 Автоматичний вимикач RD1\r\n"}},
       {"RoanBrand-SL2018__PLCTags.csv", "", 0, {"189 symbols, 189 channel lines"}},
-      {"awlsim__bnt_modell.asc", "", 1, {"118 symbols, 74 channel lines", "* E0.0: EIN;Group01 EIN = 1; Anlage"}},
+      {"awlsim__bnt_modell.asc", "", 1, {"118 symbols, 81 channel lines", "* E0.0: EIN;Group01 EIN = 1; Anlage"}},
       {"lysog2000__PLCTags.csv", "utf-9", 2, {"--encoding \"utf-9\" is none of the code pages"}},
   };
   for (const auto& c : cases) {
