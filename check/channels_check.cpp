@@ -59,8 +59,11 @@ void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDi
     ++number;
     char line[96];
     const std::string area = c.AreaName;
-    std::snprintf(line, sizeof line, "%5lu  %s  DB %-6s byte %-8d  ", static_cast<unsigned long>(number), area.c_str(),
-                  c.Address.Area == 'D' ? std::to_string(c.Address.Db).c_str() : "-", c.Address.Offset);
+    // A timer or counter by its number, every other value by its first byte.
+    const bool element = IsElementArea(c.Address.Area);
+    std::snprintf(line, sizeof line, "%5lu  %-2s  DB %-6s %s %-8d  ", static_cast<unsigned long>(number), area.c_str(),
+                  c.Address.Area == 'D' ? std::to_string(c.Address.Db).c_str() : "-", element ? "no. " : "byte",
+                  element ? c.Address.Offset / AreaOf(c.Address.Area).ElementBytes : c.Address.Offset);
     report.Line(line + c.Name + (HasMeaning(c.Meaning) ? "  [" + MeaningText(c.Meaning) + "]" : ""));
     if (dialect == OutputDialect::Nagios) report.Line("       Nagios: " + PluginRuleText(c.Meaning));
     if (!c.Meaning.Problem.empty()) {

@@ -234,3 +234,42 @@ TEST_F(BatchedReads, CheckListsTheChannelsOfTheSensorsRun) {
   EXPECT_EQ(checkNames.size(), 76u);
   EXPECT_EQ(checkNames, sensorNames);
 }
+
+// Fifty channels of the wider types, timers and counters from plc-sim: one
+// read request, every value as stored, and the same document as single reads.
+TEST_F(BatchedReads, MixedWideTypesTimersAndCountersInOneRequest) {
+  std::string memory = "DB5 size 256\n", lines = "SPS-Values.: Typed\r\n";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 10; ++i) {
+    const std::string n = std::to_string(i);
+    memory += "DB5.DBB" + std::to_string(8 * i) + " = " + n + ".25 LREAL\n";
+    memory += "DB5.DBB" + std::to_string(80 + 8 * i) + " = " + std::to_string(9007199254740993LL + i) + " LINT\n";
+    memory += "DB5.DBD" + std::to_string(160 + 4 * i) + " = " + std::to_string(1500 * i) + "\n";
+    memory += "T" + n + " = " + std::to_string(10 * i) + "ms\nZ" + n + " = " + std::to_string(100 * i) + "\n";
+    lines += "* DB5.DBB" + std::to_string(8 * i) + ": energy " + n + ";LREAL\r\n";
+    lines += "* DB5.DBB" + std::to_string(80 + 8 * i) + ": count " + n + ";LINT\r\n";
+    lines += "* DB5.DBD" + std::to_string(160 + 4 * i) + ": run " + n + ";TIME\r\n";
+    lines += "* T" + n + ": timer " + n + "\r\n* C" + n + ": counter " + n + "\r\n";
+    expected.push_back("ConText.DB5.DBB" + std::to_string(8 * i) + "__energy_" + n + " " + n + ".25,");
+    expected.push_back("ConText.DB5.DBB" + std::to_string(80 + 8 * i) + "__count_" + n + " " +
+                       std::to_string(9007199254740993LL + i) + ",");
+    expected.push_back("ConText.T" + n + "__timer_" + n + " " + (i == 0 ? "0" : "0.0" + n) + ", <T" + n + ": timer " +
+                       n + " (s)>");
+    expected.push_back("ConText.C" + n + "__counter_" + n + " " + std::to_string(100 * i) + ",");
+  }
+  WriteFile(memory_ / "plc.mem", memory);
+  Install("ConText");
+  const Outcome batched = RunAgainstSim(Profile(kSimAddress, lines), {"Profiler.Prf", "Slct=All"});
+  ASSERT_GE(batched.Reads, 0) << batched.SimOutput;
+  EXPECT_EQ(batched.Reads, 1) << batched.SimOutput;
+  EXPECT_EQ(batched.Run.ExitStatus, 0) << batched.Run.Err;
+  for (const std::string& value : expected) {
+    SCOPED_TRACE(value);
+    EXPECT_NE(batched.Run.Out.find(value), std::string::npos) << batched.Run.Out;
+  }
+  EXPECT_NE(batched.Run.Out.find("ConText.DB5.DBD196__run_9 13.5, <DB5.DBD196: run 9 (s)>"), std::string::npos);
+  const Outcome single =
+      RunAgainstSim(Profile(kSimAddress, "SPS-Reads..: Single\r\n" + lines), {"Profiler.Prf", "Slct=All"});
+  EXPECT_EQ(single.Run.Out, batched.Run.Out);
+  EXPECT_EQ(single.Reads, 50) << single.SimOutput;
+}

@@ -18,9 +18,12 @@ class ImportedProfileRun : public SensorWithPlc {
     if (IsSkipped()) return;
     std::string error;
     // Flags to MB4095, as a real TIA export's tags reach M3000.0.
-    for (const char* line : {"MB size 4096", "EB0 = 1", "EB1 = 21", "EW2 = 27648", "EW64 = 13824", "A4.0 = 1",
-                             "M10.1 = 1", "MW20 = 1500", "MD40 = 71.5 REAL", "MD44 = 123456", "MD48 = 2500",
-                             "DB5.DBW2 = 7", "A1.1 = 1", "MW100 = 4242", "M400.2 = 1", "M3000.0 = 1"}) {
+    for (const char* line : {
+             "MB size 4096", "EB0 = 1",       "EB1 = 21",    "EW2 = 27648",      "EW64 = 13824",
+             "A4.0 = 1",     "M10.1 = 1",     "MW20 = 1500", "MD40 = 71.5 REAL", "MD44 = 123456",
+             "MD48 = 2500",  "DB5.DBW2 = 7",  "A1.1 = 1",    "MW100 = 4242",     "M400.2 = 1",
+             "M3000.0 = 1",  "MW24 = 0x2127", "T2 = 4s",     "Z3 = 17",
+         }) {
       ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
     }
     plc_.Stop();
@@ -55,8 +58,13 @@ TEST_F(ImportedProfileRun, TheSymbolsValuesAsTheTablesNameThem) {
         {"MW20: Drehzahl", "1500"},
         {"MD40: \xC3\x96ltemperatur", "71.5"},
         {"MD44: Betriebsstunden", "123456"},
-        {"MD48: Zykluszeit", "2500"},
-        {"DB5.DBW2: Rezept_Nr", "7"}}},
+        {"MD48: Zykluszeit", "2.5"},   // a TIME, in seconds
+        {"MW24: Anzeigezeit", "127"},  // an S5TIME: 127 x 1 s
+        {"DB5.DBW2: Rezept_Nr", "7"},
+        {"T2: Verz\xC3\xB6gerung", "4"},
+        {"Z3: St\xC3\xBC"
+         "ckzahl",
+         "17"}}},
       {"Anlage.sdf",
        false,
        {{"EB0: Start_Taster (bit 0), Not_Aus (bit 1)", "1"},
