@@ -162,9 +162,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (session.Client->ConnectTo("127.0.0.1", 0, 2) == 0) {
       const std::vector<ByteAddress> targets = {{'E', 0, 0},  {'E', 0, 1}, {'M', 0, 5}, {'M', 0, 7},
                                                 {'M', 0, 40}, {'D', 1, 2}, {'D', 1, 3}, {'A', 0, 9}};
+      // Typed values of every decoding a PLC's bytes meet: 8-byte numbers,
+      // durations, a timer's S5TIME, a counter's BCD.
+      std::vector<Channel> typed;
+      for (const char* entry : {"DB1.DBB10: a;LREAL", "DB1.DBB20: b;LINT", "DB1.DBB30: c;ULINT", "MD16: d;TIME",
+                                "MW12: e;S5TIME", "DB1.DBB40: f;LTIME", "T3: g", "Z4: h", "MD20: i;REAL"}) {
+        Channel channel;
+        channel.Address = TypedAddressOfEntry(entry)->Address;
+        channel.Meaning = TypedAddressOfEntry(entry)->Meaning;
+        ApplyMeaningWords(entry, channel.Meaning);
+        channel.AreaName = AreaOf(channel.Address.Area).ByteName;
+        channel.Entry = entry;
+        channel.Name = NameOfEntry(entry);
+        typed.push_back(channel);
+      }
       std::vector<ReadRange> values;
       for (const ByteAddress& t : targets) values.push_back(ReadRange{t, 1});
+      for (const Channel& c : typed) values.push_back(ReadRange{c.Address, c.Meaning.Size});
       PrefetchValues(session, values);
+      for (const Channel& c : typed) document.Write(ReadChannel(session, c));
       for (const ByteAddress& t : targets) {
         Channel channel;
         channel.Address = t;
