@@ -60,9 +60,9 @@ void TakeBit(const std::string& text, std::size_t& at, ValueMeaning& meaning) {
   meaning.Bit = bit;
 }
 
-// The types a typed line may name, a row each. A type no address letter
-// is as wide as (the 8-byte ones) stands on the byte address of its first
-// byte and reads its own width from there.
+// The types a typed line may name, a row each. A type marked FromByte may
+// also stand on the byte address of its first byte and reads its own width
+// from there (no address letter is as wide as the 8-byte types).
 struct TypeWord {
   const char* Name;
   ValueKind Kind;
