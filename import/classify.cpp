@@ -101,6 +101,13 @@ Result<TypeForm> TypeOf(const std::string& written) {
     if (t == type.Name) return type.Form;
   }
   if (t == "TIMER" || t == "COUNTER") return TypeForm{2, "", ""};  // the address says what it is
+  if (StartsWith(t, "STRING") || StartsWith(t, "WSTRING")) {
+    // A text, as the sensor reads it: STRING without a length holds 254.
+    const std::string word = t.find('[') == std::string::npos ? t + "[254]" : t;
+    ValueMeaning text = ParseTypedAddress("MB0")->Meaning;
+    ApplyMeaningWords(";" + word, text);
+    if (text.Kind == ValueKind::Text && text.Problem.empty()) return TypeForm{text.Size, word, ""};
+  }
   std::string why;
   if (t == "DATE" || t == "DATE_AND_TIME" || t == "DT" || t == "DTL") {
     why = "of the type " + t + ", a time or date the sensor cannot show as one number";
@@ -134,10 +141,11 @@ Result<Importable> Classify(const Symbol& symbol) {
   item.Row = &symbol;
   item.Location = *place;
   if (type) {
-    if (type->Size == 8 && place->Bit < 0) {
+    if ((type->Size == 8 || StartsWith(type->Word, "STRING[") || StartsWith(type->Word, "WSTRING[")) &&
+        place->Bit < 0) {
       // Named by the address of its first byte, in whichever width the
-      // table writes it; the channel reads all 8 bytes from there.
-      item.Location.Size = 8;
+      // table writes it; the channel reads all its bytes from there.
+      item.Location.Size = type->Size;
     } else if (type->Size != place->Size) {
       return Result<Importable>::Failure("the type " + Upper(Trim(symbol.Type)) + " needs " + SizeText(type->Size) +
                                          ", the address " + ProfileAddress(*place) + " holds " + SizeText(place->Size));

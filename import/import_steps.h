@@ -72,8 +72,8 @@ struct NotRead {
 // nothing, with the reason, for a type the sensor cannot show as a number.
 struct TypeForm {
   int Size;
-  const char* Word;
-  const char* Unit;
+  std::string Word;  // the typed line's type word; "" when the address says it
+  std::string Unit;
 };
 
 // Records of a delimited text: fields split at `separator` outside double

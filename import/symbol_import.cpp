@@ -200,6 +200,17 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
     }
     items.erase(std::remove_if(items.begin(), items.end(), element), items.end());
   }
+  if (!options.Typed) {
+    // A text as byte lines would be a line per character.
+    const auto text = [](const Importable& item) { return item.TypeWord.find('[') != std::string::npos; };
+    for (const Importable& item : items) {
+      if (text(item))
+        notRead.push_back({item.Row, "a text (" + item.TypeWord +
+                                         "), which only a typed profile reads: "
+                                         "import with --typed"});
+    }
+    items.erase(std::remove_if(items.begin(), items.end(), text), items.end());
+  }
   std::vector<ChannelLine> lines = options.Typed ? TypedLines(items) : ByteLines(items);
   std::vector<std::string> cut, renamed, reworded;
   NameLines(lines, options.Typed, cut, renamed, reworded);

@@ -54,16 +54,20 @@ namespace {
 void TakeValue(const Channel& channel, const ShownValue& shown, Reading& reading) {
   const ValueMeaning& meaning = channel.Meaning;
   const std::string& text = shown.Text;
+  // A text in quotes (its control bytes escaped already): an empty text is a value.
   TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " +
-            (text.empty() ? "not a number" : text));
-  if (text.empty()) {
+            (!shown.IsNumber ? "\"" + text + "\""
+             : text.empty()  ? "not a number"
+                             : text));
+  if (text.empty() && shown.IsNumber) {
     reading.Errors.push_back(channel.Name + ": not a number");
     return;
   }
   reading.HasValue = true;
   reading.Name = channel.Name;
   reading.Value = text;
-  reading.Number = shown.Number;
+  if (shown.IsNumber) reading.Number = shown.Number;
+  reading.IsText = !shown.IsNumber;
   reading.Unit = meaning.Unit;
   reading.Float = IsFloatValue(meaning);
   reading.Limits = meaning.Limits;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/result.h"
 #include "common/text.h"
 
 namespace tervalunx {
@@ -120,7 +121,47 @@ std::string PointFor(const std::string& word) {
 }
 
 // One meaning word applied; false when it is none (the comment starts there).
+// STRING[n] (n+2 bytes: its maximum and actual length, then n characters),
+// WSTRING[n] (2n+4 bytes: the same as words, then UTF-16 characters), CHAR
+// (a byte) and WCHAR (a word): the size, or 0 with the problem set.
+std::int32_t TextSize(const std::string& word, std::string& problem) {
+  if (word == "CHAR") return 1;
+  if (word == "WCHAR") return 2;
+  const bool wide = StartsWith(word, "WSTRING[");
+  const std::size_t open = word.find('[');
+  const long long most = wide ? 16382 : 254;
+  std::int32_t length = 0;
+  std::size_t at = open + 1;
+  if (!Digits(word, at, length) || at + 1 != word.size() || word[at] != ']' || length < 1 || length > most) {
+    problem = word + ": a " + (wide ? "WSTRING" : "STRING") + " holds 1 to " + std::to_string(most) +
+              " characters, written as " + (wide ? "WSTRING[20]" : "STRING[20]");
+    return 0;
+  }
+  return wide ? 2 * length + 4 : length + 2;
+}
+
+bool IsTextWord(const std::string& word) {
+  return word == "CHAR" || word == "WCHAR" || StartsWith(word, "STRING[") || StartsWith(word, "WSTRING[");
+}
+
 bool ApplyWord(const std::string& word, ValueMeaning& meaning) {
+  if (IsTextWord(word)) {
+    std::string problem;
+    const std::int32_t size = TextSize(word, problem);
+    if (size == 0) {
+      meaning.Problem = problem;
+    } else if (!IsByteAddress(meaning)) {
+      meaning.Problem = word + " is written at the byte address of its first byte (MB, DBB), the address is " +
+                        (meaning.Kind == ValueKind::Bit        ? std::string("a bit")
+                         : meaning.Kind == ValueKind::CpuState ? std::string("the CPU state")
+                                                               : SizeName(meaning.Size));
+    } else {
+      meaning.Kind = ValueKind::Text;
+      meaning.TypeName = word;
+      meaning.Size = size;
+    }
+    return true;
+  }
   for (const TypeWord& type : kTypeWords) {
     if (word != type.Name) continue;
     if (meaning.TypeName == "TIMER" || meaning.TypeName == "COUNTER") {
@@ -327,6 +368,10 @@ void ApplyMeaningWords(const std::string& entry, ValueMeaning& meaning) {
     if (meaning.Kind == ValueKind::Plain) meaning.Kind = ValueKind::Byte;  // a byte with meaning
     at = end;
   }
+  if (meaning.Problem.empty() && meaning.Kind == ValueKind::Text &&
+      (meaning.Limits.HasNumberLimits() || meaning.Limits.OkState >= 0 || meaning.Scaled || meaning.Counter)) {
+    meaning.Problem = "a " + meaning.TypeName + " is a text: limits, ok=, scale= and counter are for numbers";
+  }
   if (meaning.Problem.empty()) meaning.Problem = meaning.Limits.Contradiction();
 }
 
@@ -406,6 +451,36 @@ std::optional<std::int64_t> BcdCount(std::uint64_t raw) {
   return count;
 }
 
+// A text channel's text as UTF-8, or why the bytes hold none: an actual
+// length above the maximum or above what was read is never bytes past the
+// string.
+Result<std::string> TextOf(const ValueMeaning& meaning, const unsigned char* bytes) {
+  const std::string& type = meaning.TypeName;
+  std::string text;
+  if (type == "CHAR") {
+    AppendUtf8(text, FromCp1252(bytes[0]));
+    return text;
+  }
+  if (type == "WCHAR") return Utf16AsUtf8(std::string(reinterpret_cast<const char*>(bytes), 2), true);
+  const bool wide = type[0] == 'W';
+  const std::int32_t room = wide ? (meaning.Size - 4) / 2 : meaning.Size - 2;  // characters read
+  const std::int32_t most = wide ? bytes[0] << 8 | bytes[1] : bytes[0];
+  const std::int32_t actual = wide ? bytes[2] << 8 | bytes[3] : bytes[1];
+  const std::string kind = wide ? "WSTRING" : "STRING";
+  if (actual > most) {
+    return Result<std::string>::Failure("not a " + kind + ": its length " + std::to_string(actual) +
+                                        " is above its maximum " + std::to_string(most));
+  }
+  if (actual > room) {
+    return Result<std::string>::Failure("the " + kind + " holds " + std::to_string(actual) + " characters, " + type +
+                                        " reads " + std::to_string(room) + ": write " + kind + "[" +
+                                        std::to_string(most) + "]");
+  }
+  if (wide) return Utf16AsUtf8(std::string(reinterpret_cast<const char*>(bytes) + 4, 2 * actual), true);
+  for (std::int32_t i = 0; i < actual; ++i) AppendUtf8(text, FromCp1252(bytes[2 + i]));
+  return text;
+}
+
 // A duration's count and the decimals of a second it counts in.
 struct DurationCount {
   std::int64_t Count = 0;
@@ -477,6 +552,7 @@ std::string ValueProblem(const ValueMeaning& meaning, const unsigned char* bytes
     // No process value is that small; an INT or DINT read as a REAL is.
     if (exponent == 0 && fraction != 0) return "not a normal REAL: is the address an INT or DINT?";
   }
+  if (meaning.Kind == ValueKind::Text) return TextOf(meaning, bytes).Reason();
   const bool badTime =
       meaning.Kind == ValueKind::Duration && meaning.Size == 2 && !S5TimeCentiseconds(RawOf(meaning, bytes));
   if (badTime || (meaning.Kind == ValueKind::Bcd && !BcdCount(RawOf(meaning, bytes)))) {
@@ -507,6 +583,14 @@ ShownValue ShowValue(const ValueMeaning& meaning, double value) {
 ShownValue ShowBytes(const ValueMeaning& meaning, const unsigned char* bytes) {
   const std::uint64_t raw = RawOf(meaning, bytes);
   ShownValue shown;
+  if (meaning.Kind == ValueKind::Text) {
+    // The PLC's control bytes written as \xHH: a line end in a text must not
+    // end a line of the document.
+    const Result<std::string> text = TextOf(meaning, bytes);
+    shown.Text = text ? EscapeControlBytes(*text) : std::string();
+    shown.IsNumber = false;
+    return shown;
+  }
   if (meaning.Kind == ValueKind::Duration && !meaning.Scaled) {
     // Exact seconds from the PLC's count, never a REAL's digits.
     if (const std::optional<DurationCount> duration = DurationOf(meaning, raw, SignedOf(meaning, raw))) {

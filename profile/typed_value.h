@@ -28,6 +28,7 @@ enum class ValueKind {
   CpuState,  // the CPU's operating state: 1 RUN, 0 STOP, 2 any other
   Duration,  // TIME (ms, 4 bytes), LTIME (ns, 8 bytes), S5TIME (BCD with a time base, 2 bytes): in seconds
   Bcd,       // an S7 counter's word: three BCD digits, 0 to 999
+  Text,      // STRING[n], WSTRING[n], CHAR, WCHAR: a text, no number
 };
 
 // What a channel's value is and how it is shown.
@@ -117,6 +118,7 @@ std::string ValueText(const ValueMeaning& meaning, double value);
 struct ShownValue {
   std::string Text;
   double Number = 0;
+  bool IsNumber = true;  // false for a text channel's value
 };
 ShownValue ShowValue(const ValueMeaning& meaning, double value);
 // The same from the bytes read; an 8-byte whole number (LINT, ULINT, LWORD)

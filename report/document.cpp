@@ -117,11 +117,13 @@ class DialectWriter {
     Footer();
     return false;
   }
-  // Its errors, then its value as a channel in the default unit "/xDec".
+  // Its errors, then its value as a channel in the default unit "/xDec" (a
+  // text has none).
   virtual void Write(const Reading& reading, long long count) {
     for (const std::string& error : reading.Errors) Error(error);
-    if (reading.HasValue)
-      Channel(reading.Name, reading.Value, reading.Unit.empty() ? "/xDec" : reading.Unit, count, &reading);
+    if (!reading.HasValue) return;
+    const std::string unit = reading.IsText ? "" : reading.Unit.empty() ? "/xDec" : reading.Unit;
+    Channel(reading.Name, reading.Value, unit, count, &reading);
   }
 
  private:
@@ -160,8 +162,22 @@ class PrtgXmlWriter : public DialectWriter {
     lines.push_back("</Prtg>");  // the run ends here: the document is closed with the error
     WriteLines(lines);
   }
-  void Summary(const std::string& text) override { WriteLines({"", "<Text>" + EscapeMarkup(Trim(text)) + "</Text>"}); }
+  // A text channel joins the document's one text: PRTG shows one message
+  // per sensor.
+  void Write(const Reading& reading, long long count) override {
+    if (!reading.IsText || !reading.HasValue) return DialectWriter::Write(reading, count);
+    for (const std::string& error : reading.Errors) Error(error);
+    texts_.push_back(reading.Name + ": " + reading.Value);
+  }
+  void Summary(const std::string& text) override {
+    std::string joined = Trim(text);
+    for (const std::string& channel : texts_) joined += "; " + channel;
+    WriteLines({"", "<Text>" + EscapeMarkup(joined) + "</Text>"});
+  }
   void Footer() override { WriteLines({"", "</Prtg>", ""}); }
+
+ private:
+  std::vector<std::string> texts_;
 };
 
 // MessageStatistic and ConText: a channel in their own lines, the rest alike.
@@ -176,8 +192,14 @@ class LineWriter : public DialectWriter {
 class MessageStatisticWriter : public LineWriter {
  public:
   void Channel(const std::string& name, const std::string& value, const std::string& unit, long long count,
-               const Reading*) override {
+               const Reading* typed) override {
     if (count > static_cast<long long>(kMessageStatisticChannels)) return;
+    // A text channel's message carries the text, its statistic 0.
+    if (typed != nullptr && typed->IsText) {
+      WriteLines({"Message." + SanitisedName(name) + ": " + name + ": " + value,
+                  "Statistic." + SanitisedName(name) + ": 0", ""});
+      return;
+    }
     WriteLines({"Message." + SanitisedName(name) + ": " + name + " (" + ShownUnit(unit) + ")",
                 "Statistic." + SanitisedName(name) + ": " + value, ""});
   }

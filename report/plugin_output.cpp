@@ -101,6 +101,7 @@ std::string LabelText(const std::string& name) {
 }
 
 std::string Shown(const Reading& reading) {
+  if (reading.IsText) return PluginText(reading.Name) + " \"" + PluginText(reading.Value) + "\"";
   return PluginText(reading.Name) + " " + PluginText(reading.Value) +
          (reading.Unit.empty() ? std::string() : " " + PluginText(reading.Unit));
 }
@@ -130,7 +131,7 @@ ChannelJudgement ChannelState(const Reading& reading) {
     return {reading.LineProblem ? PluginState::Unknown : PluginState::Critical,
             PluginText(StartsWith(error, reading.Name) ? error : reading.Name + ": " + error)};
   }
-  if (!reading.HasValue) return {};
+  if (!reading.HasValue || reading.IsText) return {};  // a text is shown, never judged
   if (!reading.Number)
     return {PluginState::Unknown, PluginText(reading.Name) + ": no number (" + PluginText(reading.Value) + ")"};
   const Limits::Judgement judged = reading.Limits.Judge(*reading.Number);
@@ -190,7 +191,8 @@ PluginOutput PluginOutputOf(const PluginReport& report) {
     }
     if (reading.HasValue) {
       ++values;
-      performance.push_back(PerformanceDatum(reading));
+      // A text has its long-output line and no performance datum.
+      if (!reading.IsText) performance.push_back(PerformanceDatum(reading));
     }
     if (reading.HasValue || !why.empty()) {
       longOutput +=

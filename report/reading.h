@@ -27,6 +27,7 @@ struct Reading {
   std::string Unit;                // "" the default unit
   bool Float = false;              // a REAL or scaled value
   tervalunx::Limits Limits;        // its limits and healthy state
+  bool IsText = false;             // a text channel (STRING, CHAR, ...): its value is the text, no number
   bool Counter = false;            // a count that only grows: PRTG shows its change, plugins write the unit c
   bool CpuState = false;           // the CPU's operating state (1 RUN, 0 STOP, 2 other)
   std::optional<double> Min, Max;  // the values it can take, where the meaning says

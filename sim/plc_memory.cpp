@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/byte_address.h"
+#include "common/text.h"
 #include "profile/typed_value.h"
 
 namespace plcsim {
@@ -32,6 +33,10 @@ std::string Strip(const std::string& text) {
 }
 
 constexpr long long kMaxAreaSize = 65536;
+
+bool StartsWithText(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 // The memory of an area letter of the area table (E, A, M; any other a
 // data block's).
@@ -222,11 +227,84 @@ bool ApplyElementValue(const std::string& line, const tervalunx::TypedAddress& t
   return true;
 }
 
+// A text as the PLC stores it at a byte address: `DB5.DBB60 = "Batch 7"
+// STRING[20]` (its maximum and actual length, then Windows-1252 bytes as
+// written), WSTRING[n] (the lengths as words, then UTF-16), CHAR, WCHAR.
+// Nothing when the line has no quoted text.
+std::optional<bool> ApplyTextValue(const std::string& line, PlcMemory& memory, std::string& error) {
+  const std::size_t equals = line.find(" = \"");
+  const std::size_t close = line.rfind('"');
+  if (equals == std::string::npos || close <= equals + 3) return std::nullopt;
+  const std::string target = Strip(line.substr(0, equals));
+  const std::string text = line.substr(equals + 4, close - equals - 4);
+  const std::string type = Strip(line.substr(close + 1));
+  std::optional<tervalunx::TypedAddress> typed = tervalunx::ParseTypedAddress(target);
+  if (!typed || typed->Meaning.Kind != tervalunx::ValueKind::Plain) {
+    error = "a text is written at a byte address (MB60, DB5.DBB60): " + line;
+    return false;
+  }
+  tervalunx::ValueMeaning& meaning = typed->Meaning;
+  tervalunx::ApplyMeaningWords(";" + type, meaning);
+  if (meaning.Kind != tervalunx::ValueKind::Text || !meaning.Problem.empty()) {
+    error = "a text takes STRING[n], WSTRING[n], CHAR or WCHAR after it" +
+            (meaning.Problem.empty() ? std::string() : " (" + meaning.Problem + ")") + ": " + line;
+    return false;
+  }
+  std::vector<std::uint8_t> bytes;
+  const bool wide = meaning.TypeName[0] == 'W';
+  std::vector<std::uint16_t> units;  // UTF-16 code units, for the wide types
+  for (std::size_t at = 0; wide && at < text.size();) {
+    char32_t code = 0;
+    const std::size_t length = tervalunx::Utf8Length(text, at, code);
+    if (code >= 0x10000) {
+      units.push_back(static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      units.push_back(static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<std::uint16_t>(code));
+    }
+    at += length == 0 ? 1 : length;
+  }
+  const std::size_t count = wide ? units.size() : text.size();
+  const std::size_t room = meaning.TypeName == "CHAR" || meaning.TypeName == "WCHAR" ? 1
+                           : wide                                                    ? (meaning.Size - 4) / 2
+                                                                                     : meaning.Size - 2;
+  if (count > room || ((meaning.TypeName == "CHAR" || meaning.TypeName == "WCHAR") && count != 1)) {
+    error = meaning.TypeName + " holds " + std::to_string(room) + " characters, the text has " + std::to_string(count) +
+            ": " + line;
+    return false;
+  }
+  const auto word = [&bytes](std::size_t value) {
+    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+  };
+  if (meaning.TypeName == "WSTRING" || StartsWithText(meaning.TypeName, "WSTRING[")) word(room), word(count);
+  if (StartsWithText(meaning.TypeName, "STRING[")) {
+    bytes.push_back(static_cast<std::uint8_t>(room));
+    bytes.push_back(static_cast<std::uint8_t>(count));
+  }
+  if (wide) {
+    for (const std::uint16_t unit : units) word(unit);
+  } else {
+    bytes.insert(bytes.end(), text.begin(), text.end());
+  }
+  std::vector<std::uint8_t>* area = AreaMemory(memory, typed->Address.Area, typed->Address.Db);
+  const std::size_t at = static_cast<std::size_t>(typed->Address.Offset);
+  if (typed->Address.Area == 'D' && area->size() < at + static_cast<std::size_t>(meaning.Size))
+    area->resize(at + static_cast<std::size_t>(meaning.Size));
+  if (area->size() < at + bytes.size()) {
+    error = "offset beyond the area's " + std::to_string(area->size()) + " bytes: " + line;
+    return false;
+  }
+  std::copy(bytes.begin(), bytes.end(), area->begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
 }  // namespace
 
 bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string& error) {
   const std::string line = Strip(rawLine);
   if (line.empty() || line[0] == '#') return true;
+  if (const std::optional<bool> text = ApplyTextValue(line, memory, error)) return *text;
   std::istringstream words(line);
   std::string target, op, valueText, type, extra;
   words >> target >> op >> valueText >> type;

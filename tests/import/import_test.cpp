@@ -177,10 +177,10 @@ TEST(Import, FixturesGiveTheirChannelLinesAndListWhatIsNotRead) {
         "* M10.1: Pump \"A\" running;Pump A, hall 2",
         "* MD40: Oil_temperature;REAL Oil temperature \xC2\xB0"
         "C",
-        "* MD44: Hours;DINT Operating hours", "* MB100: Energy;LREAL Energy in kWh"},
-       {"; Label (%MB200 String): a text", "; Level_direct (%IW64:P Int): a peripheral address",
-        "; Setpoint (Int): no address"},
-       {"read as a TIA Portal PLC tag table (CSV): 9 symbols, 6 channel lines"}},
+        "* MD44: Hours;DINT Operating hours", "* MB100: Energy;LREAL Energy in kWh",
+        "* MB200: Label;STRING[254] Label text"},  // TIA's String holds 254 characters
+       {"; Level_direct (%IW64:P Int): a peripheral address", "; Setpoint (Int): no address"},
+       {"read as a TIA Portal PLC tag table (CSV): 9 symbols, 7 channel lines"}},
       {"PLC-Variablen.csv",
        true,
        {"* E0.0: Start;Start F\xC3\xB6rderband", "* A4.0: Motor_Ein;Motor ein",

@@ -490,6 +490,65 @@ TEST(TypedLine, DurationsAndWideTypes) {
   }
 }
 
+// Texts: a STRING's or WSTRING's lengths bound what is shown (never bytes
+// past the string), Windows-1252 and UTF-16 as UTF-8, the PLC's control
+// bytes escaped; the line's slips name the form to write.
+TEST(TypedLine, Texts) {
+  const struct {
+    const char* Entry;
+    std::vector<unsigned char> Bytes;
+    const char* Shown;
+    const char* Problem;  // part of the line's or the value's problem; "" none
+  } cases[] = {
+      {"DB5.DBB0: Batch;STRING[4]", {4, 2, 'O', 'K', 'x', 'x'}, "OK", ""},
+      {"DB5.DBB0: Batch;STRING[4]", {4, 0, 'x', 'x', 'x', 'x'}, "", ""},
+      {"DB5.DBB0: Batch;STRING[4]",
+       {4, 4, 0x80, 'a', 0x0D, 0x0A},
+       "\xE2\x82\xAC"
+       "a\\x0D\\x0A",
+       ""},
+      {"DB5.DBB0: Batch;STRING[4]",
+       {2, 3, 'a', 'b', 'c', 'd'},
+       "",
+       "not a STRING: its length 3 is above its maximum 2"},
+      {"DB5.DBB0: Batch;STRING[4]",
+       {9, 7, 'a', 'b', 'c', 'd'},
+       "",
+       "the STRING holds 7 characters, STRING[4] reads 4: write STRING[9]"},
+      {"MB0: Name;WSTRING[2]", {0, 2, 0, 2, 0xD8, 0x3D, 0xDE, 0x00}, "\xF0\x9F\x98\x80", ""},  // a surrogate pair
+      {"MB0: Name;WSTRING[2]", {0, 2, 0, 3, 0, 'a', 0, 'b'}, "", "not a WSTRING: its length 3 is above its maximum 2"},
+      {"MB0: Letter;CHAR", {0xE4}, "\xC3\xA4", ""},
+      {"MB0: Letter;WCHAR", {0x03, 0xA9}, "\xCE\xA9", ""},
+      {"MB0: Batch;STRING[0]", {}, "", "STRING[0]: a STRING holds 1 to 254 characters"},
+      {"MB0: Batch;STRING[255]", {}, "", "a STRING holds 1 to 254 characters"},
+      {"MB0: Batch;WSTRING[16383]", {}, "", "a WSTRING holds 1 to 16382 characters"},
+      {"MW0: Batch;STRING[4]", {}, "", "STRING[4] is written at the byte address of its first byte"},
+      {"MB0: Batch;STRING[4] warning>3", {}, "", "a STRING[4] is a text: limits, ok=, scale= and counter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    const std::optional<TypedAddress> typed = TypedAddressOfEntry(c.Entry);
+    ASSERT_TRUE(typed.has_value());
+    ValueMeaning meaning = typed->Meaning;
+    ApplyMeaningWords(c.Entry, meaning);
+    std::string problem = meaning.Problem;
+    if (problem.empty()) {
+      ASSERT_EQ(c.Bytes.size(), static_cast<std::size_t>(meaning.Size));
+      problem = ValueProblem(meaning, c.Bytes.data());
+      const ShownValue shown = ShowBytes(meaning, c.Bytes.data());
+      EXPECT_FALSE(shown.IsNumber);
+      if (problem.empty()) {
+        EXPECT_EQ(shown.Text, c.Shown);
+      }
+    }
+    if (*c.Problem == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+    }
+  }
+}
+
 // Without the key line, typed-looking lines stay passed over, as ever.
 TEST_F(ProfileReader, TypedLinesNeedTheKeyLine) {
   const std::string lines = "* MW10: Counter\n* E0.3: Limit switch\n* EB1: byte\n* CPU: state\n";

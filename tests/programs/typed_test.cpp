@@ -327,3 +327,45 @@ TEST_F(TypedValues, CounterInEachDialect) {
         << r.Out;
   }
 }
+
+// A text channel in each dialect: PRTG's one text, a message line with the
+// statistic 0, the value of a ConText line, a plugin's long output without
+// a performance datum. plc-sim stores the texts.
+TEST_F(TypedValues, TextsInEachDialect) {
+  std::string error;
+  for (const char* line : {"DB5.DBB60 = \"Batch 7\" STRING[20]",
+                           "DB5.DBB90 = \"Gr\xC3\xBC\xC3\x9F"
+                           "e\" WSTRING[10]"}) {
+    ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+  }
+  EXPECT_FALSE(plcsim::ApplyMemoryLine("DB5.DBB60 = \"too long\" STRING[3]", memory_, error));
+  plc_.Stop();
+  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  const struct {
+    const char* Dialect;
+    std::vector<std::string> Says;
+  } dialects[] = {
+      {"PrtgXml",
+       {"<Text>(SPS) Boiler house: State-Values of Slct=All; DB5.DBB60: Batch: Batch 7; DB5.DBB90: Recipe: "
+        "Gr\xC3\xBC\xC3\x9F"
+        "e</Text>"}},
+      {"MessageStatistic",
+       {"Message.DB5.DBB60__Batch: DB5.DBB60: Batch: Batch 7\r\nStatistic.DB5.DBB60__Batch: 0\r\n"}},
+      {"ConText", {"ConText.DB5.DBB60__Batch Batch 7, <DB5.DBB60: Batch (#)>"}},
+      {"Nagios",
+       {"[OK] DB5.DBB60: Batch \"Batch 7\"\n",
+        "[OK] DB5.DBB90: Recipe \"Gr\xC3\xBC\xC3\x9F"
+        "e\"\n"}},
+  };
+  for (const auto& d : dialects) {
+    SCOPED_TRACE(d.Dialect);
+    Install(d.Dialect);
+    WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress,
+                                           "SPS-Values.: Typed\r\n* DB5.DBB60: Batch;STRING[20]\r\n"
+                                           "* DB5.DBB90: Recipe;WSTRING[10]\r\n* MB12: Mode\r\n"));
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    for (const std::string& says : d.Says) EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
+    EXPECT_EQ(r.Out.find("<Channel>DB5.DBB60"), std::string::npos);  // no PRTG channel for a text
+    EXPECT_EQ(r.Out.find("'DB5.DBB60"), std::string::npos);          // no performance datum
+  }
+}
