@@ -427,28 +427,19 @@ std::string DecimalText(std::int64_t count, int decimals) {
   return (negative ? "-" : "") + std::to_string(magnitude / scale) + (fraction.empty() ? "" : "." + fraction);
 }
 
-// S5TIME: bits 13 and 12 the time base (10 ms, 100 ms, 1 s, 10 s), bits 11
-// to 0 three BCD digits. Its count of 10 ms, or nothing for a digit over 9.
+// S5TIME: bits 13 and 12 the time base, bits 11 to 0 three BCD digits.
+// Its count of 10 ms, or nothing for a digit over 9.
 std::optional<std::int64_t> S5TimeCentiseconds(std::uint64_t raw) {
-  static const std::int64_t kBase[] = {1, 10, 100, 1000};  // in 10 ms
-  std::int64_t digits = 0;
-  for (int shift = 8; shift >= 0; shift -= 4) {
-    const auto digit = static_cast<std::int64_t>(raw >> shift & 0xF);
-    if (digit > 9) return std::nullopt;
-    digits = digits * 10 + digit;
-  }
-  return digits * kBase[raw >> 12 & 3];
+  const std::optional<int> digits = ThreeBcdDigits(static_cast<std::uint16_t>(raw));
+  if (!digits) return std::nullopt;
+  return std::int64_t{*digits} * kS5TimeBaseCentiseconds[raw >> 12 & 3];
 }
 
-// An S7 counter's word: bits 11 to 0 three BCD digits; nothing for a digit over 9.
+// An S7 counter's word: its three BCD digits.
 std::optional<std::int64_t> BcdCount(std::uint64_t raw) {
-  std::int64_t count = 0;
-  for (int shift = 8; shift >= 0; shift -= 4) {
-    const auto digit = static_cast<std::int64_t>(raw >> shift & 0xF);
-    if (digit > 9) return std::nullopt;
-    count = count * 10 + digit;
-  }
-  return count;
+  const std::optional<int> digits = ThreeBcdDigits(static_cast<std::uint16_t>(raw));
+  if (!digits) return std::nullopt;
+  return std::int64_t{*digits};
 }
 
 // A text channel's text as UTF-8, or why the bytes hold none: an actual
@@ -578,6 +569,20 @@ ShownValue ShowValue(const ValueMeaning& meaning, double value) {
     shown.Number = std::strtod(shown.Text.c_str(), nullptr);
   }
   return shown;
+}
+
+std::optional<int> ThreeBcdDigits(std::uint16_t word) {
+  int value = 0;
+  for (int shift = 8; shift >= 0; shift -= 4) {
+    const int digit = word >> shift & 0xF;
+    if (digit > 9) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+std::uint16_t ThreeBcdDigitsWord(int value) {
+  return static_cast<std::uint16_t>((value / 100 % 10) << 8 | (value / 10 % 10) << 4 | value % 10);
 }
 
 ShownValue ShowBytes(const ValueMeaning& meaning, const unsigned char* bytes) {

@@ -104,6 +104,14 @@ std::string MeaningWordsInTheName(const std::string& entry);
 // overflow (32767) or underflow (-32768) marker; "" for a value.
 std::string ValueProblem(const ValueMeaning& meaning, const unsigned char* bytes);
 
+// Bits 11 to 0 of a word as three BCD digits (an S7 counter's count, an
+// S5TIME's value): 0 to 999, or nothing for a digit over 9; and back (0 to
+// 999, the upper bits 0).
+std::optional<int> ThreeBcdDigits(std::uint16_t word);
+std::uint16_t ThreeBcdDigitsWord(int value);
+// An S5TIME's time bases (bits 13 and 12: 10 ms, 100 ms, 1 s, 10 s) in 10 ms.
+constexpr int kS5TimeBaseCentiseconds[] = {1, 10, 100, 1000};
+
 // The value of `meaning` decoded from the bytes read (big-endian), as a number.
 double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes);
 

@@ -190,12 +190,10 @@ bool S5TimeWord(const std::string& text, std::uint16_t& word) {
   const std::string unit = stop;
   if (stop == text.c_str() || (unit != "s" && unit != "ms") || !(number >= 0)) return false;
   const double ms = unit == "s" ? number * 1000 : number;
-  static const double kBaseMs[] = {10, 100, 1000, 10000};
   for (int base = 0; base < 4; ++base) {
-    const double count = ms / kBaseMs[base];
+    const double count = ms / (10.0 * tervalunx::kS5TimeBaseCentiseconds[base]);
     if (count != static_cast<double>(static_cast<long long>(count)) || count > 999) continue;
-    const auto digits = static_cast<int>(count);
-    word = static_cast<std::uint16_t>(base << 12 | (digits / 100) << 8 | (digits / 10 % 10) << 4 | digits % 10);
+    word = static_cast<std::uint16_t>(base << 12 | tervalunx::ThreeBcdDigitsWord(static_cast<int>(count)));
     return true;
   }
   return false;
@@ -221,7 +219,7 @@ bool ApplyElementValue(const std::string& line, const tervalunx::TypedAddress& t
                   : "a counter's count is 0 to 999: " + line;
     return false;
   }
-  if (!timer) word = static_cast<std::uint16_t>((count / 100) << 8 | (count / 10 % 10) << 4 | count % 10);
+  if (!timer) word = tervalunx::ThreeBcdDigitsWord(static_cast<int>(count));
   area[at] = static_cast<std::uint8_t>(word >> 8);
   area[at + 1] = static_cast<std::uint8_t>(word & 0xFF);
   return true;

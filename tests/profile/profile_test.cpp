@@ -441,6 +441,42 @@ TEST(TypedLine, ValuesAtTheirExtremes) {
   }
 }
 
+// A typed line read as the sensor reads it: its meaning, then the bytes as
+// its value; the problem of the line, else of the bytes ("" none).
+struct DecodedLine {
+  ValueMeaning Meaning;
+  std::string Problem;
+  ShownValue Shown;
+};
+DecodedLine DecodeLine(const std::string& entry, const std::vector<unsigned char>& bytes) {
+  DecodedLine line;
+  const std::optional<TypedAddress> typed = TypedAddressOfEntry(entry);
+  if (!typed) {
+    line.Problem = "no typed address";
+    return line;
+  }
+  line.Meaning = typed->Meaning;
+  ApplyMeaningWords(entry, line.Meaning);
+  line.Problem = line.Meaning.Problem;
+  if (!line.Problem.empty()) return line;
+  if (bytes.size() != static_cast<std::size_t>(line.Meaning.Size)) {
+    line.Problem = "the case gives " + std::to_string(bytes.size()) + " bytes for " + std::to_string(line.Meaning.Size);
+    return line;
+  }
+  line.Problem = ValueProblem(line.Meaning, bytes.data());
+  line.Shown = ShowBytes(line.Meaning, bytes.data());
+  return line;
+}
+
+// `problem` names `expected` in it, or is empty when `expected` is.
+void ExpectProblem(const std::string& problem, const char* expected) {
+  if (*expected == '\0') {
+    EXPECT_EQ(problem, "");
+  } else {
+    EXPECT_NE(problem.find(expected), std::string::npos) << problem;
+  }
+}
+
 // Durations in seconds, exactly from the PLC's count: TIME (ms), LTIME (ns)
 // and S5TIME (three BCD digits and a time base); what no S5TIME is, the
 // channel's error. 8-byte and duration types stand on a byte address too.
@@ -469,24 +505,14 @@ TEST(TypedLine, DurationsAndWideTypes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Entry);
-    const std::optional<TypedAddress> typed = TypedAddressOfEntry(c.Entry);
-    ASSERT_TRUE(typed.has_value());
-    ValueMeaning meaning = typed->Meaning;
-    ApplyMeaningWords(c.Entry, meaning);
-    std::string problem = meaning.Problem;
-    if (problem.empty()) {
-      ASSERT_EQ(c.Bytes.size(), static_cast<std::size_t>(meaning.Size));
-      EXPECT_EQ(meaning.Unit, "s");
-      problem = ValueProblem(meaning, c.Bytes.data());
-      if (problem.empty()) {
-        EXPECT_EQ(ShowBytes(meaning, c.Bytes.data()).Text, c.Shown);
-      }
+    const DecodedLine line = DecodeLine(c.Entry, c.Bytes);
+    if (line.Meaning.Problem.empty()) {
+      EXPECT_EQ(line.Meaning.Unit, "s");
     }
-    if (*c.Problem == '\0') {
-      EXPECT_EQ(problem, "");
-    } else {
-      EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+    if (line.Problem.empty()) {
+      EXPECT_EQ(line.Shown.Text, c.Shown);
     }
+    ExpectProblem(line.Problem, c.Problem);
   }
 }
 
@@ -527,25 +553,14 @@ TEST(TypedLine, Texts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Entry);
-    const std::optional<TypedAddress> typed = TypedAddressOfEntry(c.Entry);
-    ASSERT_TRUE(typed.has_value());
-    ValueMeaning meaning = typed->Meaning;
-    ApplyMeaningWords(c.Entry, meaning);
-    std::string problem = meaning.Problem;
-    if (problem.empty()) {
-      ASSERT_EQ(c.Bytes.size(), static_cast<std::size_t>(meaning.Size));
-      problem = ValueProblem(meaning, c.Bytes.data());
-      const ShownValue shown = ShowBytes(meaning, c.Bytes.data());
-      EXPECT_FALSE(shown.IsNumber);
-      if (problem.empty()) {
-        EXPECT_EQ(shown.Text, c.Shown);
-      }
+    const DecodedLine line = DecodeLine(c.Entry, c.Bytes);
+    if (line.Meaning.Problem.empty()) {
+      EXPECT_FALSE(line.Shown.IsNumber);
     }
-    if (*c.Problem == '\0') {
-      EXPECT_EQ(problem, "");
-    } else {
-      EXPECT_NE(problem.find(c.Problem), std::string::npos) << problem;
+    if (line.Problem.empty()) {
+      EXPECT_EQ(line.Shown.Text, c.Shown);
     }
+    ExpectProblem(line.Problem, c.Problem);
   }
 }
 

@@ -26,6 +26,14 @@ const std::string kTypedLines =
 
 class TypedValues : public SensorWithPlc {
  protected:
+  // Stores plc-sim's memory lines and starts the server again, which
+  // registers its data blocks when it starts.
+  void Store(const std::vector<std::string>& lines) {
+    std::string error;
+    for (const std::string& line : lines) ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+    plc_.Stop();
+    ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  }
   void SetUp() override {
     SensorWithPlc::SetUp();
     if (IsSkipped()) return;
@@ -150,11 +158,15 @@ TEST_F(SensorWithPlc, TypedLooksLinesWithoutTheKeyChangeNothing) {
   Install("PrtgXml");
   const std::string bytes = "* MB12: Pump state\r\n* EB0: Limit switches\r\n* DB5.DBB20: Level\r\n";
   const std::string typedLooking =
-      "* MW10: Counter\r\n* E0.3: Limit switch\r\n* CPU: state;ok=1\r\n* DB5.DBD20: t;REAL\r\n";
+      "* MW10: Counter\r\n* E0.3: Limit switch\r\n* CPU: state;ok=1\r\n* DB5.DBD20: t;REAL\r\n"
+      "* T12: Dosing timer\r\n* Z5: Bottles\r\n* C6: Crates\r\n";
+  // A byte line whose comment holds the typed words stays a byte line.
+  const std::string plainComment = "* DB5.DBB40: Energy;meter 3\r\n";
+  const std::string typedWords = "* DB5.DBB40: Energy;LREAL unit=kWh counter STRING[4] S5TIME\r\n";
   std::vector<std::string> outs, traces;
   std::vector<long> reads, others;
-  for (const std::string& extra : {std::string(), typedLooking}) {
-    WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, bytes + extra));
+  for (const std::string& profile : {bytes + plainComment, bytes + plainComment + typedLooking, bytes + typedWords}) {
+    WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, profile));
     const plcsim::SimulatedPlc::Served before = plc_.served();
     const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
     const plcsim::SimulatedPlc::Served after = plc_.served();
@@ -168,10 +180,13 @@ TEST_F(SensorWithPlc, TypedLooksLinesWithoutTheKeyChangeNothing) {
     reads.push_back(after.Read - before.Read);
     others.push_back(after.Other - before.Other);
   }
-  EXPECT_EQ(outs[0], outs[1]);
-  EXPECT_EQ(traces[0], traces[1]);
-  EXPECT_EQ(reads[0], reads[1]);
-  EXPECT_EQ(others[0], others[1]);
+  for (std::size_t i = 1; i < outs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outs[0], outs[i]);
+    EXPECT_EQ(traces[0], traces[i]);
+    EXPECT_EQ(reads[0], reads[i]);
+    EXPECT_EQ(others[0], others[i]);
+  }
 }
 
 // What a technician's slip or an analogue module's marker would turn into a
@@ -180,13 +195,8 @@ TEST_F(SensorWithPlc, TypedLooksLinesWithoutTheKeyChangeNothing) {
 // lines at one byte offset come byte and words in file order, then the bits.
 TEST_F(TypedValues, SlipsAndMarkersAreErrorsNeverPlausibleNumbers) {
   Install("ConText");
-  std::string error;
-  for (const char* line : {"MD200 = 71.5 REAL", "MD204 = 456", "MW208 = 32767", "MW210 = -32768", "MW212 = 13824",
-                           "MB214 = 255", "MW216 = 300", "MB216 = 1"}) {
-    ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
-  }
-  plc_.Stop();
-  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  ASSERT_NO_FATAL_FAILURE(Store({"MD200 = 71.5 REAL", "MD204 = 456", "MW208 = 32767", "MW210 = -32768", "MW212 = 13824",
+                                 "MB214 = 255", "MW216 = 300", "MB216 = 1"}));
   const std::string longName(96, 'n');
   const std::string lines =
       "SPS-Values.: Typed\r\n"
@@ -278,13 +288,12 @@ TEST_F(TypedValues, EightByteValuesExact) {
   };
   Install("ConText");
   std::string lines = "SPS-Values.: Typed\r\n";
-  std::string error;
+  std::vector<std::string> memory;
   for (const auto& c : cases) {
-    ASSERT_TRUE(plcsim::ApplyMemoryLine(c.Set, memory_, error)) << error;
+    memory.push_back(c.Set);
     lines += std::string(c.Line) + "\r\n";
   }
-  plc_.Stop();
-  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  ASSERT_NO_FATAL_FAILURE(Store(memory));
   WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, lines));
   const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
   const std::vector<std::string> out = CrLfLines(r.Out);
@@ -293,6 +302,7 @@ TEST_F(TypedValues, EightByteValuesExact) {
     EXPECT_NE(std::find(out.begin(), out.end(), c.Shown), out.end()) << r.Out;
   }
   // plc-sim refuses what no 8-byte value is.
+  std::string error;
   for (const char* wrong : {"DB5.DBB0 = 18446744073709551616 ULINT", "DB5.DBB0 = -1 ULINT",
                             "DB5.DBB0 = 9223372036854775808 LINT", "DB5.DBB0 = 1.5x LREAL"}) {
     SCOPED_TRACE(wrong);
@@ -303,10 +313,7 @@ TEST_F(TypedValues, EightByteValuesExact) {
 // "counter": PRTG shows the change per interval, a plugin host graphs the
 // unit c; the value is the count itself everywhere.
 TEST_F(TypedValues, CounterInEachDialect) {
-  std::string error;
-  ASSERT_TRUE(plcsim::ApplyMemoryLine("DB5.DBB40 = 4000000000123 LINT", memory_, error)) << error;
-  plc_.Stop();
-  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  ASSERT_NO_FATAL_FAILURE(Store({"DB5.DBB40 = 4000000000123 LINT"}));
   const struct {
     const char* Dialect;
     const char* Says;
@@ -333,14 +340,10 @@ TEST_F(TypedValues, CounterInEachDialect) {
 // a performance datum. plc-sim stores the texts.
 TEST_F(TypedValues, TextsInEachDialect) {
   std::string error;
-  for (const char* line : {"DB5.DBB60 = \"Batch 7\" STRING[20]",
-                           "DB5.DBB90 = \"Gr\xC3\xBC\xC3\x9F"
-                           "e\" WSTRING[10]"}) {
-    ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
-  }
   EXPECT_FALSE(plcsim::ApplyMemoryLine("DB5.DBB60 = \"too long\" STRING[3]", memory_, error));
-  plc_.Stop();
-  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  ASSERT_NO_FATAL_FAILURE(Store({"DB5.DBB60 = \"Batch 7\" STRING[20]",
+                                 "DB5.DBB90 = \"Gr\xC3\xBC\xC3\x9F"
+                                 "e\" WSTRING[10]"}));
   const struct {
     const char* Dialect;
     std::vector<std::string> Says;
