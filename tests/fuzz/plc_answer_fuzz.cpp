@@ -163,10 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::vector<ByteAddress> targets = {{'E', 0, 0},  {'E', 0, 1}, {'M', 0, 5}, {'M', 0, 7},
                                                 {'M', 0, 40}, {'D', 1, 2}, {'D', 1, 3}, {'A', 0, 9}};
       // Typed values of every decoding a PLC's bytes meet: 8-byte numbers,
-      // durations, a timer's S5TIME, a counter's BCD.
+      // durations, a timer's S5TIME, a counter's BCD, texts with their lengths.
       std::vector<Channel> typed;
       for (const char* entry : {"DB1.DBB10: a;LREAL", "DB1.DBB20: b;LINT", "DB1.DBB30: c;ULINT", "MD16: d;TIME",
-                                "MW12: e;S5TIME", "DB1.DBB40: f;LTIME", "T3: g", "Z4: h", "MD20: i;REAL"}) {
+                                "MW12: e;S5TIME", "DB1.DBB40: f;LTIME", "T3: g", "Z4: h", "MD20: i;REAL",
+                                "DB1.DBB50: j;STRING[6]", "DB1.DBB60: k;WSTRING[3]", "DB1.DBB70: l;WCHAR"}) {
         Channel channel;
         channel.Address = TypedAddressOfEntry(entry)->Address;
         channel.Meaning = TypedAddressOfEntry(entry)->Meaning;

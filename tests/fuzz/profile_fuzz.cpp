@@ -2,9 +2,11 @@
 // the decoding of the channel list and, in a typed profile, the typed lines
 // and their values.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
@@ -23,9 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // An address that is no number is kept as the list's stop, never raised
   // here; a typed profile's lines go through the typed-line parser.
   const ChannelList list = ChannelListOf(profile);
+  // Every meaning decoded from bytes of its own size (the input's, repeated):
+  // lengths, BCD digits and wide numbers as a PLC might send them.
+  std::vector<unsigned char> bytes;
   for (const Channel& channel : list.Channels) {
-    const unsigned char bytes[4] = {0x7F, 0xC0, 0x00, 0x01};
-    if (channel.Meaning.Size <= 4) ValueText(channel.Meaning, DecodedValue(channel.Meaning, bytes));
+    bytes.assign(static_cast<std::size_t>(std::max(channel.Meaning.Size, 1)), 0x7F);
+    for (std::size_t i = 0; size > 0 && i < bytes.size(); ++i) bytes[i] = data[i % size];
+    ValueProblem(channel.Meaning, bytes.data());
+    ShowBytes(channel.Meaning, bytes.data());
   }
   return 0;
 }
