@@ -423,10 +423,10 @@ std::vector<long long> TestAreas(Probe& probe, PlcSession& session, const std::v
 void EstimatePoll(const ProfileSettings& settings, bool traced, const std::vector<Channel>& channels, int pdu,
                   std::vector<long long> roundTrips, Report& report) {
   const std::string seconds = std::to_string(kReceiveTimeoutMs / 1000) + " s";
-  const bool clock = ClockIsRead(settings, traced);
   // The sensor's own plan of its values: one request per value when single.
   ChannelList list;
   list.Channels = channels;
+  const bool clock = ClockIsRead(settings, traced, ReadsStamps(list));
   const std::vector<ReadRange> values = ValuesToReadAhead(list);
   const std::size_t reads = settings.SingleReads ? values.size() : PlanValueReads(values, pdu).size();
   // The CPU state is asked once per run, however many lines show it.

@@ -56,6 +56,22 @@ bool EncodeDateTime(int year, int month, int day, int hour, int minute, int seco
   return true;
 }
 
+std::optional<long long> CivilSeconds(int year, int month, int day, int hour, int minute, int second) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return {};
+  if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60) return {};
+  return (DayNumber(year, month, day) - 1) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+}
+
+std::string CivilText(long long seconds) {
+  int year, month, day;
+  SplitDayNumber(seconds / kSecondsPerDay + 1, year, month, day);
+  const long long time = seconds % kSecondsPerDay;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02lld:%02lld:%02lld", year, month, day, time / 3600, time / 60 % 60,
+                time % 60);
+  return text;
+}
+
 std::string DateText(double value) {
   long long days, seconds;
   Split(value, days, seconds);

@@ -72,10 +72,11 @@ Result<Place> ParseAddress(const std::string& written) {
 }
 
 // The address as a profile line writes it (German letters, no blanks).
-// An 8-byte value is written at the byte address of its first byte.
+// An 8-byte value or a text is written at the byte address of its first byte.
 std::string ProfileAddress(const Place& p) {
   const ByteAddress address{p.Area, p.Db, p.Offset};
   if (p.Bit >= 0) return AddressText(address, 'X', p.Bit);
+  if (p.FromFirstByte) return AddressText(address, 'B');
   return AddressText(address, p.Size == 2 ? 'W' : p.Size == 4 ? 'D' : 'B');
 }
 
@@ -89,13 +90,33 @@ Result<TypeForm> TypeOf(const std::string& written) {
     const char* Name;
     TypeForm Form;
   } kTypes[] = {
-      {"BOOL", {0, "", ""}},       {"BYTE", {1, "BYTE", ""}},   {"CHAR", {1, "BYTE", ""}},
-      {"SINT", {1, "SINT", ""}},   {"USINT", {1, "USINT", ""}}, {"WORD", {2, "WORD", ""}},
-      {"WCHAR", {2, "WORD", ""}},  {"INT", {2, "INT", ""}},     {"UINT", {2, "UINT", ""}},
-      {"DWORD", {4, "DWORD", ""}}, {"DINT", {4, "DINT", ""}},   {"UDINT", {4, "UDINT", ""}},
-      {"REAL", {4, "REAL", ""}},   {"TIME", {4, "TIME", ""}},   {"TIME_OF_DAY", {4, "UDINT", "ms"}},
-      {"TOD", {4, "UDINT", "ms"}}, {"LINT", {8, "LINT", ""}},   {"ULINT", {8, "ULINT", ""}},
-      {"LWORD", {8, "LWORD", ""}}, {"LREAL", {8, "LREAL", ""}}, {"S5TIME", {2, "S5TIME", ""}},
+      {"BOOL", {0, "", ""}},
+      {"BYTE", {1, "BYTE", ""}},
+      {"CHAR", {1, "CHAR", ""}},
+      {"SINT", {1, "SINT", ""}},
+      {"USINT", {1, "USINT", ""}},
+      {"WORD", {2, "WORD", ""}},
+      {"WCHAR", {2, "WCHAR", ""}},
+      {"INT", {2, "INT", ""}},
+      {"UINT", {2, "UINT", ""}},
+      {"DWORD", {4, "DWORD", ""}},
+      {"DINT", {4, "DINT", ""}},
+      {"UDINT", {4, "UDINT", ""}},
+      {"REAL", {4, "REAL", ""}},
+      {"TIME", {4, "TIME", ""}},
+      {"S5TIME", {2, "S5TIME", ""}},
+      {"LINT", {8, "LINT", ""}},
+      {"ULINT", {8, "ULINT", ""}},
+      {"LWORD", {8, "LWORD", ""}},
+      {"LREAL", {8, "LREAL", ""}},
+      {"LTIME", {8, "LTIME", ""}},
+      // Dates and times of day: the channel shows their age in seconds.
+      {"DATE", {2, "DATE", ""}},
+      {"TIME_OF_DAY", {4, "TIME_OF_DAY", ""}},
+      {"TOD", {4, "TOD", ""}},
+      {"DATE_AND_TIME", {8, "DATE_AND_TIME", ""}},
+      {"DT", {8, "DT", ""}},
+      {"DTL", {12, "DTL", ""}},
   };
   for (const auto& type : kTypes) {
     if (t == type.Name) return type.Form;
@@ -109,9 +130,7 @@ Result<TypeForm> TypeOf(const std::string& written) {
     if (text.Kind == ValueKind::Text && text.Problem.empty()) return TypeForm{text.Size, word, ""};
   }
   std::string why;
-  if (t == "DATE" || t == "DATE_AND_TIME" || t == "DT" || t == "DTL") {
-    why = "of the type " + t + ", a time or date the sensor cannot show as one number";
-  } else if (t == "LTIME" || t == "LTOD" || t == "LDT") {
+  if (t == "LTOD" || t == "LDT") {
     why = "a 64-bit time (" + t + "), which the sensor does not show as one number";
   } else if (StartsWith(t, "STRING") || StartsWith(t, "WSTRING")) {
     why = "a text (" + t + "), not a number";
@@ -119,6 +138,14 @@ Result<TypeForm> TypeOf(const std::string& written) {
     why = "of the type " + Trim(written) + ", which is not one number the sensor reads";
   }
   return Result<TypeForm>::Failure(why);
+}
+
+// A type the profile writes at the byte address of its first byte: wider
+// than a double word, or a text (a WCHAR too).
+bool StandsOnItsFirstByte(const std::string& word) {
+  ValueMeaning meaning = ParseTypedAddress("MB0")->Meaning;
+  ApplyMeaningWords(";" + word, meaning);
+  return meaning.Problem.empty() && (meaning.Size > 4 || meaning.Kind == ValueKind::Text);
 }
 
 std::string SizeText(int size) {
@@ -141,11 +168,11 @@ Result<Importable> Classify(const Symbol& symbol) {
   item.Row = &symbol;
   item.Location = *place;
   if (type) {
-    if ((type->Size == 8 || StartsWith(type->Word, "STRING[") || StartsWith(type->Word, "WSTRING[")) &&
-        place->Bit < 0) {
+    if (StandsOnItsFirstByte(type->Word) && place->Bit < 0) {
       // Named by the address of its first byte, in whichever width the
       // table writes it; the channel reads all its bytes from there.
       item.Location.Size = type->Size;
+      item.Location.FromFirstByte = true;
     } else if (type->Size != place->Size) {
       return Result<Importable>::Failure("the type " + Upper(Trim(symbol.Type)) + " needs " + SizeText(type->Size) +
                                          ", the address " + ProfileAddress(*place) + " holds " + SizeText(place->Size));

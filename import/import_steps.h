@@ -48,11 +48,12 @@ struct Symbol {
 
 // Where a symbol lives in the PLC.
 struct Place {
-  char Area = 0;            // 'E' inputs, 'A' outputs, 'M' flags, 'D' a data block
-  std::int32_t Db = 0;      // the data block, for 'D'
-  std::int32_t Offset = 0;  // byte offset, from 0
-  int Bit = -1;             // 0 to 7 for a bit, -1 otherwise
-  int Size = 0;             // bytes of a byte, word or double word; 0 for a bit
+  char Area = 0;               // 'E' inputs, 'A' outputs, 'M' flags, 'D' a data block
+  std::int32_t Db = 0;         // the data block, for 'D'
+  std::int32_t Offset = 0;     // byte offset, from 0
+  int Bit = -1;                // 0 to 7 for a bit, -1 otherwise
+  int Size = 0;                // bytes of a byte, word or double word; 0 for a bit
+  bool FromFirstByte = false;  // written at its first byte's address (an 8-byte value, a text, a DTL)
 };
 
 // A symbol the sensor can read: its place and how a typed line shows it.

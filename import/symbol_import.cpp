@@ -201,15 +201,22 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
     items.erase(std::remove_if(items.begin(), items.end(), element), items.end());
   }
   if (!options.Typed) {
-    // A text as byte lines would be a line per character.
-    const auto text = [](const Importable& item) { return item.TypeWord.find('[') != std::string::npos; };
+    // A text as byte lines would be a line per character, a date a line
+    // per BCD byte.
+    const auto kind = [](const Importable& item) {
+      ValueMeaning meaning = ParseTypedAddress("MB0")->Meaning;
+      ApplyMeaningWords(";" + item.TypeWord, meaning);
+      return meaning.Kind;
+    };
+    const auto typedOnly = [&](const Importable& item) {
+      return item.TypeWord.find('[') != std::string::npos || kind(item) == ValueKind::Stamp;
+    };
     for (const Importable& item : items) {
-      if (text(item))
-        notRead.push_back({item.Row, "a text (" + item.TypeWord +
-                                         "), which only a typed profile reads: "
-                                         "import with --typed"});
+      if (!typedOnly(item)) continue;
+      notRead.push_back({item.Row, (kind(item) == ValueKind::Stamp ? "a date or time of day (" : "a text (") +
+                                       item.TypeWord + "), which only a typed profile reads: import with --typed"});
     }
-    items.erase(std::remove_if(items.begin(), items.end(), text), items.end());
+    items.erase(std::remove_if(items.begin(), items.end(), typedOnly), items.end());
   }
   std::vector<ChannelLine> lines = options.Typed ? TypedLines(items) : ByteLines(items);
   std::vector<std::string> cut, renamed, reworded;

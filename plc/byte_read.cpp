@@ -79,6 +79,26 @@ void TakeValue(const Channel& channel, const ShownValue& shown, Reading& reading
   }
 }
 
+// A stamp's age against the PLC's clock, read once in the run; the stamp
+// goes with it for the dialects that show a text.
+void TakeAge(const PlcSession& session, const Channel& channel, const Stamp& stamp, Reading& reading) {
+  if (!session.PlcClock) {
+    const std::string why =
+        session.PlcClockCode != 0 ? PlcErrorText(session.PlcClockCode) : "its answer was no date and time";
+    TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + channel.Meaning.TypeName + " = " +
+              StampText(stamp) + ", no clock");
+    reading.Errors.push_back(channel.Name + ": " + StampText(stamp) +
+                             ": its age needs the PLC's clock, which could not be read (" + why + ")");
+    return;
+  }
+  const long long age = StampAge(stamp, *session.PlcClock);
+  ShownValue shown;
+  shown.Text = std::to_string(age);
+  shown.Number = static_cast<double>(age);
+  TakeValue(channel, shown, reading);
+  reading.Stamp = StampText(stamp);
+}
+
 // Adds an error to the reading when it is one ("" is none).
 void Add(Reading& reading, const std::string& error) {
   if (!error.empty()) reading.Errors.push_back(error);
@@ -159,6 +179,8 @@ Reading ReadChannel(PlcSession& session, const Channel& channel) {
   if (!problem.empty()) {
     TraceLine("VAL " + channel.Name.substr(0, channel.Name.find(':')) + " " + meaning.TypeName + " = " + problem);
     reading.Errors.push_back(channel.Name + ": " + problem);
+  } else if (meaning.Kind == ValueKind::Stamp) {
+    TakeAge(session, channel, *StampOf(meaning, bytes.data()), reading);
   } else if (HasMeaning(meaning)) {
     TakeValue(channel, ShowBytes(meaning, bytes.data()), reading);
   } else {
@@ -174,6 +196,12 @@ std::optional<int> CpuStateValue(int status) {
   // The client gives the status (0x00 unknown, 0x04 STOP, 0x08 RUN) or an error code.
   if (status != S7CpuStatusRun && status != S7CpuStatusStop && status != S7CpuStatusUnknown) return std::nullopt;
   return status == S7CpuStatusRun ? 1 : status == S7CpuStatusStop ? 0 : 2;
+}
+
+bool ReadsStamps(const ChannelList& list) {
+  return std::any_of(list.Channels.begin(), list.Channels.end(), [](const Channel& channel) {
+    return channel.Meaning.Kind == ValueKind::Stamp && channel.Meaning.Problem.empty();
+  });
 }
 
 std::vector<ReadRange> ValuesToReadAhead(const ChannelList& list) {

@@ -29,6 +29,9 @@ Reading ReadChannel(PlcSession& session, const Channel& channel);
 // byte and size (the CPU state and lines with a problem read nothing).
 std::vector<ReadRange> ValuesToReadAhead(const ChannelList& list);
 
+// True when a channel shows a stamp's age: the run then reads the PLC clock.
+bool ReadsStamps(const ChannelList& list);
+
 // The CPU-state channel's value of what PlcStatus gave: 1 in RUN, 0 in STOP,
 // 2 in any other state; nothing when it gave an error code instead.
 std::optional<int> CpuStateValue(int status);

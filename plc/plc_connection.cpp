@@ -151,8 +151,8 @@ int PduRequestOf(const ProfileSettings& settings) {
   return settings.SingleReads ? kSinglePduRequest : kBatchedPduRequest;
 }
 
-bool ClockIsRead(const ProfileSettings& settings, bool traced) {
-  return !IsLogo(settings) && (settings.SingleReads || traced);
+bool ClockIsRead(const ProfileSettings& settings, bool traced, bool stamps) {
+  return stamps || (!IsLogo(settings) && (settings.SingleReads || traced));
 }
 
 void PrepareConnection(TS7Client& client, const ProfileSettings& settings, const ConnectionRoute& route) {
@@ -203,6 +203,7 @@ int ReadPlcClock(PlcSession& session) {
   std::tm record{};
   CheckPlcBudget(session);
   const int code = session.Client->GetPlcDateTime(&record);
+  session.PlcClockCode = code;
   if (code != 0) {
     DropConnectionOnTransportError(session, code);
     return code;
@@ -213,6 +214,8 @@ int ReadPlcClock(PlcSession& session) {
     value = 0;
   }
   session.PlcDateTime = value;
+  session.PlcClock = CivilSeconds(record.tm_year + 1900, record.tm_mon + 1, record.tm_mday, record.tm_hour,
+                                  record.tm_min, record.tm_sec);
   return code;
 }
 

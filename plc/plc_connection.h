@@ -42,6 +42,8 @@ struct PlcSession {
   std::int32_t Slot = 0;                              // Settings.Slot as a number
   std::unique_ptr<TS7Client> Client;                  // the run's one client, from its creation to the run end
   double PlcDateTime = 0;                             // days since 1899-12-30 00:00, time as the fraction; 0 = unread
+  std::optional<long long> PlcClock;                  // the same in whole seconds from 0001-01-01; none unread
+  int PlcClockCode = 0;                               // the clock read's Snap7 code
   bool TransportLost = false;                         // a PLC call failed in transport; the client was disconnected
   long long BudgetEnd = 0;                            // steady-clock ms at which PLC calls stop; 0 = no budget running
   bool BudgetReported = false;                        // the spent budget has been reported (once per run)
@@ -82,10 +84,11 @@ Outcome ConnectPlc(PlcSession& session);
 // gives the Snap7 code; a non-zero code leaves PlcDateTime as it was.
 int ReadPlcClock(PlcSession& session);
 
-// When a run reads the PLC clock: its one use is the trace's date line, so a
+// When a run reads the PLC clock: for a channel's age of a stamp (`stamps`),
+// and for the trace's date line, so a
 // batched run reads it only when traced, sparing the PLC a request per poll;
 // one request per byte keeps the full wire sequence; a LOGO! never.
-bool ClockIsRead(const ProfileSettings& settings, bool traced);
+bool ClockIsRead(const ProfileSettings& settings, bool traced, bool stamps);
 
 void DisconnectPlc(PlcSession& session);
 

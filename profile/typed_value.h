@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/byte_address.h"
+#include "common/result.h"
 #include "profile/limits.h"
 
 namespace tervalunx {
@@ -29,12 +30,13 @@ enum class ValueKind {
   Duration,  // TIME (ms, 4 bytes), LTIME (ns, 8 bytes), S5TIME (BCD with a time base, 2 bytes): in seconds
   Bcd,       // an S7 counter's word: three BCD digits, 0 to 999
   Text,      // STRING[n], WSTRING[n], CHAR, WCHAR: a text, no number
+  Stamp,     // DATE, TIME_OF_DAY/TOD, DATE_AND_TIME/DT, DTL: its age in seconds against the PLC's clock
 };
 
 // What a channel's value is and how it is shown.
 struct ValueMeaning {
   ValueKind Kind = ValueKind::Plain;
-  std::int32_t Size = 1;  // bytes read: 1, 2, 4 or 8 (a bit reads its byte; the CPU state none)
+  std::int32_t Size = 1;  // bytes read: 1 to 12, a text more (a bit reads its byte; the CPU state none)
   int Bit = 0;            // 0 to 7, for a bit
   std::string TypeName;   // "BYTE", "INT", "REAL", ..., "BOOL" for a bit, "CPU"
   std::string Unit;       // the channel's unit; "" keeps "/xDec"
@@ -112,7 +114,8 @@ std::uint16_t ThreeBcdDigitsWord(int value);
 // An S5TIME's time bases (bits 13 and 12: 10 ms, 100 ms, 1 s, 10 s) in 10 ms.
 constexpr int kS5TimeBaseCentiseconds[] = {1, 10, 100, 1000};
 
-// The value of `meaning` decoded from the bytes read (big-endian), as a number.
+// The value of `meaning` decoded from the bytes read (big-endian), as a number
+// (0 for a text or a stamp, which hold none).
 double DecodedValue(const ValueMeaning& meaning, const unsigned char* bytes);
 
 // The value as the channel shows it: whole numbers in decimal, REAL and
@@ -132,6 +135,31 @@ ShownValue ShowValue(const ValueMeaning& meaning, double value);
 // The same from the bytes read; an 8-byte whole number (LINT, ULINT, LWORD)
 // exactly, never through a double.
 ShownValue ShowBytes(const ValueMeaning& meaning, const unsigned char* bytes);
+
+// A date or time of day as the PLC's program wrote it, in the PLC's local
+// time (S7 stamps carry no time zone).
+struct Stamp {
+  long long Seconds = 0;   // whole seconds from 0001-01-01 00:00:00; a TIME_OF_DAY's from midnight
+  long long Fraction = 0;  // the part of a second, in 10^-FractionDigits
+  int FractionDigits = 0;  // 3 for ms (TOD, DT), 9 for ns (DTL), 0 for a DATE
+  bool TimeOfDay = false;  // a TIME_OF_DAY: no date
+  bool DateOnly = false;   // a DATE: no time
+};
+// The stamp in the bytes of a Stamp meaning, or why they hold none (a BCD
+// digit over 9, a month 13, a day 32, a time of day past midnight).
+Result<Stamp> StampOf(const ValueMeaning& meaning, const unsigned char* bytes);
+// "2026-12-18 09:00:00.250", "2026-12-18", "09:00:00": as the PLC shows it.
+std::string StampText(const Stamp& stamp);
+// A stamp as StampText writes it ("2026-12-18 09:00:00.250", "2026-12-18",
+// "09:00:00", up to nine digits after the point); nothing for any other text.
+std::optional<Stamp> ParseStampText(const std::string& text);
+// Its age in whole seconds at the PLC clock's `clock` (seconds as Stamp
+// counts them): a time of day is taken as its last time before the clock
+// (0 to 86399 s); a stamp after the clock is a negative age.
+long long StampAge(const Stamp& stamp, long long clock);
+// The bytes of a stamp in the meaning's layout (what plc-sim stores); nothing
+// when the layout cannot hold it (a DATE before 1990, a DT past 2089).
+std::optional<std::vector<unsigned char>> StampBytes(const ValueMeaning& meaning, const Stamp& stamp);
 
 // True when the channel's value is written as a float.
 bool IsFloatValue(const ValueMeaning& meaning);

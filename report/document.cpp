@@ -43,6 +43,13 @@ std::string ShownUnit(const std::string& unit) {
   return unit.empty() ? "#" : unit;
 }
 
+// A line dialect's text of a channel: its name and unit, and for a stamp's
+// age the stamp itself.
+std::string ChannelText(const std::string& name, const std::string& unit, const Reading* typed) {
+  const bool stamp = typed != nullptr && !typed->Stamp.empty();
+  return name + " (" + ShownUnit(unit) + ")" + (stamp ? " since " + typed->Stamp : std::string());
+}
+
 }  // namespace
 
 namespace {
@@ -200,7 +207,7 @@ class MessageStatisticWriter : public LineWriter {
                   "Statistic." + SanitisedName(name) + ": 0", ""});
       return;
     }
-    WriteLines({"Message." + SanitisedName(name) + ": " + name + " (" + ShownUnit(unit) + ")",
+    WriteLines({"Message." + SanitisedName(name) + ": " + ChannelText(name, unit, typed),
                 "Statistic." + SanitisedName(name) + ": " + value, ""});
   }
 };
@@ -208,8 +215,8 @@ class MessageStatisticWriter : public LineWriter {
 class ConTextWriter : public LineWriter {
  public:
   void Channel(const std::string& name, const std::string& value, const std::string& unit, long long,
-               const Reading*) override {
-    WriteLines({"ConText." + SanitisedName(name) + " " + value + ", <" + name + " (" + ShownUnit(unit) + ")>"});
+               const Reading* typed) override {
+    WriteLines({"ConText." + SanitisedName(name) + " " + value + ", <" + ChannelText(name, unit, typed) + ">"});
   }
 };
 

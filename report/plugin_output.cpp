@@ -103,7 +103,8 @@ std::string LabelText(const std::string& name) {
 std::string Shown(const Reading& reading) {
   if (reading.IsText) return PluginText(reading.Name) + " \"" + PluginText(reading.Value) + "\"";
   return PluginText(reading.Name) + " " + PluginText(reading.Value) +
-         (reading.Unit.empty() ? std::string() : " " + PluginText(reading.Unit));
+         (reading.Unit.empty() ? std::string() : " " + PluginText(reading.Unit)) +
+         (reading.Stamp.empty() ? std::string() : " since " + PluginText(reading.Stamp));
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ struct Reading {
   tervalunx::Limits Limits;        // its limits and healthy state
   bool IsText = false;             // a text channel (STRING, CHAR, ...): its value is the text, no number
   bool Counter = false;            // a count that only grows: PRTG shows its change, plugins write the unit c
+  std::string Stamp;               // a date's or time's own text, for an age in seconds ("" none)
   bool CpuState = false;           // the CPU's operating state (1 RUN, 0 STOP, 2 other)
   std::optional<double> Min, Max;  // the values it can take, where the meaning says
   // What the reader got, for diagnosis (the document writes neither): the

@@ -126,7 +126,8 @@ int RunSequence(const Invocation& invocation, Document& document) {
     EndRun(session, document);
     return document.ExitStatus();
   }
-  if (ClockIsRead(settings, TraceIsOpen()) && !ReadClockGuarded(session, document)) return document.ExitStatus();
+  if (ClockIsRead(settings, TraceIsOpen(), ReadsStamps(channels)) && !ReadClockGuarded(session, document))
+    return document.ExitStatus();
   PrefetchValues(session, ValuesToReadAhead(channels));
   // Each channel is written as soon as it is read: a failure later in the
   // walk keeps the lines before it.

@@ -1,5 +1,6 @@
 #include "sim/plc_memory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -297,12 +298,57 @@ std::optional<bool> ApplyTextValue(const std::string& line, PlcMemory& memory, s
   return true;
 }
 
+// A date or time at a byte address, with its type last, as the PLC's
+// program writes it: `DB5.DBB70 = 2026-12-18 09:00:00.250 DT`, DATE_AND_TIME,
+// DTL, DATE (2026-12-18), TIME_OF_DAY or TOD (09:00:00). Nothing when the
+// line names no such type.
+std::optional<bool> ApplyStampValue(const std::string& line, PlcMemory& memory, std::string& error) {
+  const std::size_t equals = line.find(" = ");
+  const std::size_t last = line.find_last_of(" \t");
+  if (equals == std::string::npos || last == std::string::npos || last < equals + 3) return std::nullopt;
+  const std::string type = line.substr(last + 1);
+  static const char* const kStampTypes[] = {"DATE", "TIME_OF_DAY", "TOD", "DATE_AND_TIME", "DT", "DTL"};
+  if (std::find(std::begin(kStampTypes), std::end(kStampTypes), type) == std::end(kStampTypes)) return std::nullopt;
+  std::optional<tervalunx::TypedAddress> typed = tervalunx::ParseTypedAddress(Strip(line.substr(0, equals)));
+  if (typed) tervalunx::ApplyMeaningWords(";" + type, typed->Meaning);
+  if (!typed || typed->Meaning.Kind != tervalunx::ValueKind::Stamp || !typed->Meaning.Problem.empty()) {
+    error = "a " + type + " is written at a byte address (MB70, DB5.DBB70)" +
+            (typed && !typed->Meaning.Problem.empty() ? " (" + typed->Meaning.Problem + ")" : std::string()) + ": " +
+            line;
+    return false;
+  }
+  const tervalunx::ValueMeaning& meaning = typed->Meaning;
+  const std::optional<tervalunx::Stamp> stamp =
+      tervalunx::ParseStampText(Strip(line.substr(equals + 3, last - equals - 3)));
+  const std::optional<std::vector<unsigned char>> bytes =
+      stamp ? tervalunx::StampBytes(meaning, *stamp) : std::optional<std::vector<unsigned char>>();
+  if (!bytes) {
+    error = "a " + type + " is " +
+            (meaning.Size == 2   ? std::string("a date from 1990-01-01 to 2168-12-31 (2026-12-18)")
+             : meaning.Size == 4 ? std::string("a time of day (09:00:00.250)")
+             : meaning.Size == 8 ? std::string("a date and time from 1990 to 2089 (2026-12-18 09:00:00.250)")
+                                 : std::string("a date and time from 1970 to 2262 (2026-12-18 09:00:00.000000001)")) +
+            ": " + line;
+    return false;
+  }
+  std::vector<std::uint8_t>* area = AreaMemory(memory, typed->Address.Area, typed->Address.Db);
+  const std::size_t at = static_cast<std::size_t>(typed->Address.Offset);
+  if (typed->Address.Area == 'D' && area->size() < at + bytes->size()) area->resize(at + bytes->size());
+  if (area->size() < at + bytes->size()) {
+    error = "offset beyond the area's " + std::to_string(area->size()) + " bytes: " + line;
+    return false;
+  }
+  std::copy(bytes->begin(), bytes->end(), area->begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
 }  // namespace
 
 bool ApplyMemoryLine(const std::string& rawLine, PlcMemory& memory, std::string& error) {
   const std::string line = Strip(rawLine);
   if (line.empty() || line[0] == '#') return true;
   if (const std::optional<bool> text = ApplyTextValue(line, memory, error)) return *text;
+  if (const std::optional<bool> stamp = ApplyStampValue(line, memory, error)) return *stamp;
   std::istringstream words(line);
   std::string target, op, valueText, type, extra;
   words >> target >> op >> valueText >> type;

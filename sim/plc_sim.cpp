@@ -2,7 +2,7 @@
 // can be tried without hardware.
 //
 //   plc-sim [--address 127.0.0.1] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]
-//           [--accept-tsap HH.HH] [--refuse-reads] [--stop] [--max-connections N]
+//           [--accept-tsap HH.HH] [--refuse-reads] [--stop] [--max-connections N] [--clock 'DATE TIME']
 //
 // Prints one "ready" line when it accepts connections, then serves until
 // SIGINT or SIGTERM, or for N seconds; then one line with the requests served.
@@ -15,9 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "common/date_time.h"
+#include "profile/typed_value.h"
 #include "sim/plc_memory.h"
 #include "sim/simulated_plc.h"
 
@@ -31,7 +34,8 @@ void OnSignal(int) {
 
 constexpr const char* kUsage =
     "usage: plc-sim [--address A] [--memory FILE] [--set 'EB0 = 5']... [--seconds N] [--delay MS]\n"
-    "               [--accept-tsap HH.HH] [--refuse-reads] [--stop] [--max-connections N]\n";
+    "               [--accept-tsap HH.HH] [--refuse-reads] [--stop] [--max-connections N]\n"
+    "               [--clock 'YYYY-MM-DD hh:mm:ss']\n";
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "plc-sim: %s\n%s", problem, kUsage);
@@ -53,6 +57,8 @@ int Help() {
       "                  S7-1200/1500 does while PUT/GET access is off\n"
       "  --stop          report CPU status STOP\n"
       "  --max-connections N  serve at most N connections at once\n"
+      "  --clock 'YYYY-MM-DD hh:mm:ss'  the PLC's clock shows this, standing\n"
+      "                  (default: the computer's local time, running)\n"
       "Prints a ready line once it accepts connections and, on its way out, the\n"
       "requests it served.\n",
       kUsage);
@@ -80,8 +86,8 @@ int main(int argc, char** argv) {
       (option == "--stop" ? behaviour.Stopped : behaviour.RefuseReads) = true;
       continue;
     }
-    static const char* const kOptions[] = {"--address",     "--memory",         "--set", "--seconds", "--delay",
-                                           "--accept-tsap", "--max-connections"};
+    static const char* const kOptions[] = {"--address",     "--memory",          "--set",  "--seconds", "--delay",
+                                           "--accept-tsap", "--max-connections", "--clock"};
     bool known = false;
     for (const char* name : kOptions) known = known || option == name;
     if (!known) {
@@ -113,6 +119,13 @@ int main(int argc, char** argv) {
       if (*end != '\0' || n <= 0 || n > 1024)
         return Usage(("--max-connections needs a number from 1 to 1024: " + value).c_str());
       behaviour.MaxConnections = static_cast<int>(n);
+    } else if (option == "--clock") {
+      const std::optional<tervalunx::Stamp> clock = tervalunx::ParseStampText(value);
+      // The clock's answer has two digits of the year: 2000 to 2089.
+      const long long since1970 = clock ? clock->Seconds - *tervalunx::CivilSeconds(1970, 1, 1, 0, 0, 0) : 0;
+      if (!clock || clock->TimeOfDay || clock->DateOnly || value.size() != 19 || value < "2000" || value > "2090")
+        return Usage(("--clock needs a date and time from 2000 to 2089 as YYYY-MM-DD hh:mm:ss: " + value).c_str());
+      behaviour.ClockSeconds = since1970;
     } else {  // --delay
       char* end = nullptr;
       const long delay = std::strtol(value.c_str(), &end, 10);

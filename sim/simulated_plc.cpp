@@ -20,6 +20,7 @@ int SimulatedPlc::Start(const std::string& address) {
   connection_ = clock_ = read_ = other_ = 0;
   Srv_SetGateCallback(server_, &SimulatedPlc::Gate, this);
   if (behaviour_.Stopped) Srv_SetCpuStatus(server_, S7CpuStatusStop);
+  if (behaviour_.ClockSeconds > 0) Srv_SetClock(server_, static_cast<longword>(behaviour_.ClockSeconds));
   if (behaviour_.MaxConnections > 0) Srv_SetParam(server_, p_i32_MaxClients, &behaviour_.MaxConnections);
   // Our Snap7 patch raises a read event with code evcPDUincoming for every
   // request before the server answers it.

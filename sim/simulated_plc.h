@@ -15,11 +15,12 @@ class SimulatedPlc {
   // How the PLC behaves beyond serving its memory: a real CPU's pace and
   // refusals, so that clients can be tested against them.
   struct Behaviour {
-    int DelayMilliseconds = 0;  // every answer waits this long, per connection, as a scan cycle
-    int OnlyRemoteTsap = -1;    // accept only this TSAP (0x0102: PG, rack 0, slot 2); -1 any
-    bool RefuseReads = false;   // PUT/GET access off: read jobs answered with error class 0x81, code 0x04
-    bool Stopped = false;       // CPU status STOP
-    int MaxConnections = 0;     // connections served at once; 0 no limit
+    int DelayMilliseconds = 0;   // every answer waits this long, per connection, as a scan cycle
+    int OnlyRemoteTsap = -1;     // accept only this TSAP (0x0102: PG, rack 0, slot 2); -1 any
+    bool RefuseReads = false;    // PUT/GET access off: read jobs answered with error class 0x81, code 0x04
+    bool Stopped = false;        // CPU status STOP
+    int MaxConnections = 0;      // connections served at once; 0 no limit
+    long long ClockSeconds = 0;  // the clock it shows, standing: seconds from 1970-01-01 00:00; 0 the computer's
   };
 
   // The memory must outlive the server: Snap7 serves it in place.
@@ -33,6 +34,8 @@ class SimulatedPlc {
   // Snap7 code (for example when the port cannot be bound).
   int Start(const std::string& address);
   void Stop();
+  // The clock it shows from its next start (Behaviour::ClockSeconds).
+  void SetClock(long long secondsSince1970) { behaviour_.ClockSeconds = secondsSince1970; }
 
   static std::string ErrorText(int code);
 

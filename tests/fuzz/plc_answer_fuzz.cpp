@@ -165,9 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Typed values of every decoding a PLC's bytes meet: 8-byte numbers,
       // durations, a timer's S5TIME, a counter's BCD, texts with their lengths.
       std::vector<Channel> typed;
-      for (const char* entry : {"DB1.DBB10: a;LREAL", "DB1.DBB20: b;LINT", "DB1.DBB30: c;ULINT", "MD16: d;TIME",
-                                "MW12: e;S5TIME", "DB1.DBB40: f;LTIME", "T3: g", "Z4: h", "MD20: i;REAL",
-                                "DB1.DBB50: j;STRING[6]", "DB1.DBB60: k;WSTRING[3]", "DB1.DBB70: l;WCHAR"}) {
+      for (const char* entry :
+           {"DB1.DBB10: a;LREAL", "DB1.DBB20: b;LINT", "DB1.DBB30: c;ULINT", "MD16: d;TIME", "MW12: e;S5TIME",
+            "DB1.DBB40: f;LTIME", "T3: g", "Z4: h", "MD20: i;REAL", "DB1.DBB50: j;STRING[6]", "DB1.DBB60: k;WSTRING[3]",
+            "DB1.DBB70: l;WCHAR", "DB1.DBB80: m;DT", "DB1.DBB90: n;DTL", "MW24: o;DATE", "MD26: p;TOD"}) {
         Channel channel;
         channel.Address = TypedAddressOfEntry(entry)->Address;
         channel.Meaning = TypedAddressOfEntry(entry)->Meaning;
@@ -180,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<ReadRange> values;
       for (const ByteAddress& t : targets) values.push_back(ReadRange{t, 1});
       for (const Channel& c : typed) values.push_back(ReadRange{c.Address, c.Meaning.Size});
+      ReadPlcClock(session);  // the stamps' ages count from it
       PrefetchValues(session, values);
       for (const Channel& c : typed) document.Write(ReadChannel(session, c));
       for (const ByteAddress& t : targets) {

@@ -33,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; size > 0 && i < bytes.size(); ++i) bytes[i] = data[i % size];
     ValueProblem(channel.Meaning, bytes.data());
     ShowBytes(channel.Meaning, bytes.data());
+    if (channel.Meaning.Kind != ValueKind::Stamp) continue;
+    if (const Result<Stamp> stamp = StampOf(channel.Meaning, bytes.data())) {
+      StampText(*stamp);
+      StampAge(*stamp, 0);
+      StampBytes(channel.Meaning, *stamp);
+    }
   }
   return 0;
 }

@@ -222,10 +222,11 @@ TEST(Import, AddressesInBothLanguagesAndWhatCannotBeRead) {
       {"IW 64", "INT", "* EW64: S;INT", ""},
       {"%MW20", "UInt", "* MW20: S;UINT", ""},
       {"%QD8", "DWord", "* AD8: S;DWORD", ""},
-      {"MD 40", "TIME_OF_DAY", "* MD40: S;UDINT unit=ms", ""},
+      {"MD 40", "TIME_OF_DAY", "* MD40: S;TIME_OF_DAY", ""},
       {"DB5.DBD20", "REAL", "* DB5.DBD20: S;REAL", ""},
       {"db5.dbx 2.1", "BOOL", "* DB5.DBX2.1: S", ""},
-      {"DB5.DBB8", "CHAR", "* DB5.DBB8: S;BYTE", ""},
+      {"DB5.DBB8", "CHAR", "* DB5.DBB8: S;CHAR", ""},
+      {"%DB5.DBW8", "WChar", "* DB5.DBB8: S;WCHAR", ""},
       {"E 0.8", "BOOL", "", "an address the sensor does not know"},
       {"MW 70000", "INT", "", "an address the sensor does not know"},
       {"DB0.DBB1", "BYTE", "", "an address the sensor does not know"},
@@ -241,8 +242,12 @@ TEST(Import, AddressesInBothLanguagesAndWhatCannotBeRead) {
       {"MW 6", "S5TIME", "* MW6: S;S5TIME", ""},
       {"MD 8", "LREAL", "* MB8: S;LREAL", ""},  // at the address of its first byte
       {"DB5.DBB8", "LInt", "* DB5.DBB8: S;LINT", ""},
-      {"MD 8", "LTIME", "", "a 64-bit time (LTIME)"},
-      {"MW 8", "DATE", "", "of the type DATE"},
+      {"MD 8", "LTIME", "* MB8: S;LTIME", ""},
+      {"MD 8", "LTOD", "", "a 64-bit time (LTOD)"},
+      {"MW 8", "DATE", "* MW8: S;DATE", ""},
+      {"%MB8", "Date_And_Time", "* MB8: S;DATE_AND_TIME", ""},
+      {"%DB5.DBB8", "DTL", "* DB5.DBB8: S;DTL", ""},
+      {"MW 8", "DTL", "* MB8: S;DTL", ""},
       {"MB 8", "\"Motor_UDT\"", "", "of the type \"Motor_UDT\""},
       {"", "Int", "", "no address"},
   };
@@ -260,6 +265,13 @@ TEST(Import, AddressesInBothLanguagesAndWhatCannotBeRead) {
       EXPECT_NE(r.Findings.find("line 1 \"S\": " + std::string(c.Why)), std::string::npos) << r.Findings;
     }
   }
+  // One byte line per BCD digit pair would show nothing: a date needs --typed.
+  const ImportResult bytes = Import("t.sdf", Sdf({{"S", "MB 8", "DATE_AND_TIME"}, {"B", "MB 0", "BYTE"}}), false);
+  EXPECT_EQ(ChannelLines(bytes.Profile), std::vector<std::string>{"* MB0: B"});
+  EXPECT_NE(bytes.Findings.find("\"S\": a date or time of day (DATE_AND_TIME), which only a typed profile reads: "
+                                "import with --typed"),
+            std::string::npos)
+      << bytes.Findings;
 }
 
 TEST(Import, NamesAreCutBetweenCharactersAndKeptUnique) {

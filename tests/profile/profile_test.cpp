@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "common/date_time.h"
 #include "common/failure.h"
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
@@ -514,6 +515,52 @@ TEST(TypedLine, DurationsAndWideTypes) {
     }
     ExpectProblem(line.Problem, c.Problem);
   }
+}
+
+// Stamps: each layout from its bytes to its text and back (what plc-sim
+// stores is what the sensor reads), at the ends each layout can hold; the
+// age against a clock, a time of day taken as its last time before it.
+TEST(TypedLine, StampsBothWays) {
+  const struct {
+    const char* Entry;
+    std::vector<unsigned char> Bytes;
+    const char* Text;
+  } cases[] = {
+      {"MW0: d;DATE", {0x00, 0x00}, "1990-01-01"},
+      {"MW0: d;DATE", {0xFF, 0x62}, "2168-12-31"},
+      {"MW0: d;DATE", {0x2B, 0x65}, "2020-06-01"},  // 11109 days
+      {"MD0: t;TOD", {0x05, 0x26, 0x5B, 0xFF}, "23:59:59.999"},
+      {"MD0: t;TIME_OF_DAY", {0, 0, 0, 0}, "00:00:00"},
+      {"DB1.DBB0: s;DT", {0x90, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02}, "1990-01-01 00:00:00"},
+      {"DB1.DBB0: s;DATE_AND_TIME", {0x89, 0x12, 0x31, 0x23, 0x59, 0x59, 0x99, 0x97}, "2089-12-31 23:59:59.999"},
+      {"DB1.DBB0: s;DT", {0x24, 0x02, 0x29, 0x12, 0x00, 0x00, 0x05, 0x05}, "2024-02-29 12:00:00.050"},
+      {"DB1.DBB0: s;DTL", {0x07, 0xB2, 1, 1, 5, 0, 0, 0, 0, 0, 0, 0}, "1970-01-01 00:00:00"},
+      {"DB1.DBB0: s;DTL", {0x08, 0xD6, 12, 31, 4, 23, 59, 59, 0x3B, 0x9A, 0xC9, 0xFF}, "2262-12-31 23:59:59.999999999"},
+      {"DB1.DBB0: s;DTL", {0x07, 0xEA, 12, 18, 6, 9, 0, 0, 0x00, 0x01, 0xE0, 0x78}, "2026-12-18 09:00:00.000123"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry + std::string(" ") + c.Text);
+    const DecodedLine line = DecodeLine(c.Entry, c.Bytes);
+    ASSERT_EQ(line.Problem, "");
+    const Result<Stamp> stamp = StampOf(line.Meaning, c.Bytes.data());
+    ASSERT_TRUE(stamp) << stamp.Reason();
+    EXPECT_EQ(StampText(*stamp), c.Text);
+    const std::optional<Stamp> parsed = ParseStampText(c.Text);
+    ASSERT_TRUE(parsed);
+    const std::optional<std::vector<unsigned char>> bytes = StampBytes(line.Meaning, *parsed);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(*bytes, c.Bytes);  // the weekday too: 2026-12-18 was a Friday (6)
+  }
+  const long long clock = *CivilSeconds(2026, 12, 18, 0, 10, 0);
+  EXPECT_EQ(StampAge(*ParseStampText("23:50:00"), clock), 1200);  // yesterday's
+  EXPECT_EQ(StampAge(*ParseStampText("00:10:00"), clock), 0);
+  EXPECT_EQ(StampAge(*ParseStampText("2026-12-18 00:10:01"), clock), -1);
+  for (const char* wrong : {"2026-12-18 9:00:00", "2026-13-01", "24:00:00", "2026-12-18T09:00:00", "09:00:00.",
+                            "09:00:00.1234567890", ""}) {
+    SCOPED_TRACE(wrong);
+    EXPECT_FALSE(ParseStampText(wrong));
+  }
+  ExpectProblem(DecodeLine("MW0: d;DATE scale=0..1:0..2", {}).Problem, "scale= is for the PLC's own numbers");
 }
 
 // Texts: a STRING's or WSTRING's lengths bound what is shown (never bytes

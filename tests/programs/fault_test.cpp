@@ -514,3 +514,22 @@ TEST_F(SensorWithPlc, CheckConnectsAnewAfterASlowIdentityAnswer) {
   EXPECT_EQ(r.Out.find("link to the PLC was lost"), std::string::npos) << r.Out;
   EXPECT_EQ(r.Out.find("error:"), std::string::npos) << r.Out;
 }
+
+// A clock answer with a BCD digit over 9 is no clock: a stamp's channel
+// says so instead of an age from a wrong time, and the other channels read.
+TEST_F(SensorWithPlc, StampAgeNeverFromAWrongClock) {
+  Install("ConText");
+  memory_.Flags[12] = 7;
+  WriteFile(home_ / "Plant.Prf", Profile(kFaultyAddress,
+                                         "SPS-Values.: Typed\r\n* MD20: Shift start;TOD\r\n"
+                                         "* MB12: Mode\r\n"));
+  FaultyLink link(kFaultyAddress, kPlcAddress, 0, FaultyLink::Fault::ClockDigit);
+  ASSERT_TRUE(link.listening()) << link.error();
+  const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+  EXPECT_EQ(r.ExitStatus, 0) << r.Err;
+  EXPECT_EQ(CrLfLines(r.Out), (Lines{"ConText.MB12__Mode 7, <MB12: Mode (/xDec)>",
+                                     "# Error: MD20: Shift start: 00:00:00: its age needs the PLC's clock, which could "
+                                     "not be read (SPS CLI : invalid CPU answer)",
+                                     ""}))
+      << r.Out;
+}

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "common/date_time.h"
 #include "sim/plc_memory.h"
 #include "tests/support/sensor_fixture.h"
 
@@ -370,5 +371,87 @@ TEST_F(TypedValues, TextsInEachDialect) {
     for (const std::string& says : d.Says) EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
     EXPECT_EQ(r.Out.find("<Channel>DB5.DBB60"), std::string::npos);  // no PRTG channel for a text
     EXPECT_EQ(r.Out.find("'DB5.DBB60"), std::string::npos);          // no performance datum
+  }
+}
+
+// Dates and times of day as their age in seconds against the PLC's clock,
+// read once in the run; the stamp itself in the line dialects' text. A stamp
+// no PLC writes (a month 13, a BCD digit over 9) is the channel's error.
+TEST_F(TypedValues, StampsAsTheirAgeInEachDialect) {
+  plc_.SetClock(*tervalunx::CivilSeconds(2026, 12, 18, 10, 0, 0) - *tervalunx::CivilSeconds(1970, 1, 1, 0, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(
+      Store({"DB5.DBB40 = 2026-12-18 09:00:00.250 DT", "DB5.DBB48 = 2026-12-17 10:00:00.000000001 DTL",
+             "DB5.DBW60 = 2026-12-18 DATE", "DB5.DBD62 = 23:00:00 TOD", "DB5.DBB66 = 2026-12-18 10:00:30 DATE_AND_TIME",
+             "DB5.DBB74 = 2099-12-31 DATE"}));
+  // Bytes no program writes: month 13, a BCD digit over 9, day 32, a time of
+  // day past midnight, a DATE past 2168-12-31, a DTL year before 1970.
+  const std::vector<std::pair<int, std::vector<unsigned char>>> wrong = {
+      {100, {0x26, 0x13, 0x18, 0x09, 0, 0, 0, 0x06}},
+      {108, {0x26, 0x12, 0x18, 0x09, 0x5A, 0, 0, 0x06}},
+      {116, {0x07, 0xEA, 12, 32, 1, 9, 0, 0, 0, 0, 0, 0}},
+      {128, {0x05, 0x26, 0x5C, 0x00}},
+      {132, {0xFF, 0xFF}},
+      {134, {0x07, 0xB1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}}};
+  std::vector<std::uint8_t>& block = memory_.Blocks[5];
+  block.resize(std::max<std::size_t>(block.size(), 146));
+  for (const auto& w : wrong) std::copy(w.second.begin(), w.second.end(), block.begin() + w.first);
+  ASSERT_NO_FATAL_FAILURE(Store({}));
+  const std::string lines =
+      "SPS-Values.: Typed\r\n* DB5.DBB40: Last batch;DT warning>3599\r\n* DB5.DBB48: Cleaned;DTL\r\n"
+      "* DB5.DBW60: Day;DATE\r\n* DB5.DBD62: Shift end;TOD\r\n* DB5.DBB66: Planned;DATE_AND_TIME\r\n"
+      "* DB5.DBW74: Far;DATE\r\n* DB5.DBB100: month 13;DT\r\n* DB5.DBB108: digit;DT\r\n* DB5.DBB116: day 32;DTL\r\n"
+      "* DB5.DBD128: past midnight;TIME_OF_DAY\r\n* DB5.DBW132: too late;DATE\r\n* DB5.DBB134: too early;DTL\r\n";
+  const struct {
+    const char* Dialect;
+    std::vector<std::string> Says;
+  } dialects[] = {
+      {"ConText",
+       {"ConText.DB5.DBB40__Last_batch 3600, <DB5.DBB40: Last batch (s) since 2026-12-18 09:00:00.250>",
+        "ConText.DB5.DBB48__Cleaned 86400, <DB5.DBB48: Cleaned (s) since 2026-12-17 10:00:00.000000001>",
+        "ConText.DB5.DBW60__Day 36000, <DB5.DBW60: Day (s) since 2026-12-18>",
+        "ConText.DB5.DBD62__Shift_end 39600, <DB5.DBD62: Shift end (s) since 23:00:00>",
+        "ConText.DB5.DBB66__Planned -30, <DB5.DBB66: Planned (s) since 2026-12-18 10:00:30>",
+        "ConText.DB5.DBW74__Far -2304770400, <DB5.DBW74: Far (s) since 2099-12-31>",
+        "# Error: DB5.DBB100: month 13: not a DT: month 13 (bytes 26 13 18 09 00 00 00 06)",
+        "# Error: DB5.DBB108: digit: not a DT: a BCD digit is over 9 (bytes 26 12 18 09 5A 00 00 06)",
+        "# Error: DB5.DBB116: day 32: not a DTL: day 32 of month 12 (bytes 07 EA 0C 20 01 09 00 00 00 00 00 00)",
+        "# Error: DB5.DBD128: past midnight: not a TIME_OF_DAY: its milliseconds from midnight go past "
+        "23:59:59.999 (bytes 05 26 5C 00)",
+        "# Error: DB5.DBW132: too late: not a DATE: its days from 1990-01-01 go past 2168-12-31 (bytes FF FF)",
+        "# Error: DB5.DBB134: too early: not a DTL: year 1969 is outside 1970 to 2262 (bytes 07 B1 01 01 01 00 00 "
+        "00 00 00 00 00)"}},
+      {"MessageStatistic",
+       {"Message.DB5.DBB40__Last_batch: DB5.DBB40: Last batch (s) since 2026-12-18 09:00:00.250\r\n"
+        "Statistic.DB5.DBB40__Last_batch: 3600\r\n"}},
+      {"PrtgXml",
+       {"<Result><Channel>DB5.DBB40: Last batch</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>s</CustomUnit>\r\n"
+        "<LimitMode>1</LimitMode>\r\n<LimitMaxWarning>3599</LimitMaxWarning>\r\n<Value>3600</Value></Result>"}},
+      {"Nagios",
+       {"[WARNING] DB5.DBB40: Last batch 3600 s since 2026-12-18 09:00:00.250\n",
+        "'DB5.DBB40: Last batch'=3600s;3599"}},
+  };
+  for (const auto& d : dialects) {
+    for (const bool single : {false, true}) {
+      SCOPED_TRACE(std::string(d.Dialect) + (single ? ", single reads" : ", batched"));
+      Install(d.Dialect);
+      WriteFile(home_ / "Plant.Prf", Profile(kPlcAddress, (single ? "SPS-Reads..: Single\r\n" : "") + lines));
+      const plcsim::SimulatedPlc::Served before = plc_.served();
+      const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+      const plcsim::SimulatedPlc::Served after = plc_.served();
+      for (const std::string& says : d.Says) EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
+      // Batched: one read request for every stamp, and the clock once.
+      if (!single) {
+        EXPECT_EQ(after.Read - before.Read, 1);
+      }
+      EXPECT_EQ(after.Clock - before.Clock, 1);
+    }
+  }
+  // plc-sim refuses what the type cannot hold.
+  std::string error;
+  for (const char* refused :
+       {"DB5.DBB0 = 1989-12-31 DATE", "DB5.DBB0 = 2090-01-01 00:00:00 DT", "DB5.DBB0 = 2026-02-30 00:00:00 DTL",
+        "MW0 = 2026-12-18 00:00:00 DT", "DB5.DBB0 = 25:00:00 TOD"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_FALSE(plcsim::ApplyMemoryLine(refused, memory_, error));
   }
 }

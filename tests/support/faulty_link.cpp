@@ -263,6 +263,11 @@ bool FaultyLink::Answer(int client, std::string frame, int index) {
       return send(frame);
     case Fault::TwiceEach:
       return send(frame) && send(frame);
+    case Fault::ClockDigit:
+      // A user-data answer (header 10 bytes, parameters 12) of the clock
+      // group (0x87, function 1): the time's BCD bytes from 35, seconds at 40.
+      if (at(8) == 0x07 && at(22) == 0x87 && at(23) == 0x01 && frame.size() == 43) frame[40] = 0x1A;
+      return send(frame);
     case Fault::FirstItemCodeZero:
     case Fault::AllItemCodesZero:
       for (const ReadItem& item : ReadItemsOf(frame)) {

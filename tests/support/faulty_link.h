@@ -48,6 +48,7 @@ class FaultyLink {
     WorstCase,    // the first connection never answered; then confirm and negotiation each 1.4 s late, the rest 2.9 s
     StatusList,   // system-status reads (the CPU state) answered by the relay itself, as StatusPlay says
     TrickleOnce,  // the first answer after the passed ones: 15 bytes every 200 ms; every other as it comes
+    ClockDigit,   // clock answers: the seconds' BCD byte 0x1A (a plausible 20 when taken as BCD)
   };
 
   // Listens on address:102. upstream "" means no server behind it. For the
