@@ -6,6 +6,7 @@
 #include "check/check_parts.h"
 #include "common/text.h"
 #include "plc/read_plan.h"
+#include "profile/logo_names.h"
 #include "report/document.h"
 
 namespace tervalunx::checks {
@@ -30,6 +31,17 @@ std::string MeaningText(const ValueMeaning& v) {
   if (v.Counter) text += ", a counter (PRTG shows its change per interval, plugins the unit c)";
   if (v.Kind == ValueKind::CpuState) text += ", 1 RUN, 0 STOP, 2 other";
   return text;
+}
+
+// For a LOGO! name (I1, AI1, V10.3): the V memory and DB1 address it reads.
+std::string LogoText(const Channel& c) {
+  const std::string written = c.Name.substr(0, c.Name.find(':'));
+  if (c.Address.Area != 'D' || c.Address.Db != 1 || written.empty() || written[0] == 'D' || !c.Meaning.Problem.empty())
+    return std::string();
+  const std::int32_t size = c.Meaning.Size;
+  const char width = c.Meaning.Kind == ValueKind::Bit ? 'X' : size == 2 ? 'W' : size == 4 ? 'D' : 'B';
+  return "  reads " + LogoVAddress(TypedAddress{c.Address, c.Meaning}) + " (" +
+         AddressText(c.Address, width, c.Meaning.Bit) + ")";
 }
 
 // How the Nagios dialect judges the channel: its state for each value.
@@ -64,7 +76,7 @@ void ReportChannels(const ChannelList& list, const ChannelSlots& table, OutputDi
     std::snprintf(line, sizeof line, "%5lu  %-2s  DB %-6s %s %-8d  ", static_cast<unsigned long>(number), area.c_str(),
                   c.Address.Area == 'D' ? std::to_string(c.Address.Db).c_str() : "-", element ? "no. " : "byte",
                   element ? c.Address.Offset / AreaOf(c.Address.Area).ElementBytes : c.Address.Offset);
-    report.Line(line + c.Name + (HasMeaning(c.Meaning) ? "  [" + MeaningText(c.Meaning) + "]" : ""));
+    report.Line(line + c.Name + (HasMeaning(c.Meaning) ? "  [" + MeaningText(c.Meaning) + "]" : "") + LogoText(c));
     if (dialect == OutputDialect::Nagios) report.Line("       Nagios: " + PluginRuleText(c.Meaning));
     if (!c.Meaning.Problem.empty()) {
       report.Error("channel " + std::to_string(number) + " " + Quoted(c.Name) + ": " + c.Meaning.Problem +

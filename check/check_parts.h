@@ -82,7 +82,8 @@ void CheckMeaningWords(const std::string& at, const std::string& line, Report& r
 
 bool CheckTypedLine(const std::string& at, const std::string& line, bool typedProfile, Report& report);
 
-std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, KeyLines& keyLines, Report& report);
+std::vector<LineVerdict> CheckLines(const Invocation& run, const ProfileSettings& settings, KeyLines& keyLines,
+                                    Report& report);
 
 ChannelList ChannelsOf(Profile& profile);
 

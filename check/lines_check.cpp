@@ -140,7 +140,9 @@ bool CheckTypedLine(const std::string& at, const std::string& line, bool typedPr
   return true;
 }
 
-std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, KeyLines& keyLines, Report& report) {
+std::vector<LineVerdict> CheckLines(const Invocation& run, const ProfileSettings& settings, KeyLines& keyLines,
+                                    Report& report) {
+  const bool typedProfile = settings.TypedValues;
   std::vector<LineVerdict> verdicts;
   std::size_t accepted = 0;
   std::string partlySelected;  // lines the selection word picks inside longer words
@@ -185,7 +187,7 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, bool typedProfile, Ke
       }
       return;
     }
-    if (typedProfile && TypedAddressOfEntry(Copy(line, 3, 999))) {
+    if (typedProfile && TypedAddressIn(Copy(line, 3, 999), settings)) {
       if (IsSelected(line, run.SelectionWord, run.AreaFilter, beyond)) {
         verdict.Text = "typed channel line: " + Copy(line, 3, 99);
         CheckMeaningWords(at, line, report);

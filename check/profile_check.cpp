@@ -22,7 +22,7 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
   Profile profile;
   try {
     profile = ReadProfile(run.ProfilePath, run.SelectionWord, run.AreaFilter);
-    verdicts = CheckLines(run, profile.Settings.TypedValues, keyLines, report);
+    verdicts = CheckLines(run, profile.Settings, keyLines, report);
   } catch (const UnhandledFailure& failure) {
     report.Error(std::string(failure.what()) + ": the sensor ends with exit status 1 and no output");
     return;

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "common/text_lines.h"
 #include "platform/file_lines.h"
+#include "profile/logo_names.h"
 
 namespace tervalunx {
 
@@ -34,6 +35,11 @@ void TakeKeyLine(const std::string& line, ProfileSettings& settings) {
   if (key == kTypedValuesKey) {
     // Ours: values with meaning (profile/typed_value.h).
     settings.TypedValues = Trim(Copy(line, 14, 99)) == kTypedValuesWord;
+    return;
+  }
+  if (key == kLogoGenerationKey) {
+    // Ours: the LOGO! generation whose names a typed LOGO! profile uses.
+    settings.LogoModel = Trim(Copy(line, 14, 99));
     return;
   }
   if (key == "SPS-Reads..: ") {
@@ -198,12 +204,47 @@ Profile ReadProfileFromText(const std::string& bytes, const std::string& selecti
   return builder.Finish();
 }
 
+std::optional<TypedAddress> TypedAddressIn(const std::string& entry, const ProfileSettings& settings) {
+  const std::string text = entry.substr(0, entry.find(':'));
+  const std::optional<LogoGeneration> generation =
+      LogoGenerationOf(settings.LogoModel.empty() ? "0BA8" : settings.LogoModel);
+  std::optional<TypedAddress> logo = ParseLogoName(text, generation.value_or(LogoGeneration::Ba8));
+  if (!IsLogo(settings)) {
+    std::optional<TypedAddress> typed = TypedAddressOfEntry(entry);
+    if (typed || !logo) return typed;
+    logo->Meaning.Problem = text +
+                            " is a LOGO!'s name: it is read in a LOGO! profile (\"SPS-Type...: LOGO!\"); an S7 "
+                            "CPU's inputs, outputs and flags are E0.0, A0.0, M0.0";
+    return logo;
+  }
+  if (logo) {
+    if (!generation)
+      logo->Meaning.Problem =
+          "\"SPS-LOGO...: " + settings.LogoModel + "\" names no LOGO! generation: write 0BA7 or 0BA8";
+    return logo;
+  }
+  std::optional<TypedAddress> typed = TypedAddressOfEntry(entry);
+  if (!typed || settings.LogoModel.empty() || !generation || !typed->Meaning.Problem.empty() ||
+      typed->Meaning.Kind == ValueKind::CpuState)
+    return typed;
+  const int last = LogoLastByte(*generation);
+  if (typed->Address.Area != 'D' || typed->Address.Db != 1) {
+    typed->Meaning.Problem = std::string(
+        "a LOGO! serves its V memory as DB1 alone: write its name (I1, AI1, V10.3) or "
+        "DB1.DBX, DBB, DBW, DBD");
+  } else if (typed->Address.Offset + std::max<std::int32_t>(typed->Meaning.Size, 1) - 1 > last) {
+    typed->Meaning.Problem = "past the V memory of a LOGO! " + std::string(LogoGenerationName(*generation)) +
+                             " (DB1 bytes 0 to " + std::to_string(last) + ")";
+  }
+  return typed;
+}
+
 namespace {
 
 // A typed line as a channel; nothing when its address has no typed form
 // (then it is passed over, as every such line of an untyped profile).
-std::optional<Channel> TypedChannelOf(const std::string& entry) {
-  const std::optional<TypedAddress> typed = TypedAddressOfEntry(entry);
+std::optional<Channel> TypedChannelOf(const std::string& entry, const ProfileSettings& settings) {
+  const std::optional<TypedAddress> typed = TypedAddressIn(entry, settings);
   if (!typed) return std::nullopt;
   Channel channel;
   channel.Address = typed->Address;
@@ -245,7 +286,8 @@ ChannelList ChannelListOf(const Profile& profile) {
   list.PassedOver.clear();
   for (const std::string& entry : profile.SymbolLines) {
     if (list.Channels.size() >= kWalkedSlots) break;
-    if (std::optional<Channel> channel = TypedChannelOf(entry)) list.Channels.push_back(std::move(*channel));
+    if (std::optional<Channel> channel = TypedChannelOf(entry, profile.Settings))
+      list.Channels.push_back(std::move(*channel));
   }
   std::stable_sort(list.Channels.begin(), list.Channels.end(),
                    [](const Channel& a, const Channel& b) { return OrderOf(a) < OrderOf(b); });

@@ -24,6 +24,7 @@ struct ProfileSettings {
   std::int16_t ConnectionType = 1;  // 1 PG, 2 OP, 3 S7 Basic, 0 other letter
   bool SingleReads = false;         // "SPS-Reads..: Single": one request per byte, no batches
   bool TypedValues = false;         // "SPS-Values.: Typed": bits, words, types, units, limits (ChannelListOf)
+  std::string LogoModel;            // "SPS-LOGO...: " word, trimmed: 0BA7 or 0BA8 ("" none: 0BA8)
 };
 
 // LOGO! mode: the type is exactly "LOGO!" (case, blanks and all).
@@ -35,6 +36,13 @@ inline bool IsLogo(const ProfileSettings& settings) {
 // "SPS-Rack...: ", "SPS-Slot...: "; the address not when Host= gives it):
 // with any of them the sensor prints error 1007 and reads nothing.
 std::vector<std::string> MissingSettings(const ProfileSettings& settings, bool hostGiven);
+
+// A typed line's address as the profile's settings read it: in a LOGO!
+// profile a LOGO! name (I1, AI1, V10.3) is its DB1 address, and with the
+// generation's key line an S7 address must lie in its V memory; in an S7
+// profile a LOGO! name is the line's error. Nothing when the address has no
+// typed form.
+std::optional<TypedAddress> TypedAddressIn(const std::string& entry, const ProfileSettings& settings);
 
 // What ReadProfile leaves: the settings and the raw table, in file order.
 struct Profile {
@@ -97,11 +105,12 @@ bool IsSelected(const std::string& line, const std::string& selectionWord, const
 void ForEachProfileLine(const std::string& path, const std::string& selectionWord,
                         const std::function<void(const std::string&, BeyondCut)>& each);
 
-// The eleven keys, 13 characters each (the nine of the format and ours,
-// SPS-Reads.. and SPS-Values.); the key a line begins with, or null.
+// The twelve keys, 13 characters each (the nine of the format and ours,
+// SPS-Reads.., SPS-Values. and SPS-LOGO...); the key a line begins with, or
+// null.
 constexpr const char* kProfileKeys[] = {
     "IP-Addr....: ", "SPS-Rack...: ", "SPS-Slot...: ", "SPS-Type...: ", "SPS-ConTyp.: ", "SPS-Local..: ",
-    "SPS-Remote.: ", "SPS-Profile: ", "Description: ", "SPS-Reads..: ", "SPS-Values.: "};
+    "SPS-Remote.: ", "SPS-Profile: ", "Description: ", "SPS-Reads..: ", "SPS-Values.: ", "SPS-LOGO...: "};
 const char* ProfileKeyOf(const std::string& line);
 
 }  // namespace tervalunx

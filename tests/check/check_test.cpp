@@ -383,6 +383,41 @@ TEST_F(Check, NearMissesAndTheLineThatMendsThem) {
        kKeys + kGood,
        all},
   };
+  // LOGO! names: the check shows what each reads and names the range or
+  // the profile they belong in.
+  const std::string logo = ip + rack + slot + "SPS-Type...: LOGO!\r\n" + logoTsaps + typed;
+  const std::string logoCases[][4] = {
+      {"a 0BA8's network input on a 0BA7", logo + "SPS-LOGO...: 0BA7\r\n* NI1: Remote start\r\n",
+       "NI blocks (network inputs) are a LOGO! 0BA8's; for a LOGO! 8 write \"SPS-LOGO...: 0BA8\"",
+       logo + "SPS-LOGO...: 0BA8\r\n* NI1: Remote start\r\n"},
+      {"an output past a 0BA7's", logo + "SPS-LOGO...: 0BA7\r\n* Q17: Lamp\r\n", "a LOGO! 0BA7 has Q1 to Q16",
+       logo + "SPS-LOGO...: 0BA7\r\n* Q16: Lamp\r\n"},
+      {"an unknown generation", logo + "SPS-LOGO...: LOGO 8\r\n* I1: Door\r\n",
+       "\"SPS-LOGO...: LOGO 8\" names no LOGO! generation: write 0BA7 or 0BA8", logo + "* I1: Door\r\n"},
+      {"DB1 past a 0BA7's V memory", logo + "SPS-LOGO...: 0BA7\r\n* DB1.DBB1024: Inputs\r\n",
+       "past the V memory of a LOGO! 0BA7 (DB1 bytes 0 to 983)",
+       logo + "SPS-LOGO...: 0BA7\r\n* DB1.DBB923: Inputs\r\n"},
+      {"a LOGO! name in an S7 profile", ip + rack + slot + typed + "* I1: Door\r\n",
+       "I1 is a LOGO!'s name: it is read in a LOGO! profile", ip + rack + slot + typed + "* E0.0: Door\r\n"},
+  };
+  for (const auto& c : logoCases) {
+    SCOPED_TRACE(c[0]);
+    WriteFile(start_ / "Plant.Prf", c[1]);
+    ProfileCheck check = Run({"Plant.Prf", "Slct=All"});
+    EXPECT_NE(check.Status, 0) << check.Report;
+    EXPECT_NE(check.Report.find(c[2]), std::string::npos) << check.Report;
+    WriteFile(start_ / "Plant.Prf", c[3]);
+    check = Run({"Plant.Prf", "Slct=All"});
+    EXPECT_EQ(check.Status, 0) << check.Report;
+  }
+  WriteFile(start_ / "Plant.Prf", logo + "SPS-LOGO...: 0BA7\r\n* I24: Door\r\n* AM16: Level\r\n* VW10: Set point\r\n");
+  const ProfileCheck shown = Run({"Plant.Prf", "Slct=All"});
+  for (const char* reads : {"I24: Door  [BOOL bit 7, 1 byte, unit /xDec]  reads V925.7 (DB1.DBX925.7)",
+                            "AM16: Level  [INT, 2 bytes, unit /xDec]  reads VW982 (DB1.DBW982)",
+                            "VW10: Set point  [INT, 2 bytes, unit /xDec]  reads VW10 (DB1.DBW10)"}) {
+    EXPECT_NE(shown.Report.find(reads), std::string::npos) << reads << "\n" << shown.Report;
+  }
+
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     WriteFile(start_ / "Plant.Prf", c.Profile);

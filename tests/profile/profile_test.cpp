@@ -7,6 +7,7 @@
 #include "common/date_time.h"
 #include "common/failure.h"
 #include "profile/channel_table.h"
+#include "profile/logo_names.h"
 #include "profile/profile_file.h"
 #include "profile/typed_value.h"
 #include "tests/support/test_support.h"
@@ -561,6 +562,63 @@ TEST(TypedLine, StampsBothWays) {
     EXPECT_FALSE(ParseStampText(wrong));
   }
   ExpectProblem(DecodeLine("MW0: d;DATE scale=0..1:0..2", {}).Problem, "scale= is for the PLC's own numbers");
+}
+
+// LOGO! names: each block kind of both generations at its first and last
+// number (the DB1 byte and bit it reads), one past the last the line's error
+// naming the range, a 0BA8's network blocks on a 0BA7 refused; the V memory
+// as LOGO!Soft writes it.
+TEST(LogoNames, EachBlockAtItsFirstAndLastAddress) {
+  const struct {
+    const char* Name;
+    LogoGeneration Generation;
+    const char* Reads;    // the V-memory address, "" when the line is an error
+    const char* Problem;  // part of its problem
+  } cases[] = {
+      {"I1", LogoGeneration::Ba7, "V923.0", ""},      {"I24", LogoGeneration::Ba7, "V925.7", ""},
+      {"I25", LogoGeneration::Ba7, "", "a LOGO! 0BA7 has I1 to I24"},
+      {"Q1", LogoGeneration::Ba7, "V942.0", ""},      {"Q16", LogoGeneration::Ba7, "V943.7", ""},
+      {"Q17", LogoGeneration::Ba7, "", "a LOGO! 0BA7 has Q1 to Q16"},
+      {"M1", LogoGeneration::Ba7, "V948.0", ""},      {"M27", LogoGeneration::Ba7, "V951.2", ""},
+      {"M28", LogoGeneration::Ba7, "", "M1 to M27"},  {"AI1", LogoGeneration::Ba7, "VW926", ""},
+      {"AI8", LogoGeneration::Ba7, "VW940", ""},      {"AQ1", LogoGeneration::Ba7, "VW944", ""},
+      {"AQ2", LogoGeneration::Ba7, "VW946", ""},      {"AQ3", LogoGeneration::Ba7, "", "AQ1 to AQ2"},
+      {"AM1", LogoGeneration::Ba7, "VW952", ""},      {"AM16", LogoGeneration::Ba7, "VW982", ""},
+      {"NI1", LogoGeneration::Ba7, "", "are a LOGO! 0BA8's"},
+      {"NAQ1", LogoGeneration::Ba7, "", "are a LOGO! 0BA8's"},
+      {"I1", LogoGeneration::Ba8, "V1024.0", ""},     {"I24", LogoGeneration::Ba8, "V1026.7", ""},
+      {"Q1", LogoGeneration::Ba8, "V1064.0", ""},     {"Q20", LogoGeneration::Ba8, "V1066.3", ""},
+      {"Q21", LogoGeneration::Ba8, "", "a LOGO! 0BA8 has Q1 to Q20"},
+      {"M1", LogoGeneration::Ba8, "V1104.0", ""},     {"M64", LogoGeneration::Ba8, "V1111.7", ""},
+      {"AI1", LogoGeneration::Ba8, "VW1032", ""},     {"AI8", LogoGeneration::Ba8, "VW1046", ""},
+      {"AQ1", LogoGeneration::Ba8, "VW1072", ""},     {"AQ8", LogoGeneration::Ba8, "VW1086", ""},
+      {"AM1", LogoGeneration::Ba8, "VW1118", ""},     {"AM64", LogoGeneration::Ba8, "VW1244", ""},
+      {"NI1", LogoGeneration::Ba8, "V1246.0", ""},    {"NI64", LogoGeneration::Ba8, "V1253.7", ""},
+      {"NQ1", LogoGeneration::Ba8, "V1390.0", ""},    {"NQ64", LogoGeneration::Ba8, "V1397.7", ""},
+      {"NAI1", LogoGeneration::Ba8, "VW1262", ""},    {"NAI32", LogoGeneration::Ba8, "VW1324", ""},
+      {"NAQ1", LogoGeneration::Ba8, "VW1406", ""},    {"NAQ16", LogoGeneration::Ba8, "VW1436", ""},
+      {"NAQ17", LogoGeneration::Ba8, "", "NAQ1 to NAQ16"},
+      {"I0", LogoGeneration::Ba8, "", "I1 to I24"},
+      {"V10.3", LogoGeneration::Ba7, "V10.3", ""},    {"VB0", LogoGeneration::Ba8, "VB0", ""},
+      {"VB850", LogoGeneration::Ba8, "VB850", ""},    {"VW849", LogoGeneration::Ba8, "VW849", ""},
+      {"VD847", LogoGeneration::Ba8, "VD847", ""},    {"VD848", LogoGeneration::Ba8, "", "VD goes up to VD847"},
+      {"V851.0", LogoGeneration::Ba8, "", "V goes up to V850.7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Name) + " on " + LogoGenerationName(c.Generation));
+    const std::optional<TypedAddress> typed = ParseLogoName(c.Name, c.Generation);
+    ASSERT_TRUE(typed);
+    ExpectProblem(typed->Meaning.Problem, c.Problem);
+    if (*c.Problem == '\0') {
+      EXPECT_EQ(LogoVAddress(*typed), c.Reads);
+      EXPECT_EQ(typed->Address.Area, 'D');
+      EXPECT_EQ(typed->Address.Db, 1);
+    }
+  }
+  for (const char* none : {"E0.0", "MB12", "V10", "V10.8", "VX10", "IW4", "DB1.DBX0.0", "AI", "QB1"}) {
+    SCOPED_TRACE(none);
+    EXPECT_FALSE(ParseLogoName(none, LogoGeneration::Ba8));
+  }
 }
 
 // Texts: a STRING's or WSTRING's lengths bound what is shown (never bytes

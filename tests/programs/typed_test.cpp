@@ -455,3 +455,46 @@ TEST_F(TypedValues, StampsAsTheirAgeInEachDialect) {
     EXPECT_FALSE(plcsim::ApplyMemoryLine(refused, memory_, error));
   }
 }
+
+// A LOGO!'s own names read its V memory (data block 1) at the start bytes of
+// its generation, as plc-sim playing a LOGO! serves them; one read request.
+TEST_F(TypedValues, LogoNamesReadTheirVMemory) {
+  ASSERT_NO_FATAL_FAILURE(Store({"DB1.DBX923.0 = 1", "DB1.DBW926 = 512", "DB1.DBW982 = -7", "DB1.DBX10.3 = 1",
+                                 "DB1.DBW12 = 1234", "DB1.DBX1066.3 = 1", "DB1.DBW1324 = 99"}));
+  const std::string logo = "SPS-Type...: LOGO!\r\nSPS-Local..: 02.00\r\nSPS-Remote.: 03.00\r\nSPS-Values.: Typed\r\n";
+  const struct {
+    const char* Generation;
+    std::string Lines;
+    std::vector<std::string> Shown;
+  } cases[] = {
+      {"0BA7",
+       "* I1: Door\r\n* AI1: Level;scale=0..1000:0..10 unit=m\r\n* AM16: Offset\r\n* V10.3: Remote\r\n"
+       "* VW12: Set point\r\n* NI1: Remote start\r\n",
+       {"ConText.V10.3__Remote 1, <V10.3: Remote (/xDec)>", "ConText.VW12__Set_point 1234, <VW12: Set point (/xDec)>",
+        "ConText.I1__Door 1, <I1: Door (/xDec)>", "ConText.AI1__Level 5.12, <AI1: Level (m)>",
+        "ConText.AM16__Offset -7, <AM16: Offset (/xDec)>",
+        "# Error: NI1: Remote start: NI blocks (network inputs) are a LOGO! 0BA8's; for a LOGO! 8 write "
+        "\"SPS-LOGO...: 0BA8\""}},
+      {"0BA8",
+       "* Q20: Horn\r\n* NAI32: From the neighbour\r\n* I1: Door\r\n",
+       {"ConText.Q20__Horn 1, <Q20: Horn (/xDec)>",
+        "ConText.NAI32__From_the_neighbour 99, <NAI32: From the neighbour "
+        "(/xDec)>",
+        "ConText.I1__Door 0, <I1: Door (/xDec)>"}},
+  };
+  Install("ConText");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Generation);
+    WriteFile(home_ / "Plant.Prf",
+              Profile(kPlcAddress, "SPS-LOGO...: " + std::string(c.Generation) + "\r\n" + c.Lines, "LOGO!") +
+                  logo.substr(logo.find("SPS-Local")));
+    const plcsim::SimulatedPlc::Served before = plc_.served();
+    const ProcessResult r = RunSensor({"Plant.Prf", "Slct=All"});
+    const plcsim::SimulatedPlc::Served after = plc_.served();
+    const std::vector<std::string> out = CrLfLines(r.Out);
+    for (const std::string& shown : c.Shown) {
+      EXPECT_NE(std::find(out.begin(), out.end(), shown), out.end()) << shown << "\n" << r.Out;
+    }
+    EXPECT_EQ(after.Read - before.Read, 1);
+  }
+}
