@@ -55,9 +55,14 @@ std::string LargeSymbols() {
   return s;
 }
 
+// plc-sim's count of one kind of request ("read", "clock") on its way out; -1 none.
+int Requests(const std::string& simOutput, const std::string& kind) {
+  const std::size_t at = simOutput.find(kind + " ");
+  return at == std::string::npos ? -1 : std::stoi(simOutput.substr(at + kind.size() + 1));
+}
+
 int ReadRequests(const std::string& simOutput) {
-  const std::size_t at = simOutput.find(", read ");
-  return at == std::string::npos ? -1 : std::stoi(simOutput.substr(at + 7));
+  return Requests(simOutput, ", read");
 }
 
 // The lines without those that begin with `prefix`.
@@ -92,9 +97,12 @@ class BatchedReads : public Sensor {
  protected:
   void SetUp() override { WriteFile(memory_ / "plc.mem", MemoryText()); }
 
-  Outcome RunAgainstSim(const std::string& profile, const std::vector<std::string>& args) {
+  Outcome RunAgainstSim(const std::string& profile, const std::vector<std::string>& args,
+                        const std::vector<std::string>& simOptions = {}) {
     Outcome outcome;
-    BackgroundProcess sim({PLC_SIM_BINARY, "--address", kSimAddress, "--memory", memory_ / "plc.mem"}, "ready");
+    std::vector<std::string> command = {PLC_SIM_BINARY, "--address", kSimAddress, "--memory", memory_ / "plc.mem"};
+    command.insert(command.end(), simOptions.begin(), simOptions.end());
+    BackgroundProcess sim(command, "ready");
     if (!sim.ready()) {
       sim.Stop(SIGTERM);
       outcome.SimOutput = sim.output();
@@ -235,20 +243,30 @@ TEST_F(BatchedReads, CheckListsTheChannelsOfTheSensorsRun) {
   EXPECT_EQ(checkNames, sensorNames);
 }
 
-// Fifty channels of the wider types, timers and counters from plc-sim: one
-// read request, every value as stored, and the same document as single reads.
+// Fifty channels of the wider types, stamps, timers and counters from
+// plc-sim: one read request and one clock request, every value as stored,
+// and the same document as single reads.
 TEST_F(BatchedReads, MixedWideTypesTimersAndCountersInOneRequest) {
-  std::string memory = "DB5 size 256\n", lines = "SPS-Values.: Typed\r\n";
+  std::string memory = "DB5 size 320\n", lines = "SPS-Values.: Typed\r\n";
   std::vector<std::string> expected;
   for (int i = 0; i < 10; ++i) {
     const std::string n = std::to_string(i);
     memory += "DB5.DBB" + std::to_string(8 * i) + " = " + n + ".25 LREAL\n";
     memory += "DB5.DBB" + std::to_string(80 + 8 * i) + " = " + std::to_string(9007199254740993LL + i) + " LINT\n";
-    memory += "DB5.DBD" + std::to_string(160 + 4 * i) + " = " + std::to_string(1500 * i) + "\n";
+    // Every other one a stamp, 3600 s before the clock and i seconds more.
+    if (i % 2 == 0) {
+      memory += "DB5.DBD" + std::to_string(160 + 4 * i) + " = " + std::to_string(1500 * i) + "\n";
+      lines += "* DB5.DBD" + std::to_string(160 + 4 * i) + ": run " + n + ";TIME\r\n";
+    } else {
+      memory += "DB5.DBB" + std::to_string(200 + 8 * i) + " = 2026-12-18 08:59:5" + n + " DT\n";
+      lines += "* DB5.DBB" + std::to_string(200 + 8 * i) + ": batch " + n + ";DT\r\n";
+      expected.push_back("ConText.DB5.DBB" + std::to_string(200 + 8 * i) + "__batch_" + n + " " +
+                         std::to_string(3610 - i) + ", <DB5.DBB" + std::to_string(200 + 8 * i) + ": batch " + n +
+                         " (s) since 2026-12-18 08:59:5" + n + ">");
+    }
     memory += "T" + n + " = " + std::to_string(10 * i) + "ms\nZ" + n + " = " + std::to_string(100 * i) + "\n";
     lines += "* DB5.DBB" + std::to_string(8 * i) + ": energy " + n + ";LREAL\r\n";
     lines += "* DB5.DBB" + std::to_string(80 + 8 * i) + ": count " + n + ";LINT\r\n";
-    lines += "* DB5.DBD" + std::to_string(160 + 4 * i) + ": run " + n + ";TIME\r\n";
     lines += "* T" + n + ": timer " + n + "\r\n* C" + n + ": counter " + n + "\r\n";
     expected.push_back("ConText.DB5.DBB" + std::to_string(8 * i) + "__energy_" + n + " " + n + ".25,");
     expected.push_back("ConText.DB5.DBB" + std::to_string(80 + 8 * i) + "__count_" + n + " " +
@@ -259,17 +277,19 @@ TEST_F(BatchedReads, MixedWideTypesTimersAndCountersInOneRequest) {
   }
   WriteFile(memory_ / "plc.mem", memory);
   Install("ConText");
-  const Outcome batched = RunAgainstSim(Profile(kSimAddress, lines), {"Profiler.Prf", "Slct=All"});
+  const std::vector<std::string> clock = {"--clock", "2026-12-18 10:00:00"};
+  const Outcome batched = RunAgainstSim(Profile(kSimAddress, lines), {"Profiler.Prf", "Slct=All"}, clock);
   ASSERT_GE(batched.Reads, 0) << batched.SimOutput;
   EXPECT_EQ(batched.Reads, 1) << batched.SimOutput;
+  EXPECT_EQ(Requests(batched.SimOutput, "clock"), 1) << batched.SimOutput;
   EXPECT_EQ(batched.Run.ExitStatus, 0) << batched.Run.Err;
   for (const std::string& value : expected) {
     SCOPED_TRACE(value);
     EXPECT_NE(batched.Run.Out.find(value), std::string::npos) << batched.Run.Out;
   }
-  EXPECT_NE(batched.Run.Out.find("ConText.DB5.DBD196__run_9 13.5, <DB5.DBD196: run 9 (s)>"), std::string::npos);
+  EXPECT_NE(batched.Run.Out.find("ConText.DB5.DBD192__run_8 12, <DB5.DBD192: run 8 (s)>"), std::string::npos);
   const Outcome single =
-      RunAgainstSim(Profile(kSimAddress, "SPS-Reads..: Single\r\n" + lines), {"Profiler.Prf", "Slct=All"});
+      RunAgainstSim(Profile(kSimAddress, "SPS-Reads..: Single\r\n" + lines), {"Profiler.Prf", "Slct=All"}, clock);
   EXPECT_EQ(single.Run.Out, batched.Run.Out);
   EXPECT_EQ(single.Reads, 50) << single.SimOutput;
 }
