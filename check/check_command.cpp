@@ -1,6 +1,7 @@
 // The command line of tervalunx-check.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "check/profile_check.h"
 #include "common/version.h"
@@ -14,6 +15,8 @@ std::string CheckUsage() {
   return "usage: tervalunx-check [--plc] [--against OLD.Prf] PROFILE [WORD]...\n"
          "       tervalunx-check --import TABLE [--typed] [--address ADDRESS] [--encoding CODEPAGE]\n"
          "                       [--output NAME.Prf]\n"
+         "       tervalunx-check --import SOURCE.db [--db N] [--address ADDRESS] [--output NAME.Prf]\n"
+         "                       [TYPE.udt]...\n"
          "\n"
          "Run it in the folder the sensor starts in, with the profile's name and the\n"
          "words the monitoring server passes (Slct=All, Input, ...). It finds the home\n"
@@ -34,7 +37,12 @@ std::string CheckUsage() {
          "                   error. TABLE: STEP 7's export (.sdf, .seq, .asc) or a TIA\n"
          "                   Portal PLC tag table as exported (.xlsx), saved as CSV\n"
          "                   (, or ; or tab) or as TIA's SDF; text in UTF-8, UTF-16\n"
-         "                   with its mark, or a code page.\n"
+         "                   with its mark, or a code page. Or a data block's source\n"
+         "                   (.db, .awl, .scl from TIA Portal or STEP 7), laid out as\n"
+         "                   the CPU lays out a block with standard access, one typed\n"
+         "                   line per member; the user types' sources (.udt) after it.\n"
+         "  --db N           with a block source: the number of a block it names only\n"
+         "                   by its name (DATA_BLOCK \"Tank\" is DB N).\n"
          "  --typed          with --import: bits, words and double words as typed\n"
          "                   lines (SPS-Values.: Typed); without it one line per byte.\n"
          "  --address ADDR   with --import: the PLC's address (else a placeholder).\n"
@@ -76,10 +84,19 @@ int CheckMain(int argc, const char* const* argv) {
     } else if (option == "--output" && i + 1 < argc) {
       output = argv[++i];
       importing.Output = output;
+    } else if (option == "--db" && i + 1 < argc) {
+      const std::string number = argv[++i];
+      importing.Db = number.size() <= 5 && number.find_first_not_of("0123456789") == std::string::npos
+                         ? std::atoi(number.c_str())
+                         : 0;
+      if (importing.Db < 1 || importing.Db > 65535) {
+        std::fprintf(stderr, "tervalunx-check: --db needs a data block's number, 1 to 65535, not %s\n", number.c_str());
+        return 2;
+      }
     } else if (option == "--against" && i + 1 < argc) {
       options.AgainstProfile = argv[++i];
     } else if (option == "--import" || option == "--address" || option == "--against" || option == "--encoding" ||
-               option == "--output") {
+               option == "--output" || option == "--db") {
       std::fprintf(stderr, "tervalunx-check: %s needs a value after it\n%s", option.c_str(), CheckUsage().c_str());
       return 2;
     } else if (option.rfind("--", 0) == 0) {
@@ -88,6 +105,18 @@ int CheckMain(int argc, const char* const* argv) {
     } else {
       break;
     }
+  }
+  // After a block source, the sources of its user types.
+  if (!importing.Path.empty() && i < argc) {
+    importing.OtherPaths.assign(argv + i, argv + argc);
+    for (const std::string& path : importing.OtherPaths) {
+      if (path.rfind("--", 0) == 0) {
+        std::fprintf(stderr, "tervalunx-check: %s: options go before the files\n%s", path.c_str(),
+                     CheckUsage().c_str());
+        return 2;
+      }
+    }
+    i = argc;
   }
   if (!importing.Path.empty() && i == argc) {
     const ImportResult imported = ImportSymbolFile(importing);

@@ -38,7 +38,7 @@ inline constexpr std::size_t kMaxFields = 256;
 // holds; the line keeps far less.
 inline constexpr std::size_t kMaxGathered = 1024;
 
-enum class TableKind { Sdf, TiaSdf, Seq, Asc, TagCsv, TagXlsx };
+enum class TableKind { Sdf, TiaSdf, Seq, Asc, TagCsv, TagXlsx, BlockSource };
 
 // One row of the table as written, its fields trimmed.
 struct Symbol {
@@ -109,7 +109,8 @@ struct ReadTable {
   std::vector<int> BrokenLines;  // UTF-8 text: the lines with bytes that are no UTF-8
   std::vector<Symbol> Symbols;
   std::vector<std::string> NotUnderstood;
-  const char* Place = "line";  // a symbol's place: "row" in a workbook
+  const char* Place = "line";                     // a symbol's place: "row" in a workbook
+  std::vector<std::pair<int, int>> BlockLengths;  // a block source: each data block laid out and its bytes
 };
 
 bool AllDigits(const std::string& text);

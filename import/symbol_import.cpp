@@ -5,6 +5,7 @@
 #include "common/failure.h"
 #include "common/text.h"
 #include "common/text_lines.h"
+#include "import/block_source.h"
 #include "import/import_steps.h"
 #include "platform/platform.h"
 #include "plc/plc_connection.h"
@@ -25,12 +26,18 @@ const char* KindName(TableKind kind) {
       return "a STEP 7 symbol table (ASC)";
     case TableKind::TagXlsx:
       return "a TIA Portal PLC tag table (Excel workbook)";
+    case TableKind::BlockSource:
+      return "a data block source";
     default:
       return "a TIA Portal PLC tag table (CSV)";
   }
 }
 
 std::optional<TableKind> KindOf(const std::string& fileName, const std::string& text) {
+  const std::size_t period = fileName.find_last_of('.');
+  const std::string suffix = period == std::string::npos ? "" : Upper(fileName.substr(period + 1));
+  if (suffix == "DB" || suffix == "UDT" || suffix == "AWL" || suffix == "SCL" || LooksLikeBlockSource(text))
+    return TableKind::BlockSource;
   const std::string header = FirstLineOf(text);
   const std::vector<Record> first = DelimitedRecords(header, SeparatorOf(header));
   if (!first.empty()) {
@@ -150,6 +157,21 @@ Result<ReadTable> ReadSymbols(const std::string& fileName, const std::string& co
     }
     case TableKind::TagXlsx:  // read above, never from text
       break;
+    case TableKind::BlockSource: {
+      // The user types' sources first, each as text in its own encoding.
+      std::vector<SourceText> sources;
+      for (const auto& other : options.OtherSources) {
+        const std::string bytes = StartsWith(other.second, "\xEF\xBB\xBF") ? other.second.substr(3) : other.second;
+        sources.push_back({other.first.substr(other.first.find_last_of("/\\") + 1), AsUtf8(WithLineFeeds(bytes))});
+      }
+      sources.push_back({fileName.substr(fileName.find_last_of("/\\") + 1), text});
+      const Result<SourceBlocks> blocks = ReadBlockSources(sources, options.Db);
+      if (!blocks) return Result<ReadTable>::Failure(blocks.Reason());
+      table.Symbols = blocks->Symbols;
+      table.NotUnderstood = blocks->PassedOver;
+      table.BlockLengths = blocks->Lengths;
+      break;
+    }
   }
   AsProfileText(table);
   return table;
@@ -159,7 +181,7 @@ Result<ReadTable> ReadSymbols(const std::string& fileName, const std::string& co
 
 using namespace importing;
 
-ImportResult ImportSymbolTable(const std::string& fileName, const std::string& content, const ImportOptions& options) {
+ImportResult ImportSymbolTable(const std::string& fileName, const std::string& content, const ImportOptions& given) {
   ImportResult result;
   const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
   const auto fail = [&](const std::string& text) {
@@ -167,14 +189,22 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
     result.Status = 2;
     return result;
   };
-  if (!options.Address.empty() && ConnectionAddressOf(options.Address) == kRejectedAddress) {
-    return fail("--address " + Quoted(OneLine(AsUtf8(options.Address), true)) +
+  if (!given.Address.empty() && ConnectionAddressOf(given.Address) == kRejectedAddress) {
+    return fail("--address " + Quoted(OneLine(AsUtf8(given.Address), true)) +
                 " is not a PLC's IPv4 address (four numbers from 0 to 255 with points between them, such as "
                 "192.168.0.1): give the address, or leave --address out and give the sensor Host=%host");
   }
-  const Result<ReadTable> read = ReadSymbols(fileName, content, options);
+  const Result<ReadTable> read = ReadSymbols(fileName, content, given);
   if (!read) return fail(read.Reason());
   const ReadTable& table = *read;
+  if (table.Kind != TableKind::BlockSource && !given.OtherSources.empty()) {
+    return fail(
+        "more files after the first are the sources of a data block's user types; a symbol table is "
+        "imported alone");
+  }
+  // A block's source gives every member's type: its lines are typed.
+  ImportOptions options = given;
+  options.Typed = given.Typed || table.Kind == TableKind::BlockSource;
   if (table.Symbols.size() + table.NotUnderstood.size() > kMaxTableRows) {
     return fail("more than " + std::to_string(kMaxTableRows / 1000) +
                 ",000 rows, more than a PLC program's symbol table holds: split the table into parts and import "
@@ -249,7 +279,13 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
            n.Why + "\n";
     }
   }
-  for (const std::string& line : table.NotUnderstood) f += "  not understood, passed over: " + line + "\n";
+  const bool source = table.Kind == TableKind::BlockSource;
+  for (const auto& block : table.BlockLengths) {
+    f += "  DB" + std::to_string(block.first) + " laid out with standard access: " + std::to_string(block.second) +
+         " bytes\n";
+  }
+  for (const std::string& line : table.NotUnderstood)
+    f += std::string(source ? "  block passed over, " : "  not understood, passed over: ") + line + "\n";
   for (const std::string& name : cut) f += "  name cut to fit a channel line: " + Quoted(name) + "\n";
   for (const std::string& name : renamed) f += "  name numbered to stay unique: " + Quoted(name) + "\n";
   for (const std::string& name : reworded) {
@@ -288,21 +324,28 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
 }
 
 ImportResult ImportSymbolFile(const ImportOptions& options) {
-  std::string content;
-  try {
-    platform::File file = platform::OpenForReading(options.Path);
+  const auto readAll = [](const std::string& path) {
+    std::string content;
+    platform::File file = platform::OpenForReading(path);
     char buffer[65536];
     while (const std::size_t got = platform::ReadBytes(file, buffer, sizeof buffer)) {
       content.append(buffer, got);
-      if (content.size() > kMaxProfileBytes) throw UnhandledFailure(options.Path + " is larger than 8 MiB");
+      if (content.size() > kMaxProfileBytes) throw UnhandledFailure(path + " is larger than 8 MiB");
     }
+    return content;
+  };
+  std::string content;
+  ImportOptions withSources = options;
+  try {
+    content = readAll(options.Path);
+    for (const std::string& path : options.OtherPaths) withSources.OtherSources.emplace_back(path, readAll(path));
   } catch (const UnhandledFailure& failure) {
     ImportResult result;
     result.Findings = std::string("tervalunx-check: ") + failure.what() + "\n";
     result.Status = 2;
     return result;
   }
-  return ImportSymbolTable(options.Path, content, options);
+  return ImportSymbolTable(options.Path, content, withSources);
 }
 
 }  // namespace tervalunx

@@ -1,11 +1,14 @@
 #pragma once
 // tervalunx-check --import: a profile written from the PLC program's symbol
 // table, so that nobody types the channel lines by hand. Reads STEP 7's
-// exports (.SDF, .SEQ, .ASC) and TIA Portal's PLC tag table saved as CSV;
-// every symbol becomes a channel line or a comment line saying why it cannot
-// be one.
+// exports (.SDF, .SEQ, .ASC), TIA Portal's PLC tag table saved as CSV or
+// exported as a workbook, and the sources of data blocks (.db, .udt, .awl,
+// .scl); every symbol becomes a channel line or a comment line saying why it
+// cannot be one.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tervalunx {
 
@@ -15,6 +18,11 @@ struct ImportOptions {
   std::string Address;   // --address: the PLC's address; "" writes a placeholder
   std::string Encoding;  // --encoding: the code page of a text table ("1251", "utf-8", ...); "" guesses
   std::string Output;    // --output: the profile's file (the caller writes it); "" standard output
+  int Db = 0;            // --db: the number of a data block its source names only by its name; 0 none
+  // More block sources given after the first (user types); ImportSymbolFile
+  // reads OtherPaths into OtherSources (file name, bytes).
+  std::vector<std::string> OtherPaths;
+  std::vector<std::pair<std::string, std::string>> OtherSources;
 };
 
 struct ImportResult {

@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes as a symbol table of each kind (the first byte
-// picks the file name's extension, --typed and --encoding). The profile written must be
+// libFuzzer target: any bytes as a symbol table of each kind or a data
+// block's source (the first byte picks the file name's extension, --typed,
+// --db and --encoding). The profile written must be
 // UTF-8 lines of our own kinds only: a symbol's text can never start a line
 // of its own (a key line, say) nor push a channel line's type past the 99
 // characters the sensor keeps.
@@ -16,13 +17,14 @@ using namespace tervalunx;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const char* const kNames[] = {"t.sdf", "t.seq", "t.asc", "t.csv", "t"};
+  static const char* const kNames[] = {"t.sdf", "t.seq", "t.asc", "t.csv", "t", "t.db"};
   ImportOptions options;
   options.Typed = (data[0] & 8) != 0;
   static const char* const kEncodings[] = {"", "1250", "1251", "1253", "utf-8", "1252", "", ""};
   options.Encoding = kEncodings[data[0] >> 5];
   const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const ImportResult r = ImportSymbolTable(kNames[data[0] % 5], content, options);
+  options.Db = (data[0] & 16) != 0 ? 12 : 0;  // a block source's number, when it names the block only
+  const ImportResult r = ImportSymbolTable(kNames[data[0] % 6], content, options);
   if (r.Status < 0 || r.Status > 2 || (r.Status == 2) != r.Profile.empty()) __builtin_trap();
   if (!IsValidUtf8(r.Profile)) __builtin_trap();
   static const char* const kKeys[] = {

@@ -102,3 +102,55 @@ TEST_F(ImportedProfileRun, TheSymbolsValuesAsTheTablesNameThem) {
     for (const auto& [name, value] : c.Values) EXPECT_EQ(ValueOf(r.Out, name), value) << name << "\n" << r.Out;
   }
 }
+
+// A data block imported from its TIA source (with its user type's source),
+// its values written into plc-sim at the offsets the layout gives: every
+// value reads back through the sensor, in each dialect.
+TEST_F(ImportedProfileRun, DataBlockFromItsSourceReadsBackItsValues) {
+  plc_.SetClock(1797588000);  // 2026-12-18 10:00:00
+  std::string error;
+  for (const char* line :
+       {"DB12 size 44", "DB12.DBX0.0 = 1", "DB12.DBB1 = 3", "DB12.DBW2 = 1500", "DB12.DBD4 = 2.5 REAL",
+        "DB12.DBX8.0 = 1", "DB12.DBD10 = 0.75 REAL", "DB12.DBB16 = \"Lot 42\" STRING[8]", "DB12.DBB26 = 1234.5 LREAL",
+        "DB12.DBB34 = 2026-12-18 09:00:00 DT", "DB12.DBX42.2 = 1"}) {
+    ASSERT_TRUE(plcsim::ApplyMemoryLine(line, memory_, error)) << error;
+  }
+  plc_.Stop();
+  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  const std::string fixtures = std::string(FIXTURES_DIR) + "/import/";
+  const ProcessResult profile = RunProcess({TERVALUNX_CHECK_BINARY, "--import", fixtures + "Boiler.db", "--db", "12",
+                                            "--address", kPlcAddress, fixtures + "Tank.udt"});
+  ASSERT_EQ(profile.ExitStatus, 0) << profile.Err;
+  WriteFile(home_ / "Boiler.Prf", profile.Out);
+  const struct {
+    const char* Dialect;
+    std::vector<std::string> Says;
+  } dialects[] = {
+      {"PrtgXml",
+       {"<Channel>DB12.DBX0.0: Running</Channel>", "<Value>1</Value>", "<Channel>DB12.DBX42.2: Valves[2]</Channel>",
+        "; DB12.DBB16: Batch: Lot 42</Text>"}},
+      {"ConText",
+       {"ConText.DB12.DBX0.0__Running 1, <DB12.DBX0.0: Running (/xDec)>",
+        "ConText.DB12.DBB1__Stage 3, <DB12.DBB1: Stage (/xDec)>",
+        "ConText.DB12.DBW2__Speed 1500, <DB12.DBW2: Speed (/xDec)>",
+        "ConText.DB12.DBD4__Tanks_1_.Level 2.5, <DB12.DBD4: Tanks[1].Level (/xDec)>",
+        "ConText.DB12.DBX8.0__Tanks_1_.Full 1, <DB12.DBX8.0: Tanks[1].Full (/xDec)>",
+        "ConText.DB12.DBD10__Tanks_2_.Level 0.75, <DB12.DBD10: Tanks[2].Level (/xDec)>",
+        "ConText.DB12.DBX14.0__Tanks_2_.Full 0, <DB12.DBX14.0: Tanks[2].Full (/xDec)>",
+        "ConText.DB12.DBB16__Batch Lot 42, <DB12.DBB16: Batch (#)>",
+        "ConText.DB12.DBB26__Energy 1234.5, <DB12.DBB26: Energy (/xDec)>",
+        "ConText.DB12.DBB34__Started 3600, <DB12.DBB34: Started (s) since 2026-12-18 09:00:00>",
+        "ConText.DB12.DBX42.1__Valves_1_ 0, <DB12.DBX42.1: Valves[1] (/xDec)>",
+        "ConText.DB12.DBX42.2__Valves_2_ 1, <DB12.DBX42.2: Valves[2] (/xDec)>"}},
+      {"MessageStatistic", {"Message.DB12.DBB16__Batch: DB12.DBB16: Batch: Lot 42\r\nStatistic.DB12.DBB16__Batch: 0"}},
+      {"Nagios", {"'DB12.DBD10: Tanks[2].Level'=0.75", "[OK] DB12.DBB16: Batch \"Lot 42\""}},
+  };
+  for (const auto& d : dialects) {
+    SCOPED_TRACE(d.Dialect);
+    Install(d.Dialect);
+    const ProcessResult r = RunSensor({"Boiler.Prf", "Slct=All"});
+    EXPECT_EQ(r.ExitStatus, 0) << r.Err << r.Out;
+    for (const std::string& says : d.Says) EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
+    EXPECT_EQ(r.Out.find("Error"), std::string::npos) << r.Out;
+  }
+}

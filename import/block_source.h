@@ -1,0 +1,46 @@
+#pragma once
+// Data blocks from their own source: TIA Portal's "generate source from
+// blocks" (.db, .udt) and STEP 7's AWL and SCL sources (.awl, .scl). A block
+// with standard access is laid out as the CPU lays it out, and each
+// elementary member becomes a symbol at its absolute address, named by its
+// path (Tank[2].Level), so that the import's steps turn it into typed lines.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "import/import_steps.h"
+
+namespace tervalunx::importing {
+
+// A source text, UTF-8, and the file it came from (for the findings).
+struct SourceText {
+  std::string FileName;
+  std::string Text;
+};
+
+// What the sources give: the symbols of every data block that can be laid
+// out, the blocks passed over with the reason, and each block's length.
+struct SourceBlocks {
+  std::vector<Symbol> Symbols;
+  std::vector<std::string> PassedOver;
+  std::vector<std::pair<int, int>> Lengths;  // data block number, bytes
+};
+
+// Bounds on what a source may ask for: nesting of STRUCTs, arrays and user
+// types, and the bytes a data block with standard access holds.
+inline constexpr int kMaxSourceNesting = 24;
+inline constexpr int kMaxBlockBytes = 65536;
+
+// True when the text looks like a block source (its first word DATA_BLOCK,
+// TYPE, FUNCTION_BLOCK, ... after comments and attributes).
+bool LooksLikeBlockSource(const std::string& text);
+
+// The data blocks of `sources` (user types may come from any of them; the
+// blocks are taken from the last, the file imported), numbered by
+// "DATA_BLOCK DB12" or, for a block named only by its name, by `dbNumber`
+// (--db; 0 none). The reason when no block can be laid out.
+Result<SourceBlocks> ReadBlockSources(const std::vector<SourceText>& sources, int dbNumber);
+
+}  // namespace tervalunx::importing
