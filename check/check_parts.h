@@ -36,8 +36,9 @@ struct HostWord {
 };
 
 struct LineVerdict {
-  std::string Text;   // what the Lines section says of it
-  std::string Entry;  // the channel entry it gave (without its sort key); "" when none
+  std::string Text;                                // what the Lines section says of it
+  std::string Entry;                               // the channel entry it gave (without its sort key); "" when none
+  std::optional<std::pair<int, int>> BlockLength;  // a data block's length as its source lays it out
 };
 
 std::string KeyName(const std::string& key);

@@ -5,6 +5,7 @@
 
 #include "check/check_parts.h"
 #include "common/text.h"
+#include "import/symbol_import.h"
 
 namespace tervalunx::checks {
 
@@ -174,6 +175,7 @@ std::vector<LineVerdict> CheckLines(const Invocation& run, const ProfileSettings
     }
     if (rule == SymbolRule::NotASymbolLine) {
       verdict.Text = Trim(line).empty() ? "blank" : "comment";
+      verdict.BlockLength = BlockLengthOfComment(line);
       verdicts.push_back(verdict);
       if (const char* key = NearKey(line)) {
         const bool tab = Contains(Copy(line, 1, 14), "\t");

@@ -357,13 +357,18 @@ bool DescribeCpu(Probe& probe, PlcSession& session, Report& report) {
 // Step 4: one test read per area and data block, at its highest byte in
 // the profile; the measured round trips.
 std::vector<long long> TestAreas(Probe& probe, PlcSession& session, const std::vector<ByteAddress>& targets,
-                                 Report& report) {
-  // One test read per area and data block: its highest byte in the profile.
+                                 const std::map<std::int32_t, std::int32_t>& sourceLengths, Report& report) {
+  // One test read per area and data block: its highest byte in the profile,
+  // or the last of a block's length as its source lays it out.
   std::map<std::pair<char, std::int32_t>, std::int32_t> highest;
   for (const ByteAddress& t : targets) {
     if (t.Offset < 0 || t.Offset > kMaxS7ByteOffset) continue;
     auto& top = highest[{t.Area, t.Db}];
     top = std::max(top, t.Offset);
+  }
+  for (const auto& [db, bytes] : sourceLengths) {
+    const auto found = highest.find({'D', db});
+    if (found != highest.end() && bytes > 0) found->second = std::max(found->second, bytes - 1);
   }
   std::vector<long long> roundTrips;
   for (const auto& entry : highest) {
@@ -404,6 +409,14 @@ std::vector<long long> TestAreas(Probe& probe, PlcSession& session, const std::v
       while (bad - good > 1 && probe.TimeLeft()) {
         const std::int32_t mid = good + (bad - good) / 2;
         (read(mid) == 0 ? good : bad) = mid;
+      }
+      const auto source = area == 'D' ? sourceLengths.find(db) : sourceLengths.end();
+      if (source != sourceLengths.end() && good >= 0 && good + 1 < source->second) {
+        report.Error("the " + what + " holds " + std::to_string(good + 1) + " bytes in the PLC, its source lays it " +
+                     "out in " + std::to_string(source->second) +
+                     ": the source is older or newer than the PLC's program; export the block's source from the "
+                     "program the PLC runs and import it again (or download the block)");
+        continue;
       }
       report.Error(std::string("the ") + what +
                    (good < 0 ? " has no byte the PLC lets us read"
@@ -533,8 +546,8 @@ void ShowPluginLine(Probe& probe, PlcSession& session, const ChannelList& list, 
 }  // namespace
 
 void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t slot,
-              const std::vector<ByteAddress>& targets, const std::vector<Channel>& channels, bool traced,
-              OutputDialect dialect, Report& report) {
+              const std::vector<ByteAddress>& targets, const std::map<std::int32_t, std::int32_t>& sourceLengths,
+              const std::vector<Channel>& channels, bool traced, OutputDialect dialect, Report& report) {
   Probe probe(settings, report);
   report.Line("");
   platform::TcpProbe tcp = platform::TcpProbe::Reachable;
@@ -547,7 +560,7 @@ void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t s
   session.Client = std::move(client);
   const int pdu = session.Client->PDULength();
   if (!DescribeCpu(probe, session, report)) return;
-  std::vector<long long> roundTrips = TestAreas(probe, session, targets, report);
+  std::vector<long long> roundTrips = TestAreas(probe, session, targets, sourceLengths, report);
   ChannelList list;
   list.Channels = channels;
   ReadTypedChannels(probe, session, list, report);

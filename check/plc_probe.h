@@ -3,6 +3,7 @@
 // step with the time each took, never writing to it and bounded in time.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "check/check_report.h"
@@ -18,9 +19,11 @@ namespace tervalunx {
 // connection (or a route that works), what the CPU says of itself, a test
 // read per area, every typed channel of `channels` read once with its value,
 // in the Nagios dialect the status line a poll would print, the cost of one
-// poll. `traced` runs read the clock too.
+// poll. `traced` runs read the clock too. `sourceLengths` (data block,
+// bytes) are the blocks' lengths as their sources lay them out: a PLC's
+// block shorter than that is named.
 void ProbePlc(const ProfileSettings& settings, std::int32_t rack, std::int32_t slot,
-              const std::vector<ByteAddress>& targets, const std::vector<Channel>& channels, bool traced,
-              OutputDialect dialect, Report& report);
+              const std::vector<ByteAddress>& targets, const std::map<std::int32_t, std::int32_t>& sourceLengths,
+              const std::vector<Channel>& channels, bool traced, OutputDialect dialect, Report& report);
 
 }  // namespace tervalunx

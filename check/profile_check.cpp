@@ -1,5 +1,7 @@
 #include "check/profile_check.h"
 
+#include <map>
+
 #include "check/check_parts.h"
 #include "check/plc_probe.h"
 #include "common/failure.h"
@@ -56,7 +58,12 @@ void CheckTheProfile(const Invocation& run, const CheckOptions& options, Report&
     last.Offset += value.Length - 1;
     targets.push_back(last);
   }
-  ProbePlc(settings, rack, slot, targets, channels.Channels, run.Traced, run.Dialect, report);
+  // Data blocks whose length the profile keeps from their source.
+  std::map<std::int32_t, std::int32_t> sourceLengths;
+  for (const LineVerdict& verdict : verdicts) {
+    if (verdict.BlockLength) sourceLengths[verdict.BlockLength->first] = verdict.BlockLength->second;
+  }
+  ProbePlc(settings, rack, slot, targets, sourceLengths, channels.Channels, run.Traced, run.Dialect, report);
 }
 
 }  // namespace

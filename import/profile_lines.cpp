@@ -182,10 +182,7 @@ std::string ProfileText(const std::string& fileName, const ReadTable& table, con
   add(std::string("SPS-Type...: ") + (tagTable ? "S7-1500" : "S7-300"));
   add("Description: " + OneLine(CutTo(AsUtf8(Basename(fileName)), kEntryBytes)));
   if (options.Typed) add(std::string(kTypedValuesKey) + kTypedValuesWord);
-  for (const auto& block : table.BlockLengths) {
-    add("; DB" + std::to_string(block.first) +
-        " as its source lays it out (standard access): " + std::to_string(block.second) + " bytes.");
-  }
+  for (const auto& block : table.BlockLengths) add(BlockLengthComment(block.first, block.second));
   if (!lines.empty() && !lines.front().Tag.empty()) {
     add("; More than " + std::to_string(kChannelsPerSensor) +
         " channels: one sensor per tag, each with its own Slct= word (Slct=" + lines.front().Tag +

@@ -323,6 +323,29 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
   return result;
 }
 
+namespace {
+constexpr const char* kBlockLengthStart = "; DB";
+constexpr const char* kBlockLengthMiddle = " as its source lays it out (standard access): ";
+constexpr const char* kBlockLengthEnd = " bytes.";
+}  // namespace
+
+std::string BlockLengthComment(int db, int bytes) {
+  return kBlockLengthStart + std::to_string(db) + kBlockLengthMiddle + std::to_string(bytes) + kBlockLengthEnd;
+}
+
+std::optional<std::pair<int, int>> BlockLengthOfComment(const std::string& line) {
+  const std::string start = kBlockLengthStart, middle = kBlockLengthMiddle, end = kBlockLengthEnd;
+  const std::size_t at = line.find(middle);
+  if (!StartsWith(line, start) || at == std::string::npos || line.size() < at + middle.size() + end.size() ||
+      line.compare(line.size() - end.size(), end.size(), end) != 0)
+    return std::nullopt;
+  const std::string db = line.substr(start.size(), at - start.size());
+  const std::string bytes = line.substr(at + middle.size(), line.size() - end.size() - at - middle.size());
+  if (!AllDigits(db) || !AllDigits(bytes) || db.empty() || bytes.empty() || db.size() > 5 || bytes.size() > 6)
+    return std::nullopt;
+  return std::make_pair(std::stoi(db), std::stoi(bytes));
+}
+
 ImportResult ImportSymbolFile(const ImportOptions& options) {
   const auto readAll = [](const std::string& path) {
     std::string content;

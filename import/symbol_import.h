@@ -6,6 +6,7 @@
 // .scl); every symbol becomes a channel line or a comment line saying why it
 // cannot be one.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,12 @@ struct ImportResult {
   std::string Findings;  // what was read and what not, for a person (standard error)
   int Status = 0;        // 0 every symbol imported, 1 some listed as not read, 2 no profile
 };
+
+// The profile's comment line that keeps a data block's length as its source
+// lays it out, written by the import and read back by the check's --plc;
+// and that line read back (nothing for any other line).
+std::string BlockLengthComment(int db, int bytes);
+std::optional<std::pair<int, int>> BlockLengthOfComment(const std::string& line);
 
 // The import of a table already read; `fileName` gives its kind by its
 // extension and the profile's description.

@@ -153,4 +153,21 @@ TEST_F(ImportedProfileRun, DataBlockFromItsSourceReadsBackItsValues) {
     for (const std::string& says : d.Says) EXPECT_NE(r.Out.find(says), std::string::npos) << says << "\n" << r.Out;
     EXPECT_EQ(r.Out.find("Error"), std::string::npos) << r.Out;
   }
+  // The check's probe: the block as long as its source lays it out, then a
+  // PLC's block shorter than that (an older program) named as such.
+  ProcessOptions inHome;
+  inHome.Cwd = home_.path();
+  inHome.TimeoutSeconds = 40;
+  const ProcessResult whole = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Boiler.Prf", "Slct=All"}, inHome);
+  EXPECT_EQ(whole.Out.find("its source lays it out"), std::string::npos) << whole.Out;
+  EXPECT_NE(whole.Out.find("read data block 12 byte 43: ok"), std::string::npos) << whole.Out;
+  memory_.Blocks[12].resize(40);
+  plc_.Stop();
+  ASSERT_EQ(plc_.Start(kPlcAddress), 0);
+  const ProcessResult shorter = RunProcess({TERVALUNX_CHECK_BINARY, "--plc", "Boiler.Prf", "Slct=All"}, inHome);
+  EXPECT_EQ(shorter.ExitStatus, 2) << shorter.Out;
+  EXPECT_NE(shorter.Out.find("the data block 12 holds 40 bytes in the PLC, its source lays it out in 44: the source is "
+                             "older or newer than the PLC's program"),
+            std::string::npos)
+      << shorter.Out;
 }
