@@ -594,7 +594,9 @@ class Layout {
         if (found == types_.end()) {
           throw SourceFault{"the type " + Quoted(type.Word) +
                             " is neither one a data block holds (BOOL, INT, REAL, STRING[n], ...) nor a user type "
-                            "given: give the user type's source (.udt, or the source that holds it) in the same call"};
+                            "given: give the user type's source (.udt, or the source that holds it) in the same "
+                            "call, or put it beside the block's source as " +
+                            type.Word + ".udt"};
         }
         const TypeNode& resolved = *found->second;
         if (resolved.Form == TypeNode::Reference) {
@@ -660,6 +662,28 @@ bool LooksLikeBlockSource(const std::string& text) {
     // Cut inside a comment or a name: look at the words before it.
   }
   return false;
+}
+
+std::vector<std::string> UserTypesNamed(const std::string& text) {
+  std::vector<std::string> names;
+  try {
+    const std::vector<Token> tokens = Tokens(text);
+    const Token* before = nullptr;
+    for (const Token& t : tokens) {
+      if (t.Kind == Tok::Comment || t.Kind == Tok::Attribute) continue;
+      const bool typePlace = before != nullptr && ((before->Kind == Tok::Punct && before->Text == ":") ||
+                                                   (before->Kind == Tok::Word && Upper(before->Text) == "OF"));
+      if (t.Kind == Tok::Name && typePlace && !t.Text.empty() && t.Text[0] != '.' &&
+          t.Text.find_first_of("/\\") == std::string::npos &&
+          std::find(names.begin(), names.end(), t.Text) == names.end()) {
+        names.push_back(t.Text);
+      }
+      before = &t;
+    }
+  } catch (const SyntaxError&) {
+    // The import names the error.
+  }
+  return names;
 }
 
 Result<SourceBlocks> ReadBlockSources(const std::vector<SourceText>& sources, int dbNumber) {

@@ -37,6 +37,12 @@ inline constexpr int kMaxBlockBytes = 65536;
 // TYPE, FUNCTION_BLOCK, ... after comments and attributes).
 bool LooksLikeBlockSource(const std::string& text);
 
+// The user types a source names in quotes as a member's type ("Tank" in
+// `Left : "Tank";`), each once, in order: the files to look for beside it
+// (Tank.udt). Names that could leave the folder (a slash, a backslash, a
+// leading point) are left out. Nothing when the text cannot be read.
+std::vector<std::string> UserTypesNamed(const std::string& text);
+
 // The data blocks of `sources` (user types may come from any of them; the
 // blocks are taken from the last, the file imported), numbered by
 // "DATA_BLOCK DB12" or, for a block named only by its name, by `dbNumber`

@@ -325,6 +325,52 @@ ImportResult ImportSymbolTable(const std::string& fileName, const std::string& c
 
 namespace {
 constexpr const char* kBlockLengthStart = "; DB";
+
+// A file's bytes, at most 8 MiB (the profile's own bound).
+std::string ReadWholeFile(const std::string& path) {
+  std::string content;
+  platform::File file = platform::OpenForReading(path);
+  char buffer[65536];
+  while (const std::size_t got = platform::ReadBytes(file, buffer, sizeof buffer)) {
+    content.append(buffer, got);
+    if (content.size() > kMaxProfileBytes) throw UnhandledFailure(path + " is larger than 8 MiB");
+  }
+  return content;
+}
+
+// The user types a block source names and no given file holds, from their
+// own sources beside it (TIA Portal names each NAME.udt), and theirs in
+// turn; each file once, at most kMaxTypeFiles.
+void AddTypesBeside(const std::string& path, const std::string& content, ImportOptions& options) {
+  constexpr std::size_t kMaxTypeFiles = 256;
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::vector<std::string> given;
+  for (const auto& other : options.OtherSources) given.push_back(other.second);
+  std::vector<std::string> pending = UserTypesNamed(content), tried;
+  while (!pending.empty() && options.OtherSources.size() < kMaxTypeFiles) {
+    const std::string name = pending.back();
+    pending.pop_back();
+    if (std::find(tried.begin(), tried.end(), name) != tried.end()) continue;
+    tried.push_back(name);
+    // Defined in a file given already: nothing to look for.
+    const bool defined = std::any_of(given.begin(), given.end(), [&](const std::string& text) {
+      return text.find("TYPE \"" + name + "\"") != std::string::npos;
+    });
+    if (defined || content.find("TYPE \"" + name + "\"") != std::string::npos) continue;
+    std::string text;
+    try {
+      text = ReadWholeFile(folder + name + ".udt");
+    } catch (const UnhandledFailure&) {
+      continue;  // not beside it: the import names the type that is missing
+    }
+    // Its own user types first: they are laid out before it.
+    for (const std::string& inner : UserTypesNamed(text)) pending.push_back(inner);
+    options.OtherSources.insert(options.OtherSources.begin(), {folder + name + ".udt", text});
+    given.push_back(text);
+  }
+}
+
 constexpr const char* kBlockLengthMiddle = " as its source lays it out (standard access): ";
 constexpr const char* kBlockLengthEnd = " bytes.";
 }  // namespace
@@ -347,21 +393,12 @@ std::optional<std::pair<int, int>> BlockLengthOfComment(const std::string& line)
 }
 
 ImportResult ImportSymbolFile(const ImportOptions& options) {
-  const auto readAll = [](const std::string& path) {
-    std::string content;
-    platform::File file = platform::OpenForReading(path);
-    char buffer[65536];
-    while (const std::size_t got = platform::ReadBytes(file, buffer, sizeof buffer)) {
-      content.append(buffer, got);
-      if (content.size() > kMaxProfileBytes) throw UnhandledFailure(path + " is larger than 8 MiB");
-    }
-    return content;
-  };
   std::string content;
   ImportOptions withSources = options;
   try {
-    content = readAll(options.Path);
-    for (const std::string& path : options.OtherPaths) withSources.OtherSources.emplace_back(path, readAll(path));
+    content = ReadWholeFile(options.Path);
+    for (const std::string& path : options.OtherPaths) withSources.OtherSources.emplace_back(path, ReadWholeFile(path));
+    if (KindOf(options.Path, content) == TableKind::BlockSource) AddTypesBeside(options.Path, content, withSources);
   } catch (const UnhandledFailure& failure) {
     ImportResult result;
     result.Findings = std::string("tervalunx-check: ") + failure.what() + "\n";

@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "import/symbol_import.h"
+#include "tests/support/test_support.h"
 
 using namespace tervalunx;
 using namespace tervalunx::importing;
@@ -170,4 +171,33 @@ TEST(BlockSource, ProgramSourceGivesEveryBlockItCan) {
     EXPECT_NE(r.Profile.find(line), std::string::npos) << line << "\n" << r.Profile;
   }
   EXPECT_NE(r.Findings.find("block passed over, DB9: an instance data block of FB 4"), std::string::npos) << r.Findings;
+}
+
+// User types found beside the block's source (TIA Portal names each
+// NAME.udt), theirs in turn; a name that would leave the folder is not
+// looked for.
+TEST(BlockSource, UserTypesBesideTheSource) {
+  testing_support::TempDir folder;
+  testing_support::WriteFile(folder / "Tank.udt",
+                             "TYPE \"Tank\"\n STRUCT\n  Level : Real;\n  Valve : \"Valve\";\n"
+                             " END_STRUCT;\nEND_TYPE\n");
+  testing_support::WriteFile(folder / "Valve.udt", "TYPE \"Valve\"\n STRUCT\n  Open : Bool;\n END_STRUCT;\nEND_TYPE\n");
+  testing_support::WriteFile(folder / "Boiler.db",
+                             "DATA_BLOCK \"Boiler\"\n STRUCT\n  Left : \"Tank\";\n  Out : \"../Valve\";\n END_STRUCT;\n"
+                             "BEGIN\nEND_DATA_BLOCK\n");
+  ImportOptions options;
+  options.Path = folder / "Boiler.db";
+  options.Db = 4;
+  ImportResult r = ImportSymbolFile(options);
+  EXPECT_EQ(r.Status, 2) << r.Findings;
+  EXPECT_NE(r.Findings.find("the type \"../Valve\" is neither one a data block holds"), std::string::npos)
+      << r.Findings;
+  testing_support::WriteFile(
+      folder / "Boiler.db",
+      "DATA_BLOCK \"Boiler\"\n STRUCT\n  Left : \"Tank\";\n END_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n");
+  r = ImportSymbolFile(options);
+  EXPECT_EQ(r.Status, 0) << r.Findings;
+  for (const char* line : {"* DB4.DBD0: Left.Level;REAL", "* DB4.DBX4.0: Left.Valve.Open"}) {
+    EXPECT_NE(r.Profile.find(line), std::string::npos) << line << "\n" << r.Profile;
+  }
 }
