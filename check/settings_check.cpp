@@ -6,6 +6,7 @@
 #include "check/check_parts.h"
 #include "common/text.h"
 #include "plc/plc_connection.h"
+#include "profile/logo_names.h"
 
 namespace tervalunx::checks {
 
@@ -98,6 +99,17 @@ void CheckSettings(const ProfileSettings& s, const HostWord& hostWord, const Key
       slot > 1) {
     report.Warning(at("SPS-Slot...: ") + "an " + Trim(s.PlcType) + " answers at slot 1 (or 0), not at slot " +
                    std::to_string(slot) + "; write " + Quoted("SPS-Slot...: 1"));
+  }
+  if (logo && s.TypedValues) {
+    // The generation whose names the lines use; a word that names none is
+    // each LOGO! name's error (the Channels section says so).
+    report.Line(
+        "  SPS-LOGO...: " + (s.LogoModel.empty() ? std::string("0BA8 (no SPS-LOGO line)") : Quoted(s.LogoModel)) +
+        (LogoGenerationOf(s.LogoModel.empty() ? "0BA8" : s.LogoModel) ? "" : ": no LOGO! generation"));
+  } else if (keyLines.count(kLogoGenerationKey) != 0) {
+    report.Warning(at(kLogoGenerationKey) + "SPS-LOGO is ignored: a LOGO!'s names are read in a typed LOGO! profile (" +
+                   Quoted("SPS-Type...: LOGO!") + " and " + Quoted(std::string(kTypedValuesKey) + kTypedValuesWord) +
+                   ")");
   }
   if (logo) {
     report.Line("  SPS-Local..: " + TsapText(s.LocalTsap));

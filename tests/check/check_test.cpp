@@ -397,6 +397,9 @@ TEST_F(Check, NearMissesAndTheLineThatMendsThem) {
       {"DB1 past a 0BA7's V memory", logo + "SPS-LOGO...: 0BA7\r\n* DB1.DBB1024: Inputs\r\n",
        "past the V memory of a LOGO! 0BA7 (DB1 bytes 0 to 983)",
        logo + "SPS-LOGO...: 0BA7\r\n* DB1.DBB923: Inputs\r\n"},
+      {"a generation in an S7 profile", ip + rack + slot + typed + "SPS-LOGO...: 0BA7\r\n* E0.0: Door\r\n",
+       "SPS-LOGO is ignored: a LOGO!'s names are read in a typed LOGO! profile",
+       ip + rack + slot + typed + "* E0.0: Door\r\n"},
       {"a LOGO! name in an S7 profile", ip + rack + slot + typed + "* I1: Door\r\n",
        "I1 is a LOGO!'s name: it is read in a LOGO! profile", ip + rack + slot + typed + "* E0.0: Door\r\n"},
   };
