@@ -686,7 +686,8 @@ std::vector<std::string> UserTypesNamed(const std::string& text) {
   return names;
 }
 
-Result<SourceBlocks> ReadBlockSources(const std::vector<SourceText>& sources, int dbNumber) {
+Result<SourceBlocks> ReadBlockSources(const std::vector<SourceText>& sources, int dbNumber,
+                                      const std::map<std::string, int>& numbers) {
   std::map<std::string, TypePtr> types;
   std::vector<BlockNode> blocks;
   for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -708,11 +709,14 @@ Result<SourceBlocks> ReadBlockSources(const std::vector<SourceText>& sources, in
   std::string numbered;  // the block --db numbered: the first named only by its name
   for (BlockNode& block : blocks) {
     std::string why = block.Why;
-    if (block.Number == 0 && numbered.empty() && dbNumber > 0) {
+    if (const auto known = numbers.find(block.Name); block.Number == 0 && known != numbers.end()) {
+      block.Number = known->second;
+    } else if (block.Number == 0 && numbered.empty() && dbNumber > 0) {
       block.Number = dbNumber;
       numbered = block.Name;
     } else if (why.empty() && block.Number == 0) {
-      why = numbered.empty() ? "the source names the block, not its number: give it with --db (--db 12 for DB12)"
+      why = numbered.empty() ? "the source names the block, not its number: give it with --db (--db 12 for DB12), "
+                               "or give the symbol table that names it after the source"
                              : "the source names the block, not its number, and --db numbered " + Quoted(numbered) +
                                    ": import this block's own source with --db";
     }

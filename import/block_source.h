@@ -5,6 +5,7 @@
 // elementary member becomes a symbol at its absolute address, named by its
 // path (Tank[2].Level), so that the import's steps turn it into typed lines.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,8 +46,10 @@ std::vector<std::string> UserTypesNamed(const std::string& text);
 
 // The data blocks of `sources` (user types may come from any of them; the
 // blocks are taken from the last, the file imported), numbered by
-// "DATA_BLOCK DB12" or, for a block named only by its name, by `dbNumber`
-// (--db; 0 none). The reason when no block can be laid out.
-Result<SourceBlocks> ReadBlockSources(const std::vector<SourceText>& sources, int dbNumber);
+// "DATA_BLOCK DB12" or, for a block named only by its name, by a symbol
+// table's `numbers` (name, number) or else `dbNumber` (--db; 0 none), which
+// numbers the first such block. The reason when no block can be laid out.
+Result<SourceBlocks> ReadBlockSources(const std::vector<SourceText>& sources, int dbNumber,
+                                      const std::map<std::string, int>& numbers = {});
 
 }  // namespace tervalunx::importing

@@ -1,6 +1,7 @@
 #include "import/symbol_import.h"
 
 #include <algorithm>
+#include <map>
 
 #include "common/failure.h"
 #include "common/text.h"
@@ -158,14 +159,33 @@ Result<ReadTable> ReadSymbols(const std::string& fileName, const std::string& co
     case TableKind::TagXlsx:  // read above, never from text
       break;
     case TableKind::BlockSource: {
-      // The user types' sources first, each as text in its own encoding.
+      // The user types' sources first, each as text in its own encoding; a
+      // symbol table among them numbers the blocks a source names only by
+      // their names ("Boiler" is DB 12).
       std::vector<SourceText> sources;
+      std::map<std::string, int> numbers;
       for (const auto& other : options.OtherSources) {
+        const std::string shown = other.first.substr(other.first.find_last_of("/\\") + 1);
         const std::string bytes = StartsWith(other.second, "\xEF\xBB\xBF") ? other.second.substr(3) : other.second;
-        sources.push_back({other.first.substr(other.first.find_last_of("/\\") + 1), AsUtf8(WithLineFeeds(bytes))});
+        if (KindOf(other.first, AsUtf8(WithLineFeeds(bytes))) != TableKind::BlockSource) {
+          ImportOptions alone;
+          alone.Encoding = options.Encoding;
+          const Result<ReadTable> symbols = ReadSymbols(other.first, other.second, alone);
+          if (!symbols) return Result<ReadTable>::Failure(shown + ": " + symbols.Reason());
+          for (const Symbol& symbol : symbols->Symbols) {
+            std::string address;
+            for (const char c : Upper(symbol.Address)) {
+              if (static_cast<unsigned char>(c) > 32 && c != '%') address += c;
+            }
+            if (StartsWith(address, "DB") && AllDigits(address.substr(2)) && address.size() > 2 && address.size() <= 7)
+              numbers[symbol.Name] = std::stoi(address.substr(2));
+          }
+          continue;
+        }
+        sources.push_back({shown, AsUtf8(WithLineFeeds(bytes))});
       }
       sources.push_back({fileName.substr(fileName.find_last_of("/\\") + 1), text});
-      const Result<SourceBlocks> blocks = ReadBlockSources(sources, options.Db);
+      const Result<SourceBlocks> blocks = ReadBlockSources(sources, options.Db, numbers);
       if (!blocks) return Result<ReadTable>::Failure(blocks.Reason());
       table.Symbols = blocks->Symbols;
       table.NotUnderstood = blocks->PassedOver;

@@ -201,3 +201,23 @@ TEST(BlockSource, UserTypesBesideTheSource) {
     EXPECT_NE(r.Profile.find(line), std::string::npos) << line << "\n" << r.Profile;
   }
 }
+
+// A STEP 7 symbol table given after the source numbers the blocks it names
+// only by their names; a name it does not hold is passed over with the way
+// to number it.
+TEST(BlockSource, SymbolTableNumbersNamedBlocks) {
+  const std::string source =
+      "DATA_BLOCK \"Boiler\"\n STRUCT\n  Level : Real;\n END_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n"
+      "DATA_BLOCK \"Spare\"\n STRUCT\n  x : Int;\n END_STRUCT;\nBEGIN\nEND_DATA_BLOCK\n";
+  ImportOptions options;
+  options.OtherSources = {{"Symbols.sdf",
+                           "\"Boiler                  \",\"DB     12\",\"DB     12\",\"Boiler data\"\r\n"
+                           "\"Start                   \",\"E       0.0\",\"BOOL\",\"\"\r\n"}};
+  const ImportResult r = ImportSymbolTable("Plant.db", source, options);
+  EXPECT_EQ(r.Status, 1) << r.Findings;
+  EXPECT_NE(r.Profile.find("* DB12.DBD0: Level;REAL"), std::string::npos) << r.Profile;
+  EXPECT_NE(r.Findings.find("block passed over, \"Spare\": the source names the block, not its number: give it with "
+                            "--db (--db 12 for DB12), or give the symbol table that names it after the source"),
+            std::string::npos)
+      << r.Findings;
+}
