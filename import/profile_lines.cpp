@@ -162,8 +162,12 @@ std::string SplitIntoSensors(std::vector<ChannelLine>& lines) {
 std::string ProfileText(const std::string& fileName, const ReadTable& table, const std::vector<ChannelLine>& lines,
                         const std::vector<NotRead>& notRead, const ImportOptions& options) {
   const std::string shownName = fileName.substr(fileName.find_last_of("/\\") + 1);
-  const bool tagTable =
-      table.Kind == TableKind::TagCsv || table.Kind == TableKind::TiaSdf || table.Kind == TableKind::TagXlsx;
+  // TIA Portal's exports: its tag tables and its block sources (.db).
+  const std::string suffix = Upper(shownName.substr(std::min(shownName.size(), shownName.find_last_of('.') + 1)));
+  const bool tagTable = table.Kind == TableKind::TagCsv || table.Kind == TableKind::TiaSdf ||
+                        table.Kind == TableKind::TagXlsx ||
+                        (table.Kind == TableKind::BlockSource && shownName.find('.') != std::string::npos &&
+                         (suffix == "DB" || suffix == "UDT"));
   std::string p;
   const auto add = [&p](const std::string& line) { p += line + "\r\n"; };
   add("; Written by tervalunx-check --import from " + OneLine(AsUtf8(shownName), true) + ", " + KindName(table.Kind) +
