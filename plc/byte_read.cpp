@@ -10,6 +10,7 @@
 #include "plc/plc_connection.h"
 #include "plc/read_plan.h"
 #include "profile/channel_table.h"
+#include "profile/stamps.h"
 #include "report/trace_log.h"
 #include "snap7.h"
 

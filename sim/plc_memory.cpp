@@ -11,6 +11,7 @@
 
 #include "common/byte_address.h"
 #include "common/text.h"
+#include "profile/stamps.h"
 #include "profile/typed_value.h"
 
 namespace plcsim {

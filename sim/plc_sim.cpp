@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "common/date_time.h"
+#include "profile/stamps.h"
 #include "profile/typed_value.h"
 #include "sim/plc_memory.h"
 #include "sim/simulated_plc.h"

@@ -10,6 +10,7 @@
 
 #include "profile/channel_table.h"
 #include "profile/profile_file.h"
+#include "profile/stamps.h"
 
 using namespace tervalunx;
 

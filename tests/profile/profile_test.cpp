@@ -9,6 +9,7 @@
 #include "profile/channel_table.h"
 #include "profile/logo_names.h"
 #include "profile/profile_file.h"
+#include "profile/stamps.h"
 #include "profile/typed_value.h"
 #include "tests/support/test_support.h"
 
