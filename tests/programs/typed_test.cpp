@@ -96,6 +96,8 @@ TEST_F(TypedValues, ExampleProfileInEachDialectBatchedAndSingle) {
         EXPECT_EQ(after.Read - before.Read, 1);
       }
       EXPECT_EQ(after.Other - before.Other, 1);  // the system-status read
+      // No stamp: the clock only where a run without the key line reads it too.
+      EXPECT_EQ(after.Clock - before.Clock, single ? 1 : 0);
       if (std::string(d.Dialect) == "PrtgXml") {
         WriteFile(home_ / "out.xml", r.Out);
         EXPECT_EQ(std::system(("xmllint --noout " + (home_ / "out.xml") + " 2>&1").c_str()), 0);
@@ -160,33 +162,41 @@ TEST_F(SensorWithPlc, TypedLooksLinesWithoutTheKeyChangeNothing) {
   const std::string bytes = "* MB12: Pump state\r\n* EB0: Limit switches\r\n* DB5.DBB20: Level\r\n";
   const std::string typedLooking =
       "* MW10: Counter\r\n* E0.3: Limit switch\r\n* CPU: state;ok=1\r\n* DB5.DBD20: t;REAL\r\n"
-      "* T12: Dosing timer\r\n* Z5: Bottles\r\n* C6: Crates\r\n";
+      "* T12: Dosing timer\r\n* Z5: Bottles\r\n* C6: Crates\r\n* I1: Door\r\n* AI1: Level\r\n* V10.3: Remote\r\n"
+      "* NAQ2: Out\r\nSPS-LOGO...: 0BA7\r\n";
   // A byte line whose comment holds the typed words stays a byte line.
   const std::string plainComment = "* DB5.DBB40: Energy;meter 3\r\n";
-  const std::string typedWords = "* DB5.DBB40: Energy;LREAL unit=kWh counter STRING[4] S5TIME\r\n";
-  std::vector<std::string> outs, traces;
-  std::vector<long> reads, others;
-  for (const std::string& profile : {bytes + plainComment, bytes + plainComment + typedLooking, bytes + typedWords}) {
-    WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, profile));
-    const plcsim::SimulatedPlc::Served before = plc_.served();
-    const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
-    const plcsim::SimulatedPlc::Served after = plc_.served();
-    ASSERT_EQ(r.ExitStatus, 0) << r.Err;
-    outs.push_back(r.Out);
-    std::string trace;
-    for (const std::string& line : TraceTexts(Trace())) {
-      if (line.rfind("PDU Date/Time: ", 0) != 0) trace += line + "\n";  // the minute may tick between the runs
+  const std::string typedWords = "* DB5.DBB40: Energy;LREAL unit=kWh counter STRING[4] S5TIME DT DTL TOD DATE\r\n";
+  // The same in LOGO! mode, and in rack and slot mode.
+  for (const std::string type : {"S7 - 300", "LOGO!"}) {
+    SCOPED_TRACE(type);
+    const std::string tsaps = type == "LOGO!" ? "SPS-Local..: 02.00\r\nSPS-Remote.: 03.00\r\n" : "";
+    std::vector<std::string> outs, traces;
+    std::vector<long> reads, others, clocks;
+    for (const std::string& profile : {bytes + plainComment, bytes + plainComment + typedLooking, bytes + typedWords}) {
+      WriteFile(home_ / "Profiler.Prf", Profile(kPlcAddress, tsaps + profile, type));
+      const plcsim::SimulatedPlc::Served before = plc_.served();
+      const ProcessResult r = RunSensor({"Profiler.Prf", "Slct=All"});
+      const plcsim::SimulatedPlc::Served after = plc_.served();
+      ASSERT_EQ(r.ExitStatus, 0) << r.Err;
+      outs.push_back(r.Out);
+      std::string trace;
+      for (const std::string& line : TraceTexts(Trace())) {
+        if (line.rfind("PDU Date/Time: ", 0) != 0) trace += line + "\n";  // the minute may tick between the runs
+      }
+      traces.push_back(trace);
+      reads.push_back(after.Read - before.Read);
+      others.push_back(after.Other - before.Other);
+      clocks.push_back(after.Clock - before.Clock);
     }
-    traces.push_back(trace);
-    reads.push_back(after.Read - before.Read);
-    others.push_back(after.Other - before.Other);
-  }
-  for (std::size_t i = 1; i < outs.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(outs[0], outs[i]);
-    EXPECT_EQ(traces[0], traces[i]);
-    EXPECT_EQ(reads[0], reads[i]);
-    EXPECT_EQ(others[0], others[i]);
+    for (std::size_t i = 1; i < outs.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(outs[0], outs[i]);
+      EXPECT_EQ(traces[0], traces[i]);
+      EXPECT_EQ(reads[0], reads[i]);
+      EXPECT_EQ(others[0], others[i]);
+      EXPECT_EQ(clocks[0], clocks[i]);
+    }
   }
 }
 
