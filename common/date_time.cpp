@@ -48,10 +48,10 @@ void Split(double value, long long& days, long long& seconds) {
 }  // namespace
 
 bool EncodeDateTime(int year, int month, int day, int hour, int minute, int second, double& value) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
-  if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60) return false;
-  const double date = static_cast<double>(DayNumber(year, month, day) - kEpochOffset);
-  const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  const std::optional<long long> seconds = CivilSeconds(year, month, day, hour, minute, second);
+  if (!seconds) return false;
+  const double date = static_cast<double>(*seconds / kSecondsPerDay + 1 - kEpochOffset);
+  const double time = static_cast<double>(*seconds % kSecondsPerDay) / 86400.0;
   value = date >= 0 ? date + time : date - time;
   return true;
 }

@@ -134,21 +134,15 @@ struct TypeNode {
   std::vector<MemberNode> Members;          // Struct
 };
 
-// The elementary types a data block holds, with their bytes (0: a bit).
-struct Elementary {
+// Types a data block may hold that no channel shows, with their bytes:
+// still laid out, listed as not read. Every other elementary type's bytes
+// are the import's own (TypeOf).
+struct OtherType {
   const char* Word;
   int Bytes;
 };
-constexpr Elementary kElementary[] = {
-    {"BOOL", 0},  {"BYTE", 1},  {"CHAR", 1},   {"SINT", 1},        {"USINT", 1}, {"WORD", 2},          {"INT", 2},
-    {"UINT", 2},  {"WCHAR", 2}, {"S5TIME", 2}, {"DATE", 2},        {"DWORD", 4}, {"DINT", 4},          {"UDINT", 4},
-    {"REAL", 4},  {"TIME", 4},  {"TOD", 4},    {"TIME_OF_DAY", 4}, {"LWORD", 8}, {"LINT", 8},          {"ULINT", 8},
-    {"LREAL", 8}, {"LTIME", 8}, {"LTOD", 8},   {"LDT", 8},         {"DT", 8},    {"DATE_AND_TIME", 8}, {"DTL", 12},
-};
-// Types a data block may hold that no channel shows: still laid out, listed
-// as not read.
-constexpr Elementary kOther[] = {{"POINTER", 6},  {"ANY", 10},      {"BLOCK_FB", 2}, {"BLOCK_FC", 2},
-                                 {"BLOCK_DB", 2}, {"BLOCK_SDB", 2}, {"TIMER", 2},    {"COUNTER", 2}};
+constexpr OtherType kOther[] = {{"POINTER", 6},   {"ANY", 10},  {"BLOCK_FB", 2}, {"BLOCK_FC", 2}, {"BLOCK_DB", 2},
+                                {"BLOCK_SDB", 2}, {"TIMER", 2}, {"COUNTER", 2},  {"LTOD", 8},     {"LDT", 8}};
 
 // A block as read, before it is laid out.
 struct BlockNode {
@@ -205,6 +199,9 @@ class SourceParser {
     return t;
   }
   bool IsWord(const char* word) const { return Peek().Kind == Tok::Word && Upper(Peek().Text) == word; }
+  bool StartsWord(const char* prefix) const {
+    return Peek().Kind == Tok::Word && StartsWith(Upper(Peek().Text), prefix);
+  }
   bool IsPunct(const char* punct) const { return Peek().Kind == Tok::Punct && Peek().Text == punct; }
   void Expect(const char* punct) {
     if (!IsPunct(punct)) Fail(std::string("expected \"") + punct + "\", found " + Shown(Peek()));
@@ -318,28 +315,21 @@ class SourceParser {
         Next();
       }
       block.Type = all;
-    } else if (IsWord("FB") || IsWord("SFB")) {
-      const std::string kind = Upper(Next().Text);
-      const std::string number = Peek().Kind == Tok::Number ? Next().Text : std::string();
-      block.Why = "an instance data block of " + kind + " " + number +
-                  ": its layout needs the function block's interface, which a data block's source does not hold";
-    } else if (Peek().Kind == Tok::Name || IsWord("UDT") ||
-               (Peek().Kind == Tok::Word && Upper(Peek().Text).compare(0, 3, "UDT") == 0) ||
-               (Peek().Kind == Tok::Word && Upper(Peek().Text).compare(0, 2, "FB") == 0)) {
-      // A block of a user type, or the instance of a function block, which
-      // a source writes alike: known only when the type is given.
+    } else if (StartsWord("FB") || StartsWord("SFB")) {
+      const std::string kind = StartsWord("SFB") ? "SFB" : "FB";
       int number = 0;
-      const bool fb = Peek().Kind == Tok::Word && Upper(Peek().Text).compare(0, 2, "FB") == 0;
-      const std::string name = fb ? BlockName("FB", number) : BlockName(Peek().Kind == Tok::Name ? "" : "UDT", number);
-      if (fb) {
-        block.Why = "an instance data block of " + name +
-                    ": its layout needs the function block's interface, which a data block's source does not hold";
-      } else {
-        auto reference = std::make_shared<TypeNode>();
-        reference->Form = TypeNode::Reference;
-        reference->Word = name;
-        block.Type = reference;
-      }
+      BlockName(kind.c_str(), number);
+      block.Why = "an instance data block of " + kind + " " + std::to_string(number) +
+                  ": its layout needs the function block's interface, which a data block's source does not hold";
+      if (IsPunct(";")) Next();
+    } else if (Peek().Kind == Tok::Name || StartsWord("UDT")) {
+      // A block of a user type; a TIA source names a function block's
+      // instance alike, known then as no type given.
+      int number = 0;
+      auto reference = std::make_shared<TypeNode>();
+      reference->Form = TypeNode::Reference;
+      reference->Word = BlockName(Peek().Kind == Tok::Name ? "" : "UDT", number);
+      block.Type = reference;
       if (IsPunct(";")) Next();
     } else {
       Fail("expected STRUCT, VAR or the block's type after " + block.Name + ", found " + Shown(Peek()));
@@ -476,20 +466,18 @@ class SourceParser {
       type->Word = "UDT" + digits;
       return type;
     }
-    for (const Elementary& e : kElementary) {
-      if (word == e.Word) {
+    for (const OtherType& other : kOther) {
+      if (word == other.Word) {
+        type->Form = TypeNode::Other;
         type->Word = word;
-        type->Bytes = e.Bytes;
+        type->Bytes = other.Bytes;
         return type;
       }
     }
-    for (const Elementary& e : kOther) {
-      if (word == e.Word) {
-        type->Form = TypeNode::Other;
-        type->Word = word;
-        type->Bytes = e.Bytes;
-        return type;
-      }
+    if (const Result<TypeForm> elementary = importing::TypeOf(word)) {
+      type->Word = word;
+      type->Bytes = elementary->Size;  // 0 for a BOOL: a bit
+      return type;
     }
     // Any other word names a user type (SCL writes them without quotes).
     type->Form = TypeNode::Reference;
@@ -664,19 +652,22 @@ bool LooksLikeBlockSource(const std::string& text) {
   return false;
 }
 
-std::vector<std::string> UserTypesNamed(const std::string& text) {
-  std::vector<std::string> names;
+UserTypeNames UserTypesOf(const std::string& text) {
+  UserTypeNames names;
+  const auto add = [](std::vector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+  };
   try {
     const std::vector<Token> tokens = Tokens(text);
     const Token* before = nullptr;
     for (const Token& t : tokens) {
       if (t.Kind == Tok::Comment || t.Kind == Tok::Attribute) continue;
-      const bool typePlace = before != nullptr && ((before->Kind == Tok::Punct && before->Text == ":") ||
-                                                   (before->Kind == Tok::Word && Upper(before->Text) == "OF"));
-      if (t.Kind == Tok::Name && typePlace && !t.Text.empty() && t.Text[0] != '.' &&
-          t.Text.find_first_of("/\\") == std::string::npos &&
-          std::find(names.begin(), names.end(), t.Text) == names.end()) {
-        names.push_back(t.Text);
+      if (t.Kind == Tok::Name && before != nullptr) {
+        const std::string word = before->Kind == Tok::Word ? Upper(before->Text) : std::string();
+        if (word == "TYPE") add(names.Defined, t.Text);
+        const bool typePlace = word == "OF" || (before->Kind == Tok::Punct && before->Text == ":");
+        if (typePlace && !t.Text.empty() && t.Text[0] != '.' && t.Text.find_first_of("/\\") == std::string::npos)
+          add(names.Used, t.Text);
       }
       before = &t;
     }

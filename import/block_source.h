@@ -38,11 +38,15 @@ inline constexpr int kMaxBlockBytes = 65536;
 // TYPE, FUNCTION_BLOCK, ... after comments and attributes).
 bool LooksLikeBlockSource(const std::string& text);
 
-// The user types a source names in quotes as a member's type ("Tank" in
-// `Left : "Tank";`), each once, in order: the files to look for beside it
-// (Tank.udt). Names that could leave the folder (a slash, a backslash, a
-// leading point) are left out. Nothing when the text cannot be read.
-std::vector<std::string> UserTypesNamed(const std::string& text);
+// The user types a source names in quotes: as a member's type ("Tank" in
+// `Left : "Tank";`), the files to look for beside it (Tank.udt), and those
+// it defines (`TYPE "Tank"`); each once, in order. Used names that could
+// leave the folder (a slash, a backslash, a leading point) are left out.
+// Nothing when the text cannot be read.
+struct UserTypeNames {
+  std::vector<std::string> Used, Defined;
+};
+UserTypeNames UserTypesOf(const std::string& text);
 
 // The data blocks of `sources` (user types may come from any of them; the
 // blocks are taken from the last, the file imported), numbered by

@@ -365,29 +365,28 @@ void AddTypesBeside(const std::string& path, const std::string& content, ImportO
   constexpr std::size_t kMaxTypeFiles = 256;
   const std::size_t slash = path.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::vector<std::string> given;
-  for (const auto& other : options.OtherSources) given.push_back(other.second);
-  std::vector<std::string> pending = UserTypesNamed(content), tried;
+  // The types defined already (in the source, in the files given) are not looked for.
+  std::vector<std::string> defined, pending;
+  const auto take = [&](const std::string& text) {
+    const UserTypeNames names = UserTypesOf(text);
+    defined.insert(defined.end(), names.Defined.begin(), names.Defined.end());
+    pending.insert(pending.end(), names.Used.begin(), names.Used.end());
+  };
+  for (const auto& other : options.OtherSources) take(other.second);
+  take(content);
   while (!pending.empty() && options.OtherSources.size() < kMaxTypeFiles) {
     const std::string name = pending.back();
     pending.pop_back();
-    if (std::find(tried.begin(), tried.end(), name) != tried.end()) continue;
-    tried.push_back(name);
-    // Defined in a file given already: nothing to look for.
-    const bool defined = std::any_of(given.begin(), given.end(), [&](const std::string& text) {
-      return text.find("TYPE \"" + name + "\"") != std::string::npos;
-    });
-    if (defined || content.find("TYPE \"" + name + "\"") != std::string::npos) continue;
+    if (std::find(defined.begin(), defined.end(), name) != defined.end()) continue;
+    defined.push_back(name);  // looked for once, found or not
     std::string text;
     try {
       text = ReadWholeFile(folder + name + ".udt");
     } catch (const UnhandledFailure&) {
       continue;  // not beside it: the import names the type that is missing
     }
-    // Its own user types first: they are laid out before it.
-    for (const std::string& inner : UserTypesNamed(text)) pending.push_back(inner);
+    take(text);
     options.OtherSources.insert(options.OtherSources.begin(), {folder + name + ".udt", text});
-    given.push_back(text);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "profile/stamps.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +10,6 @@
 namespace tervalunx {
 
 namespace {
-
-bool IsDigitChar(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // The bytes as "26 13 18 09 ...", for a message about them.
 std::string BytesText(const unsigned char* bytes, std::int32_t count) {
@@ -136,7 +133,7 @@ std::optional<Stamp> ParseStampText(const std::string& text) {
     if (at + width > text.size()) return false;
     value = 0;
     for (std::size_t i = 0; i < width; ++i) {
-      if (!IsDigitChar(text[at + i])) return false;
+      if (!std::isdigit(static_cast<unsigned char>(text[at + i]))) return false;
       value = value * 10 + (text[at + i] - '0');
     }
     at += width;
@@ -154,7 +151,7 @@ std::optional<Stamp> ParseStampText(const std::string& text) {
       if (text[at++] != '.' || at == text.size() || text.size() - at > 9) return std::nullopt;
       stamp.FractionDigits = static_cast<int>(text.size() - at);
       for (; at < text.size(); ++at) {
-        if (!IsDigitChar(text[at])) return std::nullopt;
+        if (!std::isdigit(static_cast<unsigned char>(text[at]))) return std::nullopt;
         stamp.Fraction = stamp.Fraction * 10 + (text[at] - '0');
       }
     }

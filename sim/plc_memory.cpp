@@ -227,6 +227,21 @@ bool ApplyElementValue(const std::string& line, const tervalunx::TypedAddress& t
   return true;
 }
 
+// Bytes at a typed address: a data block grows to hold `extent` bytes from
+// there; any other area must hold them.
+bool StoreBytes(const std::string& line, const tervalunx::ByteAddress& address, const std::vector<std::uint8_t>& bytes,
+                std::size_t extent, PlcMemory& memory, std::string& error) {
+  std::vector<std::uint8_t>* area = AreaMemory(memory, address.Area, address.Db);
+  const std::size_t at = static_cast<std::size_t>(address.Offset);
+  if (address.Area == 'D' && area->size() < at + extent) area->resize(at + extent);
+  if (area->size() < at + bytes.size()) {
+    error = "offset beyond the area's " + std::to_string(area->size()) + " bytes: " + line;
+    return false;
+  }
+  std::copy(bytes.begin(), bytes.end(), area->begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
 // A text as the PLC stores it at a byte address: `DB5.DBB60 = "Batch 7"
 // STRING[20]` (its maximum and actual length, then Windows-1252 bytes as
 // written), WSTRING[n] (the lengths as words, then UTF-16), CHAR, WCHAR.
@@ -287,16 +302,7 @@ std::optional<bool> ApplyTextValue(const std::string& line, PlcMemory& memory, s
   } else {
     bytes.insert(bytes.end(), text.begin(), text.end());
   }
-  std::vector<std::uint8_t>* area = AreaMemory(memory, typed->Address.Area, typed->Address.Db);
-  const std::size_t at = static_cast<std::size_t>(typed->Address.Offset);
-  if (typed->Address.Area == 'D' && area->size() < at + static_cast<std::size_t>(meaning.Size))
-    area->resize(at + static_cast<std::size_t>(meaning.Size));
-  if (area->size() < at + bytes.size()) {
-    error = "offset beyond the area's " + std::to_string(area->size()) + " bytes: " + line;
-    return false;
-  }
-  std::copy(bytes.begin(), bytes.end(), area->begin() + static_cast<std::ptrdiff_t>(at));
-  return true;
+  return StoreBytes(line, typed->Address, bytes, static_cast<std::size_t>(meaning.Size), memory, error);
 }
 
 // A date or time at a byte address, with its type last, as the PLC's
@@ -308,8 +314,10 @@ std::optional<bool> ApplyStampValue(const std::string& line, PlcMemory& memory, 
   const std::size_t last = line.find_last_of(" \t");
   if (equals == std::string::npos || last == std::string::npos || last < equals + 3) return std::nullopt;
   const std::string type = line.substr(last + 1);
-  static const char* const kStampTypes[] = {"DATE", "TIME_OF_DAY", "TOD", "DATE_AND_TIME", "DT", "DTL"};
-  if (std::find(std::begin(kStampTypes), std::end(kStampTypes), type) == std::end(kStampTypes)) return std::nullopt;
+  // A stamp's type word, as a typed line reads it (on a byte of its own).
+  tervalunx::ValueMeaning probe = tervalunx::ParseTypedAddress("MB0")->Meaning;
+  tervalunx::ApplyMeaningWords(";" + type, probe);
+  if (probe.Kind != tervalunx::ValueKind::Stamp) return std::nullopt;
   std::optional<tervalunx::TypedAddress> typed = tervalunx::ParseTypedAddress(Strip(line.substr(0, equals)));
   if (typed) tervalunx::ApplyMeaningWords(";" + type, typed->Meaning);
   if (!typed || typed->Meaning.Kind != tervalunx::ValueKind::Stamp || !typed->Meaning.Problem.empty()) {
@@ -332,15 +340,8 @@ std::optional<bool> ApplyStampValue(const std::string& line, PlcMemory& memory, 
             ": " + line;
     return false;
   }
-  std::vector<std::uint8_t>* area = AreaMemory(memory, typed->Address.Area, typed->Address.Db);
-  const std::size_t at = static_cast<std::size_t>(typed->Address.Offset);
-  if (typed->Address.Area == 'D' && area->size() < at + bytes->size()) area->resize(at + bytes->size());
-  if (area->size() < at + bytes->size()) {
-    error = "offset beyond the area's " + std::to_string(area->size()) + " bytes: " + line;
-    return false;
-  }
-  std::copy(bytes->begin(), bytes->end(), area->begin() + static_cast<std::ptrdiff_t>(at));
-  return true;
+  return StoreBytes(line, typed->Address, std::vector<std::uint8_t>(bytes->begin(), bytes->end()), bytes->size(),
+                    memory, error);
 }
 
 }  // namespace
